@@ -1,0 +1,73 @@
+/* Report engine: reads readout files into an ordered list of data blocks,
+ * filters them and formats report lines.
+ *
+ * Text goes in as NUL-terminated Windows-1250 strings; the engine may write
+ * into these buffers. Statuses: 0 success, 1 disk operation error, 2 no data,
+ * 3 readout file failed to open, 5 out of memory; 4 bad handle or argument.
+ * A handle of 0, or one already closed, gives a status, never a crash. */
+#ifndef VORLIB_H
+#define VORLIB_H
+
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define VRL_CALL __stdcall
+#else
+#define VRL_CALL
+#endif
+
+#if defined(_WIN32)
+#ifdef VORLIB_BUILD
+#define VRL_API __declspec(dllexport)
+#else
+#define VRL_API __declspec(dllimport)
+#endif
+#else
+#define VRL_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Line index of VRL_GetReportLine that gives the column headings of the report
+ * layout, aligned with the report's columns (shown greyed in an empty filter line). */
+#define VRL_HEADING_LINE (-1)
+
+/* Size of the line buffer of VRL_GetReportLine. */
+#define VRL_LINE_SIZE 256
+
+/* A new engine; 0 = failure. */
+VRL_API int32_t VRL_CALL VRL_Open(void);
+VRL_API void VRL_CALL VRL_Close(int32_t handle);
+/* Loads the file as a block at this 0-based position of the block list. */
+VRL_API uint8_t VRL_CALL VRL_InsertDataBlock(int32_t handle, char* path, int32_t position);
+/* Removes the block at this 0-based position. */
+VRL_API uint8_t VRL_CALL VRL_RemoveDataBlock(int32_t handle, int32_t position);
+/* Applies the filter text to all blocks and writes the number of matching
+ * lines; from then on indexes 0..count-1 address them in report order. */
+VRL_API uint8_t VRL_CALL VRL_Filter(int32_t handle, char* filter, int32_t* count);
+/* Fills buffer (VRL_LINE_SIZE bytes) with the formatted line, NUL-terminated
+ * when shorter than the buffer; non-zero: no such line. */
+VRL_API uint8_t VRL_CALL VRL_GetReportLine(int32_t handle, char* buffer, int32_t index);
+/* A key that grows strictly with date and time; an impossible date never crashes. */
+VRL_API int64_t VRL_CALL VRL_DateToLong(int32_t year, uint8_t month, uint8_t day, uint8_t hour,
+                                        uint8_t minute, uint8_t second);
+/* The engine's major and minor version; rest is reserved. */
+VRL_API uint8_t VRL_CALL VRL_GetVersion(uint8_t* major, uint8_t* minor, int32_t* rest);
+
+/* Types for binding the functions by name at run time. */
+typedef int32_t(VRL_CALL* VRL_Open_t)(void);
+typedef void(VRL_CALL* VRL_Close_t)(int32_t);
+typedef uint8_t(VRL_CALL* VRL_InsertDataBlock_t)(int32_t, char*, int32_t);
+typedef uint8_t(VRL_CALL* VRL_RemoveDataBlock_t)(int32_t, int32_t);
+typedef uint8_t(VRL_CALL* VRL_Filter_t)(int32_t, char*, int32_t*);
+typedef uint8_t(VRL_CALL* VRL_GetReportLine_t)(int32_t, char*, int32_t);
+typedef int64_t(VRL_CALL* VRL_DateToLong_t)(int32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t);
+typedef uint8_t(VRL_CALL* VRL_GetVersion_t)(uint8_t*, uint8_t*, int32_t*);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

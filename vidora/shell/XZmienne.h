@@ -1,0 +1,2 @@
+#pragma once
+// Shared state of the viewer.
