@@ -166,9 +166,12 @@ void Device::queue(const std::vector<std::uint8_t>& bytes) {
 
 void Device::reply(std::uint8_t command, std::uint8_t seq,
                    const std::vector<std::uint8_t>& payload) {
-    std::vector<std::uint8_t> frame;
-    encode(command | kReply, seq, payload.data(), payload.size(), frame);
-    lastReply_ = frame;
+    lastReply_.clear();
+    encode(command | kReply, seq, payload.data(), payload.size(), lastReply_);
+    transmit(lastReply_);
+}
+
+void Device::transmit(std::vector<std::uint8_t> frame) {
     ++stats.framesOut;
     if (faults.garbage) {
         std::uniform_int_distribution<int> len(4, 64), byte(0, 255);
@@ -234,7 +237,7 @@ void Device::handle(const Frame& f, Clock::time_point now) {
     // A request repeated after a lost answer gets the same answer, not a second run.
     if (haveLast_ && cmd == lastCmd_ && f.seq == lastSeq_ && cmd != CmdConnect &&
         cmd != CmdReadBlock) {
-        queue(lastReply_);
+        transmit(lastReply_);
         return;
     }
     const auto& in = f.payload;

@@ -94,6 +94,8 @@ private:
     Clock::duration byteTime() const;
     void handle(const kvproto::Frame& f, Clock::time_point now);
     void reply(std::uint8_t command, std::uint8_t seq, const std::vector<std::uint8_t>& payload);
+    // Puts an answer on the line, damaged as the faults say.
+    void transmit(std::vector<std::uint8_t> frame);
     void queue(const std::vector<std::uint8_t>& bytes);
     std::vector<std::uint8_t> statusBlock(std::uint8_t result) const;
     std::vector<std::uint8_t> readBlock(const kvproto::Frame& f, bool& cut);

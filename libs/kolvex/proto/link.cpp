@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <thread>
 
 namespace kvproto {
@@ -68,6 +69,14 @@ bool Link::send(std::uint8_t cmd, std::uint8_t seq, const std::vector<std::uint8
 
 template <typename Accept>
 Link::Wait Link::await(Accept accept, int timeoutMs, std::size_t maxBytes) {
+    // Frames that came in one read with an earlier answer go first.
+    while (!pending_.empty()) {
+        const Frame f = std::move(pending_.front());
+        pending_.pop_front();
+        const Wait w = accept(f);
+        if (w != Wait::Garbled)
+            return w;
+    }
     const auto silence = std::chrono::milliseconds(timeoutMs);
     const auto start = Clock::now();
     const auto end = start + silence + 2 * lineTime(maxBytes);
@@ -85,12 +94,21 @@ Link::Wait Link::await(Accept accept, int timeoutMs, std::size_t maxBytes) {
         last = Clock::now();
         frames.clear();
         decoder_.feed(buf, static_cast<std::size_t>(n), frames);
-        for (const Frame& f : frames) {
-            const Wait w = accept(f);
-            if (w != Wait::Garbled)
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const Wait w = accept(frames[i]);
+            if (w != Wait::Garbled) {
+                pending_.insert(pending_.end(), std::make_move_iterator(frames.begin() + i + 1),
+                                std::make_move_iterator(frames.end()));
                 return w;
+            }
         }
     }
+}
+
+void Link::discardInput() {
+    line_->discardInput();
+    decoder_.reset();
+    pending_.clear();
 }
 
 void Link::dropReadAhead() {
@@ -109,8 +127,7 @@ std::uint8_t Link::exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& p
     const std::uint8_t seq = seq_++;
     Wait last = Wait::Silent;
     for (int i = 0; i < attempts; ++i) {
-        line_->discardInput();
-        decoder_.reset();
+        discardInput();
         if (!send(cmd, seq, payload, timeoutMs)) {
             last = Wait::Silent;
             continue;
@@ -299,8 +316,7 @@ std::uint8_t Link::fetchBlock() {
             break;
         // Ask again from the first byte missing.
         ++attempt;
-        line_->discardInput();
-        decoder_.reset();
+        discardInput();
         inFlight_.clear();
         requested_ = delivered_;
     }

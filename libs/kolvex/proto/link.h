@@ -3,6 +3,7 @@
 // answers a status of the device library and returns within its timeout.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -82,10 +83,12 @@ private:
               int timeoutMs);
     Clock::duration lineTime(std::size_t bytes) const;
     void dropReadAhead();
+    void discardInput();
 
     std::unique_ptr<Transport> line_;
     LinkConfig config_;
     Decoder decoder_;
+    std::deque<Frame> pending_; // decoded, not yet looked at
     std::uint8_t seq_;
     int rate_ = kBaseBaud;
     StatusBlock status_;
