@@ -46,9 +46,11 @@ void Engine::relink() {
                 // A record cut in two: the end of one readout, the start of the next.
                 Record rec;
                 if (b.hasHead && parseLine(p.tail, rec) != LineKind::Record) {
+                    // Joined they make a record, or a page header cut in two
+                    // (then neither piece is shown).
                     Edge joined;
-                    if (lineFor(p.tail + b.head, joined.text, joined.isRecord) && joined.isRecord) {
-                        joined.present = true;
+                    joined.present = lineFor(p.tail + b.head, joined.text, joined.isRecord);
+                    if (!joined.present || joined.isRecord) {
                         s.first = std::move(joined);
                         headUsed = true;
                     }
