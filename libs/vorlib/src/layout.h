@@ -88,7 +88,9 @@ struct Record {
         const int n = static_cast<int>(text.size()) < w ? static_cast<int>(text.size()) : w;
         char* f = field(c);
         std::memset(f, ' ', static_cast<std::size_t>(w));
-        std::memcpy(kColumns[c].right ? f + w - n : f, text.data(), static_cast<std::size_t>(n));
+        if (n > 0)
+            std::memcpy(kColumns[c].right ? f + w - n : f, text.data(),
+                        static_cast<std::size_t>(n));
     }
 };
 
