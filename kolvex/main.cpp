@@ -1,10 +1,24 @@
+#include "basProcedury.h"
+#include "basZmienne.h"
+#include "frmMenuGlowne.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QStringList>
 
 int main(int argc, char** argv) {
+    // Unattended runs (cron, a timer) have no display: no dialog may wait for a person.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        basZmienne.bezEkranu = 1;
+    }
+#endif
     QApplication app(argc, argv);
-    QWidget w;
-    w.setWindowTitle(QStringLiteral("Kolvex"));
-    w.show();
-    return app.exec();
+    // The program ends only where it says so, never because a dialog was the last window.
+    app.setQuitOnLastWindowClosed(false);
+    basZmienne.liniaKomend = QCoreApplication::arguments().mid(1).join(u' ');
+    const int kod = frmMenuGlowne::uruchom() ? app.exec() : 0;
+    usunOkna();
+    return kod;
 }

@@ -1,2 +1,75 @@
 #pragma once
-// Shared state of the device manager.
+// Shared state of the device manager: one record for the whole run.
+//
+// Use: include this header and read or write the fields of `basZmienne`
+// directly, e.g. `basZmienne.bladKroku = 0;`. Flags are unsigned bytes holding
+// 0 or 1; yes/no settings are the texts "TAK" and "NIE". Nothing here is saved.
+// Tests may reset the whole record with `basZmienne = BasZmienne{};` and point
+// `katalogRoboczy` and `katalogProgramu` at folders of their own.
+
+#include <QString>
+#include <cstdint>
+
+struct BasZmienne {
+    // Configuration values (wczytajKonfiguracje sets the defaults, then the file).
+    QString nazwaPortu = QStringLiteral("COM1");
+    uint8_t numerPortu = 1;
+    QString predkoscTransmisji = QStringLiteral("9600");
+    int32_t indeksPredkosci = 0;
+    QString plikDocelowy = QStringLiteral("KOLVEX.DAT");
+    QString dopisywanie = QStringLiteral("NIE");
+    QString przegladarka = QStringLiteral("VIDORA.EXE");
+    QString automatycznyPrzeglad = QStringLiteral("NIE");
+
+    // Run values.
+    QString katalogRoboczy;          // working folder; every file the program writes lives here
+    int32_t uchwytPolaczenia = 0;    // link handle, 0 = no link
+    uint8_t wynikBiblioteki = 0;     // status of the last device-library call
+    uint8_t bladKroku = 0;           // an error was reported in the current step
+    uint8_t bladOperacji = 0;        // an error was reported during the current user action
+    uint8_t kodWyniku = 0;           // 0..8, the line of kolvex.rsl
+    uint8_t bezKasowania = 0;        // NOKILL
+    uint8_t bezKomunikatow = 0;      // -O
+    uint8_t naWierzchu = 0;          // an unattended command runs: dialogs go topmost
+    uint8_t postepWidoczny = 0;      // the progress dialog is on screen
+    QString odpowiedzPytania;        // "TAK" / "NIE" from diaPytanie
+    uint8_t decyzjaPotwierdzona = 0; // Kontynuuj of diaOkienkoDecyzyjne
+    QString programPrzegladarki = QStringLiteral("vidora.exe");
+    int32_t wersjaBiblioteki = 0;
+
+    // Device values (free memory, device settings, readout stages).
+    int32_t pamiecCalkowita = 0;
+    int32_t pamiecZajeta = 0;
+    int32_t pamiecWolna = 0;
+    int32_t procentWolnej = 0;
+    QString procentWolnejTekst;
+    int32_t pamiecMb = 0;
+    uint8_t wersjaUrzadzenia = 0;
+    uint8_t podwersjaUrzadzenia = 0;
+    QString wersjaTekst;
+    QString podkatalogArchiwum;
+    QString etapOdczytu;
+    QString predkoscUrzadzenia;
+    QString parzystoscUrzadzenia;
+    QString dlugoscSlowa;
+    QString zapamietanaParzystosc;
+    QString zapamietanaPredkosc;
+    QString zapamietaneSlowo;
+    int32_t predkoscUrzadzeniaKod = 0;
+    int32_t parzystoscUrzadzeniaKod = 0;
+    int32_t siedmioBitowe = 0;
+    int32_t progAlarmu = 0;
+    uint8_t slowoZmienione = 0;
+
+    // Platform values of our own.
+    QString katalogProgramu; // folder of the executable: the device library and HTML/ lie here;
+                             // empty = QCoreApplication::applicationDirPath()
+    QString liniaKomend;     // the program's arguments joined by spaces (set at start-up)
+    uint8_t bezEkranu = 0;   // no display: dialogs that wait for a person answer by
+                             // themselves (default or cancel button) and print to stderr
+};
+
+extern BasZmienne basZmienne;
+
+// katalogProgramu, or the executable's folder when it is empty.
+QString katalogProgramu();

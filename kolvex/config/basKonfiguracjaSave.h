@@ -1,0 +1,18 @@
+#pragma once
+// KOLVEX.INI in the working folder: read before every operation that depends
+// on it; written only by the Zapisz button of diaUstawieniaProgramu, which also
+// holds the current settings in its controls.
+
+#include <QString>
+#include <QStringList>
+
+// Defaults, then the file (missing or damaged: the defaults stay), then pokazKonfiguracje.
+void wczytajKonfiguracje();
+// Puts the configuration values into diaUstawieniaProgramu.
+void pokazKonfiguracje();
+// Writes the 19 lines from the dialog, hides it and confirms. False when the
+// file could not be written (status 203 has been reported).
+bool zapiszKonfiguracje();
+
+// The fields of a configuration text, read as comma-delimited input.
+QStringList polaKonfiguracji(const QString& tekst);

@@ -1,0 +1,218 @@
+#include "diaUstawieniaProgramu.h"
+
+#include "basKonfiguracjaSave.h"
+#include "basProcedury.h"
+#include "basZmienne.h"
+#include "diaOkienkoDecyzyjne.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+bool typNiebezpieczny(const QString& nazwa) {
+    static const QStringList typy{QStringLiteral(".EXE"), QStringLiteral(".DLL"),
+                                  QStringLiteral(".TNF"), QStringLiteral(".COM"),
+                                  QStringLiteral(".BAT"), QStringLiteral(".CFG"),
+                                  QStringLiteral(".INI")};
+    return typy.contains(nazwa.right(4).toUpper());
+}
+
+QString ostrzezenieOPliku(const QString& nazwa) {
+    return QStringLiteral("Wybrany plik nie jest przystosowany do ") +
+           QStringLiteral("zapisywania w nim informacji odczytanych z Kolvara. Potwierdzenie "
+                          "zapisu do pliku ") +
+           QStringLiteral("spowoduje utratę wybranego pliku! Następstwem uszkodzenia pliku może "
+                          "być wadliwe działanie ") +
+           QStringLiteral(" systemu operacyjnego lub całkowite unieruchomienie komputera.          "
+                          "                    Czy chcesz zapisać dane do ") +
+           nazwa.trimmed() + QStringLiteral("?");
+}
+
+diaUstawieniaProgramu::diaUstawieniaProgramu() {
+    setObjectName(QStringLiteral("diaUstawieniaProgramu"));
+    setWindowTitle(QStringLiteral("Ustawienia programu..."));
+
+    cboPorty = new QComboBox(this);
+    cboPorty->setObjectName(QStringLiteral("cboPorty"));
+    for (int i = 1; i <= 8; ++i)
+        cboPorty->addItem(QStringLiteral("COM") + QString::number(i));
+    cboPorty->setToolTip(QStringLiteral("Wybór portu do jakiego podłączony jest Kolvar"));
+
+    cmbPredkoscTransmisji = new QComboBox(this);
+    cmbPredkoscTransmisji->setObjectName(QStringLiteral("cmbPredkoscTransmisji"));
+    cmbPredkoscTransmisji->addItems({QStringLiteral("9600"), QStringLiteral("19200"),
+                                     QStringLiteral("38400"), QStringLiteral("57600"),
+                                     QStringLiteral("115200")});
+    cmbPredkoscTransmisji->setToolTip(
+        QStringLiteral("Określenie prędkości z jaką dane będą przekazywane z Kolvara"));
+
+    txtNazwaZbioru = new QLineEdit(QStringLiteral("kolvex.dat"), this);
+    txtNazwaZbioru->setObjectName(QStringLiteral("txtNazwaZbioru"));
+    txtNazwaZbioru->setToolTip(
+        QStringLiteral("Miejsce na wprowadzenie nazwy pliku docelowego (plik do którego program "
+                       "zgrywa dane z Kolvara)"));
+
+    filPlikDocelowy = new QListWidget(this);
+    filPlikDocelowy->setObjectName(QStringLiteral("filPlikDocelowy"));
+    filPlikDocelowy->setMinimumHeight(110);
+
+    optTak = new QRadioButton(QStringLiteral("Tak"), this);
+    optTak->setObjectName(QStringLiteral("optTak"));
+    optTak->setToolTip(
+        QStringLiteral("Dopisywanie danych do pliku (dane już zapisane nie zostają skasowane)"));
+    optNie = new QRadioButton(QStringLiteral("Nie"), this);
+    optNie->setObjectName(QStringLiteral("optNie"));
+    optNie->setToolTip(
+        QStringLiteral("Nadpisywanie danych do pliku (dane już zapisane zostaną utracone)"));
+
+    txtPrzeglad = new QLineEdit(this);
+    txtPrzeglad->setObjectName(QStringLiteral("txtPrzeglad"));
+    txtPrzeglad->setToolTip(
+        QStringLiteral("Ustalenie przeglądarki danych zaimportowanych z Kolvara"));
+    cmdOpen = new QToolButton(this);
+    cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
+    cmdOpen->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+
+    CommonDialog = new QFileDialog(this, QStringLiteral("Wybierz przeglądarkę..."));
+    CommonDialog->setObjectName(QStringLiteral("CommonDialog"));
+    CommonDialog->setOption(QFileDialog::DontUseNativeDialog);
+    CommonDialog->setFileMode(QFileDialog::ExistingFile);
+    // Programs off Windows have no extension, so every file can be shown too.
+    CommonDialog->setNameFilters(
+        {QStringLiteral("Pliki wykonywalne (*.exe)"), QStringLiteral("Wszystkie pliki (*)")});
+
+    chkAutomat = new QCheckBox(QStringLiteral("Automatyczne uruchamianie przeglądarki?"), this);
+    chkAutomat->setObjectName(QStringLiteral("chkAutomat"));
+    chkAutomat->setToolTip(QStringLiteral("Wywoływać przeglądarkę danych po imporcie z Kolvara?"));
+
+    cmdZapisz = new QPushButton(QStringLiteral("&Zapisz"), this);
+    cmdZapisz->setObjectName(QStringLiteral("cmdZapisz"));
+    cmdZapisz->setToolTip(QStringLiteral("Zapisanie ustawień do pliku konfiguracyjnego"));
+    cmdZapisz->setAutoDefault(false);
+    cmdIgnoruj = new QPushButton(QStringLiteral("&Ignoruj"), this);
+    cmdIgnoruj->setObjectName(QStringLiteral("cmdIgnoruj"));
+    cmdIgnoruj->setToolTip(
+        QStringLiteral("Zamknięcie okna  Ustawienia programu  - bez zapisu konfiguracji"));
+    cmdIgnoruj->setDefault(true);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             cboPorty, cmbPredkoscTransmisji, txtNazwaZbioru, filPlikDocelowy, optTak, txtPrzeglad,
+             cmdOpen, chkAutomat, cmdZapisz, cmdIgnoruj})
+        dodajPomocF1(w);
+    bezPomocyF1(optNie);
+
+    connect(cmdZapisz, &QPushButton::clicked, this, &diaUstawieniaProgramu::cmdZapisz_Click);
+    connect(cmdIgnoruj, &QPushButton::clicked, this, &QWidget::hide);
+    connect(cmdOpen, &QToolButton::clicked, this, &diaUstawieniaProgramu::cmdOpen_Click);
+    connect(filPlikDocelowy, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        filPlikDocelowy->setCurrentItem(item);
+        filPlikDocelowy_Click();
+    });
+
+    auto* formularz = new QFormLayout;
+    formularz->addRow(QStringLiteral("Numer portu:"), cboPorty);
+    formularz->addRow(QStringLiteral("Prędkość komunikacji:"), cmbPredkoscTransmisji);
+    formularz->addRow(QStringLiteral("Nazwa pliku docelowego:"), txtNazwaZbioru);
+    formularz->addRow(QString(), filPlikDocelowy);
+    auto* opcje = new QHBoxLayout;
+    opcje->addWidget(optTak);
+    opcje->addWidget(optNie);
+    opcje->addStretch();
+    formularz->addRow(QStringLiteral("Dopisywanie do pliku:"), opcje);
+    auto* przegladarka = new QHBoxLayout;
+    przegladarka->addWidget(txtPrzeglad, 1);
+    przegladarka->addWidget(cmdOpen);
+    formularz->addRow(QStringLiteral("Przeglądarka plików:"), przegladarka);
+    formularz->addRow(QString(), chkAutomat);
+    auto* przyciski = new QHBoxLayout;
+    przyciski->addStretch();
+    przyciski->addWidget(cmdZapisz);
+    przyciski->addWidget(cmdIgnoruj);
+    auto* uklad = new QVBoxLayout(this);
+    uklad->addLayout(formularz);
+    uklad->addLayout(przyciski);
+    setMinimumWidth(420);
+
+    // Load: the append option starts at Nie.
+    optNie->setChecked(true);
+    odswiezListe();
+}
+
+void diaUstawieniaProgramu::odswiezListe() {
+    const QString katalog = basZmienne.katalogRoboczy.trimmed();
+    filPlikDocelowy->clear();
+    if (katalog.isEmpty())
+        return;
+    filPlikDocelowy->addItems(QDir(katalog).entryList(QDir::Files | QDir::Hidden | QDir::System,
+                                                      QDir::Name | QDir::IgnoreCase));
+}
+
+void diaUstawieniaProgramu::showEvent(QShowEvent* e) {
+    odswiezListe();
+    OknoKolvex::showEvent(e);
+}
+
+void diaUstawieniaProgramu::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    cmdIgnoruj->click();
+}
+
+QAbstractButton* diaUstawieniaProgramu::przyciskBezEkranu() {
+    return cmdIgnoruj;
+}
+
+void diaUstawieniaProgramu::cmdZapisz_Click() {
+    if (!zapiszKonfiguracje())
+        return;
+    hide();
+    if (basZmienne.uchwytPolaczenia != 0)
+        zamknijPolaczenie();
+    basZmienne.uchwytPolaczenia = 0;
+}
+
+void diaUstawieniaProgramu::cmdOpen_Click() {
+    const QString poprzedni = txtPrzeglad->text();
+    QString wybrany;
+    CommonDialog->selectFile(QStringLiteral("*.exe"));
+    if (basZmienne.bezEkranu)
+        wypiszBezEkranu(CommonDialog->windowTitle());
+    else if (CommonDialog->exec() == QDialog::Accepted && !CommonDialog->selectedFiles().isEmpty())
+        wybrany = QDir::toNativeSeparators(CommonDialog->selectedFiles().constFirst());
+    const bool brak = wybrany.isEmpty() || QFileInfo(wybrany).fileName() == QStringLiteral("*.exe");
+    txtPrzeglad->setText(brak ? poprzedni : wybrany);
+}
+
+void diaUstawieniaProgramu::filPlikDocelowy_Click() {
+    const QListWidgetItem* pozycja = filPlikDocelowy->currentItem();
+    if (!pozycja)
+        return;
+    const QString nazwa = pozycja->text();
+    auto& decyzja = okno<diaOkienkoDecyzyjne>();
+    decyzja.przygotuj(ostrzezenieOPliku(nazwa),
+                      QStringLiteral("&Tak - chcę zapisać dane do wybranego pliku"));
+    const QString zapamietana = txtNazwaZbioru->text();
+    if (typNiebezpieczny(nazwa)) {
+        basZmienne.decyzjaPotwierdzona = 0;
+        decyzja.pokazModalnie();
+        if (basZmienne.decyzjaPotwierdzona != 1)
+            return;
+        if (decyzja.optNie->isChecked()) {
+            txtNazwaZbioru->setText(zapamietana);
+            return;
+        }
+        if (!decyzja.optTak->isChecked())
+            return;
+    }
+    txtNazwaZbioru->setText(nazwa);
+}

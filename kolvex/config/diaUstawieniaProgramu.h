@@ -1,0 +1,50 @@
+#pragma once
+// The program-settings dialog. Created hidden by the first reading of the
+// configuration; its controls hold the current settings for the whole run.
+
+#include "OknoKolvex.h"
+
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+// ".EXE", ".DLL", ".TNF", ".COM", ".BAT", ".CFG", ".INI" in any letter case.
+bool typNiebezpieczny(const QString& nazwa);
+// The warning of the decision dialog for a chosen file.
+QString ostrzezenieOPliku(const QString& nazwa);
+
+class diaUstawieniaProgramu : public OknoKolvex {
+public:
+    diaUstawieniaProgramu();
+    QComboBox* cboPorty;
+    QComboBox* cmbPredkoscTransmisji;
+    QLineEdit* txtNazwaZbioru;
+    QListWidget* filPlikDocelowy;
+    QRadioButton* optTak;
+    QRadioButton* optNie;
+    QLineEdit* txtPrzeglad;
+    QToolButton* cmdOpen;
+    QFileDialog* CommonDialog;
+    QCheckBox* chkAutomat;
+    QPushButton* cmdZapisz;
+    QPushButton* cmdIgnoruj;
+
+    void cmdZapisz_Click();
+    void cmdOpen_Click();
+    // Acts on the current entry of filPlikDocelowy.
+    void filPlikDocelowy_Click();
+    // Lists the files of the working folder.
+    void odswiezListe();
+
+protected:
+    // Never topmost.
+    void Form_Load() override {}
+    QAbstractButton* przyciskBezEkranu() override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Common behaviour of the device manager's dialogs: created once and then only
+// hidden and shown, a Load step on the first showing (topmost when an
+// unattended command runs), fixed size, and an automatic answer without a display.
+
+#include <QDialog>
+#include <QStyle>
+
+class QAbstractButton;
+class QLabel;
+
+class OknoKolvex : public QDialog {
+public:
+    explicit OknoKolvex(QWidget* parent = nullptr);
+
+    // Runs Form_Load the first time only.
+    void zaladujRaz();
+    // Shows the window modally and waits; without a display prints its text on
+    // standard error and presses przyciskBezEkranu() instead.
+    int pokazModalnie();
+    void pokazNiemodalnie();
+
+protected:
+    // Load handler; by default makes the window topmost when naWierzchu is set.
+    virtual void Form_Load();
+    // The button a person would most safely press (default or cancel button).
+    virtual QAbstractButton* przyciskBezEkranu() = 0;
+    // What is printed without a display: the caption and the labels' texts.
+    virtual QString tekstBezEkranu() const;
+    // Keeps Esc from closing the window by itself: it presses the cancel button.
+    void reject() override;
+    void closeEvent(QCloseEvent* e) override;
+    // No close box, no minimise or maximise box.
+    void bezPrzyciskowRamki();
+    QLabel* etykieta(const QString& nazwa, const QString& tekst = {});
+    QLabel* obrazek(QStyle::StandardPixmap ikona);
+
+private:
+    bool zaladowany_ = false;
+};

@@ -1,0 +1,295 @@
+#include "basProcedury.h"
+
+#include "basZmienne.h"
+#include "diaBlad.h"
+#include "diaCzekaj.h"
+#include "diaInformacja.h"
+#include "diaProgressBar.h"
+#include "diaUstawieniaProgramu.h"
+#include "frmMenuGlowne.h"
+#include "kv3.h"
+#include "kvpaths.h"
+#include "kvtext.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QUrl>
+#include <cstdio>
+
+namespace {
+
+struct Status {
+    uint8_t status;
+    const char* komunikat;
+    int kod; // -1: kodWyniku unchanged
+};
+
+// The one status table of the device manager.
+constexpr Status tabelaStatusow[] = {
+    {1, "Błąd parametrów.", -1},
+    {2, "Błąd dostępu do COM'a.", 1},
+    {3, "Kolvar nie odpowiada.", 2},
+    {4, "Błędna odpowiedz z Kolvara.", 6},
+    {5, "Błąd kasowania pamięci bufora!", 5},
+    {6, "Biblioteka zajęta.", -1},
+    {7, "Biblioteka nie gotowa do użycia.", -1},
+    {100, "Brak pliku do przeglądania.", -1},
+    {101, "Brak wymaganej biblioteki - KOLVEX.DLL.", 7},
+    {102, "Połączenie przerwane", -1},
+    {103, "Program przerwany", 3},
+    {104, "Błąd parametrów", 6},
+    {107, "", -1},
+    {108, "Nieprawidłowa wersja biblioteki KOLVEX.DLL", 7},
+    {200, "Błąd otwarcia pliku", -1},
+    {201, "Błąd podczas tworzenia kopii", -1},
+    {202, "Błąd podczas zapisu do pliku!", -1},
+    {203, "Błąd zapisu konfiguracji", -1},
+    {204, "Błąd otwarcia pliku tymczasowego!", -1},
+    {205, "Błąd tworzenia katalogu na kopie danych!", -1},
+    {206, "Nierozpoznana przeglądarka!", -1},
+    {207, "Kolvar pusty!", -1},
+};
+
+QList<QPointer<QObject>>& obiekty() {
+    static QList<QPointer<QObject>> lista;
+    return lista;
+}
+
+void odswiezGlowne() {
+    if (auto* glowne = oknoJesliJest<frmMenuGlowne>())
+        glowne->repaint();
+}
+
+class PomocF1 : public QObject {
+public:
+    explicit PomocF1(bool otwiera) : otwiera_(otwiera) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1) {
+            if (otwiera_)
+                otworzPomoc();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    bool otwiera_;
+};
+
+PomocF1* filtrPomocy(bool otwiera) {
+    static QPointer<PomocF1> tak, nie;
+    QPointer<PomocF1>& f = otwiera ? tak : nie;
+    if (!f) {
+        f = new PomocF1(otwiera);
+        zarejestrujObiekt(f);
+    }
+    return f;
+}
+
+} // namespace
+
+QString komunikatStatusu(uint8_t status, int* kod) {
+    for (const Status& s : tabelaStatusow) {
+        if (s.status == status) {
+            if (kod)
+                *kod = s.kod;
+            return QString::fromUtf8(s.komunikat);
+        }
+    }
+    if (kod)
+        *kod = 8;
+    return QStringLiteral("Nierozpoznany błąd nr: ") + QString::number(status);
+}
+
+void zglosWynik(uint8_t status, const QString& tekst) {
+    if (status == 0)
+        return;
+    int kod = -1;
+    const QString komunikat = komunikatStatusu(status, &kod);
+    if (kod >= 0)
+        basZmienne.kodWyniku = static_cast<uint8_t>(kod);
+    odswiezGlowne();
+    ukryjPostep();
+    auto& blad = okno<diaBlad>();
+    blad.lblRodzajBledu->setText(tekst + QStringLiteral(". ") + komunikat);
+    blad.pokazModalnie();
+    basZmienne.bladOperacji = 1;
+    basZmienne.bladKroku = 1;
+}
+
+bool sprawdzBiblioteke(const QString& tekst) {
+    const uint8_t stan = kv3::stanBiblioteki();
+    if (stan == 0)
+        return true;
+    basZmienne.wynikBiblioteki = stan;
+    zglosWynik(stan, tekst);
+    return false;
+}
+
+void pokazCzekaj(const QString& tekst) {
+    auto& czekaj = okno<diaCzekaj>();
+    czekaj.lblCzekaj->setText(tekst);
+    czekaj.pokazNiemodalnie();
+}
+
+void ukryjCzekaj() {
+    if (auto* czekaj = oknoJesliJest<diaCzekaj>())
+        czekaj->hide();
+    odswiezGlowne();
+}
+
+void pokazInformacje(const QString& tekst) {
+    auto& info = okno<diaInformacja>();
+    info.lblTrescInformacji->setText(tekst);
+    info.pokazModalnie();
+}
+
+void pokazPostep(const QString& tekst) {
+    basZmienne.postepWidoczny = 1;
+    auto& postep = okno<diaProgressBar>();
+    postep.lblProgressBar->setText(tekst);
+    postep.ProgressBar->setValue(0);
+    postep.pokazNiemodalnie();
+}
+
+void ukryjPostep() {
+    if (auto* postep = oknoJesliJest<diaProgressBar>()) {
+        postep->ProgressBar->setValue(100);
+        postep->hide();
+    }
+    basZmienne.postepWidoczny = 0;
+}
+
+int ustawNaWierzchu(QWidget* okno, bool tak) {
+    const bool widoczne = okno->isVisible();
+    okno->setWindowFlag(Qt::WindowStaysOnTopHint, tak);
+    // Changing the flags hides a window; put it back where it was.
+    if (widoczne)
+        okno->show();
+    return tak ? 1 : 0;
+}
+
+QString liniaWyniku(uint8_t kod) {
+    static const char* const linie[] = {
+        "00 - operacja zakończona poprawnie",
+        "01 - błąd \"COM\"",
+        "02 - Kolvar nie odpowiada",
+        "03 - operacja anulowana przez użytkownika",
+        "04 - błąd przenoszenia danych",
+        "05 - błąd kasowania pamięci",
+        "06 - błąd parametrów",
+        "07 - błąd biblioteki kolvex.dll",
+        "08 - błąd wewnętrzny",
+    };
+    return QString::fromUtf8(linie[kod <= 8 ? kod : 8]);
+}
+
+void zapiszWynik(uint8_t kod) {
+    const QString sciezka =
+        kv::resolveName(basZmienne.katalogRoboczy.trimmed(), QStringLiteral("kolvex.rsl"));
+    kv::writeTextLines(sciezka, {liniaWyniku(kod)});
+}
+
+void zamknijPolaczenie() {
+    basZmienne.wynikBiblioteki = kv3::Disconnect(basZmienne.uchwytPolaczenia);
+    basZmienne.wynikBiblioteki = kv3::Close(basZmienne.uchwytPolaczenia);
+}
+
+QString znajdzProgram(const QString& nazwa) {
+    if (nazwa.contains(u'/') || nazwa.contains(u'\\')) {
+        const QFileInfo fi(QDir::fromNativeSeparators(nazwa));
+        return fi.isFile() && fi.isExecutable() ? fi.absoluteFilePath() : QString();
+    }
+    // The program folder first, as the system's program search does; names
+    // match without regard to letter case, and ".exe" is optional off Windows.
+    QStringList kandydaci{nazwa};
+#ifndef Q_OS_WIN
+    if (nazwa.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive))
+        kandydaci << nazwa.chopped(4);
+#endif
+    for (const QString& k : kandydaci) {
+        const QFileInfo fi(kv::resolveName(katalogProgramu(), k));
+        if (fi.isFile() && fi.isExecutable())
+            return fi.absoluteFilePath();
+    }
+    for (const QString& k : kandydaci) {
+        const QString wSciezce = QStandardPaths::findExecutable(k);
+        if (!wSciezce.isEmpty())
+            return wSciezce;
+    }
+    return {};
+}
+
+void uruchomPrzegladarke() {
+    basZmienne.programPrzegladarki = okno<diaUstawieniaProgramu>().txtPrzeglad->text();
+    const QString program = basZmienne.programPrzegladarki.trimmed();
+    if (program.isEmpty() || program.compare(QStringLiteral("*.exe"), Qt::CaseInsensitive) == 0)
+        basZmienne.programPrzegladarki = QStringLiteral("vidora.exe");
+
+    // Only a file that lies directly in the working folder is browsed.
+    const QString cel = basZmienne.plikDocelowy.trimmed();
+    const QFileInfo plik(cel);
+    const QString katalog = basZmienne.katalogRoboczy.trimmed();
+    const bool jest = !cel.isEmpty() && plik.isFile() &&
+                      QFileInfo(plik.absolutePath()) == QFileInfo(katalog) &&
+                      cel.compare(kv::joinPath(katalog, plik.fileName()), Qt::CaseInsensitive) == 0;
+    if (!jest) {
+        zglosWynik(100, QStringLiteral("Błąd podczas otwierania pliku"));
+        return;
+    }
+    // A real process with the path as its one argument: no shell, so spaces stay.
+    const QString sciezkaProgramu = znajdzProgram(basZmienne.programPrzegladarki.trimmed());
+    const bool uruchomiony =
+        !sciezkaProgramu.isEmpty() &&
+        QProcess::startDetached(sciezkaProgramu, {plik.absoluteFilePath()}, katalog);
+    if (!uruchomiony)
+        zglosWynik(206, QStringLiteral("Błąd podczas otwierania pliku"));
+}
+
+void otworzPomoc() {
+    const QString strona = QDir(katalogProgramu()).filePath(QStringLiteral("HTML/OBSLUGA.HTM"));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(strona));
+}
+
+void dodajPomocF1(QWidget* w) {
+    w->installEventFilter(filtrPomocy(true));
+}
+
+void bezPomocyF1(QWidget* w) {
+    w->installEventFilter(filtrPomocy(false));
+}
+
+void wypiszBezEkranu(const QString& tekst) {
+    std::fputs(tekst.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void zarejestrujObiekt(QObject* o) {
+    obiekty().append(o);
+}
+
+void usunOkna() {
+    auto& lista = obiekty();
+    // Newest first: later windows may refer to earlier ones.
+    while (!lista.isEmpty()) {
+        QPointer<QObject> o = lista.takeLast();
+        delete o.data();
+    }
+}
+
+void zakonczProgram() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->hide();
+    QCoreApplication::exit(0);
+}

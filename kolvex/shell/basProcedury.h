@@ -1,0 +1,86 @@
+#pragma once
+// Shared routines of the device manager.
+//
+// Use: every status of a step goes through zglosWynik(status, caller text);
+// then test basZmienne.bladKroku / bladOperacji to decide whether to go on.
+// A device operation starts with sprawdzBiblioteke(caller text), which reports
+// 101/108 when the device library is missing or incomplete. Windows are
+// created on first use through okno<T>() and only hidden afterwards; usunOkna()
+// deletes them all (end of program, test tear-down). Every window calls
+// dodajPomocF1 on itself and on each control that answers F1.
+
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+
+class QObject;
+class QWidget;
+
+// Message of a status and the result code it sets (-1: kodWyniku unchanged).
+QString komunikatStatusu(uint8_t status, int* kod = nullptr);
+
+// Shows the error dialog for a non-zero status with "<tekst>. <message>",
+// sets kodWyniku where the table says so, then bladKroku = bladOperacji = 1.
+void zglosWynik(uint8_t status, const QString& tekst);
+
+// 0 when the device library is ready; otherwise stores its status (101 or 108)
+// in wynikBiblioteki, reports it with the caller's text and answers false.
+bool sprawdzBiblioteke(const QString& tekst);
+
+void pokazCzekaj(const QString& tekst);
+void ukryjCzekaj();
+void pokazInformacje(const QString& tekst);
+void pokazPostep(const QString& tekst);
+void ukryjPostep();
+
+// Topmost on (answers 1 when done) or off (answers 0).
+int ustawNaWierzchu(QWidget* okno, bool tak);
+
+// Replaces kolvex.rsl in the working folder with the line for kod (0..8).
+// A failure to write is not reported.
+void zapiszWynik(uint8_t kod);
+// The line of kolvex.rsl for a code.
+QString liniaWyniku(uint8_t kod);
+
+// KV3_Disconnect then KV3_Close on uchwytPolaczenia (also when it is 0);
+// statuses into wynikBiblioteki, nothing reported, handle left as it is.
+void zamknijPolaczenie();
+
+// Starts the viewer on plikDocelowy (a full path inside the working folder).
+void uruchomPrzegladarke();
+// Full path of the program to start for a viewer name; empty when none is found.
+QString znajdzProgram(const QString& nazwa);
+
+// F1 help: opens HTML/OBSLUGA.HTM from the program folder with the system's handler.
+void otworzPomoc();
+void dodajPomocF1(QWidget* w);
+// A control that swallows F1 without help (so its window does not answer either).
+void bezPomocyF1(QWidget* w);
+
+// Prints a dialog's text on standard error (runs without a display).
+void wypiszBezEkranu(const QString& tekst);
+
+// Windows and objects that live until usunOkna().
+void zarejestrujObiekt(QObject* o);
+void usunOkna();
+
+template <class T> QPointer<T>& wskaznikOkna() {
+    static QPointer<T> w;
+    return w;
+}
+
+template <class T> T& okno() {
+    QPointer<T>& w = wskaznikOkna<T>();
+    if (!w) {
+        w = new T;
+        zarejestrujObiekt(w);
+    }
+    return *w;
+}
+
+template <class T> T* oknoJesliJest() {
+    return wskaznikOkna<T>().data();
+}
+
+// Hides every window and leaves the event loop; the process then ends.
+void zakonczProgram();

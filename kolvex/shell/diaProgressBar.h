@@ -1,0 +1,21 @@
+#pragma once
+// The readout progress dialog (pokazPostep / ukryjPostep). "&Przerwij" only
+// asks the cancel question (diaPytanie, not modally); the transfer polls
+// basZmienne.odpowiedzPytania.
+
+#include "OknoKolvex.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class diaProgressBar : public OknoKolvex {
+public:
+    diaProgressBar();
+    QLabel* lblProgressBar;
+    QProgressBar* ProgressBar;
+    QPushButton* cmdPrzerwij;
+
+protected:
+    QAbstractButton* przyciskBezEkranu() override;
+};

@@ -1,0 +1,277 @@
+#include "frmMenuGlowne.h"
+
+#include "DiaKoniec.h"
+#include "basIloscPamieci.h"
+#include "basKonfiguracjaSave.h"
+#include "basLiniaKomend.h"
+#include "basOdczytKolvara.h"
+#include "basProcedury.h"
+#include "basUstawieniaKolvara.h"
+#include "basZmienne.h"
+#include "diaProgressBar.h"
+#include "diaPytanie.h"
+#include "diaUstawieniaProgramu.h"
+#include "frmAbout.h"
+#include "kv3.h"
+#include "kvpaths.h"
+
+#include <QCloseEvent>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* przycisk(QWidget* rodzic, const char* nazwa, const QString& tekst,
+                      const QString& podpowiedz) {
+    auto* p = new QPushButton(tekst, rodzic);
+    p->setObjectName(QLatin1String(nazwa));
+    p->setToolTip(podpowiedz);
+    p->setMinimumWidth(220);
+    dodajPomocF1(p);
+    return p;
+}
+
+// Raises the main window when another start of the program asks for it.
+void odpowiadajNaProsby(QLocalServer* serwer) {
+    QObject::connect(serwer, &QLocalServer::newConnection, serwer, [serwer] {
+        while (QLocalSocket* s = serwer->nextPendingConnection()) {
+            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+            QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
+                const QByteArray prosba = s->readAll();
+                auto* glowne = oknoJesliJest<frmMenuGlowne>();
+                if (prosba.contains("POKAZ") && glowne && glowne->isVisible()) {
+                    glowne->showNormal();
+                    glowne->raise();
+                    glowne->activateWindow();
+                }
+            });
+        }
+    });
+}
+
+} // namespace
+
+QString nazwaSerweraInstancji(const QString& katalogRoboczy) {
+    QString katalog = QFileInfo(katalogRoboczy).canonicalFilePath();
+    if (katalog.isEmpty())
+        katalog = QDir::cleanPath(QDir(katalogRoboczy).absolutePath());
+#ifdef Q_OS_WIN
+    katalog = katalog.toLower();
+#endif
+    QString uzytkownik = qEnvironmentVariable("USER");
+    if (uzytkownik.isEmpty())
+        uzytkownik = qEnvironmentVariable("USERNAME");
+    const QByteArray klucz = uzytkownik.toUtf8() + '\0' + katalog.toUtf8();
+    const QByteArray skrot = QCryptographicHash::hash(klucz, QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("kolvex-") + QString::fromLatin1(skrot.left(16));
+}
+
+bool innaKopiaDziala(const QString& katalogRoboczy) {
+    const QString nazwa = nazwaSerweraInstancji(katalogRoboczy);
+    // Two copies starting at once must not both take the name.
+    QLockFile blokada(QDir(QDir::tempPath()).filePath(nazwa + QStringLiteral(".lock")));
+    blokada.tryLock(3000);
+
+    QLocalSocket gniazdo;
+    gniazdo.connectToServer(nazwa);
+    if (gniazdo.waitForConnected(1000)) {
+        gniazdo.write("POKAZ\n");
+        gniazdo.waitForBytesWritten(1000);
+        gniazdo.disconnectFromServer();
+        return true;
+    }
+    // Nobody answers: a name left by a copy that crashed is taken over.
+    QLocalServer::removeServer(nazwa);
+    auto* serwer = new QLocalServer;
+    serwer->setSocketOptions(QLocalServer::UserAccessOption);
+    zarejestrujObiekt(serwer);
+    if (serwer->listen(nazwa))
+        odpowiadajNaProsby(serwer);
+    return false;
+}
+
+frmMenuGlowne::frmMenuGlowne() {
+    setObjectName(QStringLiteral("frmMenuGlowne"));
+    setWindowTitle(QStringLiteral("Kolvar"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    dodajPomocF1(this);
+
+    Odczyt = przycisk(this, "Odczyt", QStringLiteral("&Odczyt pamięci"),
+                      QStringLiteral("Przeniesienie danych z Kolvara do pliku"));
+    Ilosc = przycisk(this, "Ilosc", QStringLiteral("&Ilość wolnej pamięci"),
+                     QStringLiteral("Ilość wolnej pamięci Kolvara"));
+    Kasowanie = przycisk(this, "Kasowanie", QStringLiteral("K&asowanie pamięci"),
+                         QStringLiteral("Kasowanie danych zapisanych w Kolvarze"));
+    Przeglad = przycisk(this, "Przeglad", QStringLiteral("&Przegląd danych"),
+                        QStringLiteral("Przeglądanie danych zaimportowanych z Kolvara"));
+    Ustawienia_t = przycisk(this, "Ustawienia_t", QStringLiteral("Ustawienia &Kolvara"),
+                            QStringLiteral("Ustawianie konfiguracji Kolvara"));
+    Ustawienia_p = przycisk(this, "Ustawienia_p", QStringLiteral("&Ustawienia programu"),
+                            QStringLiteral("Ustawianie konfiguracji programu"));
+    O_Programie = przycisk(this, "O_Programie", QStringLiteral("&O programie - © Kolvex"),
+                           QStringLiteral("Informacje o programie"));
+    Koniec = przycisk(this, "Koniec", QStringLiteral("&Zakończenie programu"),
+                      QStringLiteral("Zakończenie działania programu"));
+    timStay = new QTimer(this);
+    timStay->setObjectName(QStringLiteral("timStay"));
+    timStay->setInterval(10000);
+
+    connect(Odczyt, &QPushButton::clicked, this, &frmMenuGlowne::Odczyt_Click);
+    connect(Ilosc, &QPushButton::clicked, this, &frmMenuGlowne::Ilosc_Click);
+    connect(Kasowanie, &QPushButton::clicked, this, &frmMenuGlowne::Kasowanie_Click);
+    connect(Przeglad, &QPushButton::clicked, this, &frmMenuGlowne::Przeglad_Click);
+    connect(Ustawienia_t, &QPushButton::clicked, this, &frmMenuGlowne::Ustawienia_t_Click);
+    connect(Ustawienia_p, &QPushButton::clicked, this, &frmMenuGlowne::Ustawienia_p_Click);
+    connect(O_Programie, &QPushButton::clicked, this, &frmMenuGlowne::O_Programie_Click);
+    connect(Koniec, &QPushButton::clicked, this, &frmMenuGlowne::Koniec_Click);
+    connect(timStay, &QTimer::timeout, this,
+            [] { basZmienne.wynikBiblioteki = kv3::Stay(basZmienne.uchwytPolaczenia); });
+    // Koniec is the window's cancel button.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, Koniec, &QPushButton::click);
+
+    auto* obraz = new QLabel(this);
+    obraz->setObjectName(QStringLiteral("Picture1"));
+    obraz->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(64, 64));
+    obraz->setAlignment(Qt::AlignCenter);
+    auto* przyciski = new QVBoxLayout;
+    for (QPushButton* p :
+         {Odczyt, Ilosc, Kasowanie, Przeglad, Ustawienia_t, Ustawienia_p, O_Programie, Koniec})
+        przyciski->addWidget(p);
+    auto* uklad = new QHBoxLayout(this);
+    uklad->addWidget(obraz);
+    uklad->addLayout(przyciski);
+    uklad->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+bool frmMenuGlowne::uruchom() {
+    // The working folder names the copy that the previous-instance test looks for.
+    const QString katalog = QDir::currentPath();
+    if (innaKopiaDziala(katalog))
+        return false;
+    basZmienne.katalogRoboczy = katalog;
+    basZmienne.slowoZmienione = 0;
+    basZmienne.naWierzchu = 0;
+    wczytajKonfiguracje();
+    basZmienne.programPrzegladarki = QStringLiteral("vidora.exe");
+    basZmienne.bladKroku = 0;
+    basZmienne.bladOperacji = 0;
+    basZmienne.uchwytPolaczenia = 0;
+    auto& glowne = okno<frmMenuGlowne>();
+    glowne.timStay->stop();
+    if (wykonajLinieKomend())
+        return false;
+    glowne.show();
+    glowne.repaint();
+    return true;
+}
+
+void frmMenuGlowne::Odczyt_Click() {
+    basZmienne.bladOperacji = 0;
+    wczytajKonfiguracje();
+    odczytajPamiec();
+    basZmienne.bladKroku = 0;
+}
+
+void frmMenuGlowne::Ilosc_Click() {
+    basZmienne.bladOperacji = 0;
+    pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
+    wczytajKonfiguracje();
+    sprawdzWolnaPamiec();
+    ukryjCzekaj();
+    if (!basZmienne.bladKroku && !basZmienne.bladOperacji && basZmienne.wersjaUrzadzenia != 0)
+        pokazWolnaPamiec();
+}
+
+void frmMenuGlowne::Kasowanie_Click() {
+    basZmienne.bladOperacji = 0;
+    skasujPamiec();
+    basZmienne.bladKroku = 0;
+}
+
+void frmMenuGlowne::Przeglad_Click() {
+    wczytajKonfiguracje();
+    // Names match without regard to letter case, as on the original system.
+    basZmienne.plikDocelowy =
+        kv::resolveName(basZmienne.katalogRoboczy.trimmed(), basZmienne.plikDocelowy.trimmed());
+    uruchomPrzegladarke();
+    basZmienne.bladKroku = 0;
+}
+
+void frmMenuGlowne::Ustawienia_t_Click() {
+    basZmienne.bladOperacji = 0;
+    pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
+    wczytajKonfiguracje();
+    odczytajUstawienia();
+    basZmienne.zapamietaneSlowo = basZmienne.dlugoscSlowa;
+    ukryjCzekaj();
+    if (basZmienne.bladKroku || basZmienne.bladOperacji)
+        return;
+    pokazUstawieniaKolvara();
+}
+
+void frmMenuGlowne::Ustawienia_p_Click() {
+    wczytajKonfiguracje();
+    okno<diaUstawieniaProgramu>().pokazModalnie();
+}
+
+void frmMenuGlowne::O_Programie_Click() {
+    auto& about = okno<frmAbout>();
+    about.pokazNiemodalnie();
+    basZmienne.wersjaBiblioteki = kv3::Get(0, 32);
+    about.lblVersion->setText(frmAbout::tekstWersji(basZmienne.wersjaBiblioteki));
+    basZmienne.bladKroku = 0;
+}
+
+void frmMenuGlowne::Koniec_Click() {
+    okno<DiaKoniec>().pokazModalnie();
+}
+
+void frmMenuGlowne::closeEvent(QCloseEvent* e) {
+    // Any close but the Koniec button ends the program without asking.
+    e->ignore();
+    zamknijPolaczenie();
+    zakonczProgram();
+}
+
+void frmMenuGlowne::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange || !basZmienne.postepWidoczny)
+        return;
+    auto& postep = okno<diaProgressBar>();
+    if (isMinimized())
+        postep.hide();
+    else
+        postep.show();
+}
+
+bool frmMenuGlowne::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate)
+        naprzodDialogi();
+    return QWidget::event(e);
+}
+
+void frmMenuGlowne::mousePressEvent(QMouseEvent* e) {
+    naprzodDialogi();
+    QWidget::mousePressEvent(e);
+}
+
+void frmMenuGlowne::naprzodDialogi() {
+    if (auto* postep = oknoJesliJest<diaProgressBar>(); postep && postep->isVisible())
+        postep->raise();
+    if (auto* pytanie = oknoJesliJest<diaPytanie>(); pytanie && pytanie->isVisible())
+        pytanie->raise();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The main window: eight buttons, the keep-alive timer timStay, and the
+// start-up sequence of the program (uruchom).
+
+#include <QWidget>
+
+class QPushButton;
+class QTimer;
+
+class frmMenuGlowne : public QWidget {
+public:
+    frmMenuGlowne();
+
+    QPushButton* Odczyt;
+    QPushButton* Ilosc;
+    QPushButton* Kasowanie;
+    QPushButton* Przeglad;
+    QPushButton* Ustawienia_t;
+    QPushButton* Ustawienia_p;
+    QPushButton* O_Programie;
+    QPushButton* Koniec;
+    // Keep-alive, 10000 ms; device operations switch it on once they have a link.
+    QTimer* timStay;
+
+    // Start-up: the previous-instance test, the configuration, the command line.
+    // True when the main window is shown and the event loop should run; false
+    // when the program ends at once (another copy runs, or a command was run).
+    static bool uruchom();
+
+    // Button handlers.
+    void Odczyt_Click();
+    void Ilosc_Click();
+    void Kasowanie_Click();
+    void Przeglad_Click();
+    void Ustawienia_t_Click();
+    void Ustawienia_p_Click();
+    void O_Programie_Click();
+    void Koniec_Click();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void naprzodDialogi();
+};
+
+// Previous-instance test for the working folder: true when another copy of the
+// program runs there (it is asked to raise its window). Otherwise this process
+// starts answering such requests and false is returned.
+bool innaKopiaDziala(const QString& katalogRoboczy);
+// Name of the local server of a copy running in that working folder.
+QString nazwaSerweraInstancji(const QString& katalogRoboczy);
