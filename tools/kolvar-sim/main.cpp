@@ -1,6 +1,5 @@
-#include <cstdio>
+#include "app.h"
 
-int main() {
-    std::fputs("kolvar-sim: not built yet\n", stderr);
-    return 1;
+int main(int argc, char** argv) {
+    return kolvarsim::runEmulator(argc, argv);
 }

@@ -1,16 +1,152 @@
+// The C functions of the device library: handles, parameter checks, and the
+// link protocol of proto/link.h behind each handle. Calls come from one thread.
 #include "kolvex.h"
 
-// Placeholder until the wire protocol lands: no port can be opened.
-extern "C" {
-KV3_API int32_t KV3_CALL KV3_Open(uint8_t) { return 0; }
-KV3_API uint8_t KV3_CALL KV3_Connect(int32_t) { return 1; }
-KV3_API uint8_t KV3_CALL KV3_Stay(int32_t) { return 1; }
-KV3_API uint8_t KV3_CALL KV3_Erase(int32_t) { return 1; }
-KV3_API uint8_t KV3_CALL KV3_Baud(int32_t, uint8_t) { return 1; }
-KV3_API int32_t KV3_CALL KV3_Get(int32_t handle, uint8_t selector) {
-    return handle == 0 && selector == KV3_SEL_LIBVERSION ? 0x0100 : 1;
+#include <map>
+#include <memory>
+
+#include "link.h"
+
+namespace {
+
+using kvproto::Link;
+
+constexpr std::int32_t kLibraryVersion = 1 << 8 | 0; // 1.0
+
+std::map<std::int32_t, std::unique_ptr<Link>>& links() {
+    static std::map<std::int32_t, std::unique_ptr<Link>> table;
+    return table;
 }
-KV3_API uint8_t KV3_CALL KV3_Set(int32_t, uint8_t, uint8_t) { return 1; }
-KV3_API uint8_t KV3_CALL KV3_Disconnect(int32_t) { return 1; }
-KV3_API uint8_t KV3_CALL KV3_Close(int32_t) { return 1; }
+std::int32_t lastHandle = 0;
+
+Link* find(std::int32_t handle) {
+    if (handle <= 0)
+        return nullptr;
+    const auto it = links().find(handle);
+    return it == links().end() ? nullptr : it->second.get();
+}
+
+// Nothing may leave the C interface as an exception.
+template <typename R, typename F> R guarded(R onError, F f) noexcept {
+    try {
+        return f();
+    } catch (...) {
+        return onError;
+    }
+}
+
+std::uint8_t onLink(std::int32_t handle, std::uint8_t (Link::*op)()) {
+    return guarded<std::uint8_t>(kvproto::StBadParam, [&] {
+        Link* l = find(handle);
+        return l ? (l->*op)() : std::uint8_t{kvproto::StBadParam};
+    });
+}
+
+} // namespace
+
+extern "C" {
+
+KV3_API int32_t KV3_CALL KV3_Open(uint8_t port) {
+    if (port < 1 || port > 8)
+        return 0;
+    return guarded<std::int32_t>(0, [&]() -> std::int32_t {
+        const auto config = kvproto::LinkConfig::fromEnvironment();
+        auto line = kvproto::openLine(kvproto::portTarget(port), config.timeoutMs);
+        if (!line)
+            return 0;
+        do {
+            lastHandle = lastHandle == INT32_MAX ? 1 : lastHandle + 1;
+        } while (find(lastHandle));
+        links()[lastHandle] = std::make_unique<Link>(std::move(line), config);
+        return lastHandle;
+    });
+}
+
+KV3_API uint8_t KV3_CALL KV3_Connect(int32_t handle) {
+    return onLink(handle, &Link::connect);
+}
+
+KV3_API uint8_t KV3_CALL KV3_Stay(int32_t handle) {
+    return onLink(handle, &Link::ping);
+}
+
+KV3_API uint8_t KV3_CALL KV3_Erase(int32_t handle) {
+    return onLink(handle, &Link::erase);
+}
+
+KV3_API uint8_t KV3_CALL KV3_Baud(int32_t handle, uint8_t code) {
+    return guarded<std::uint8_t>(kvproto::StBadParam, [&] {
+        Link* l = find(handle);
+        return l ? l->baud(code) : std::uint8_t{kvproto::StBadParam};
+    });
+}
+
+KV3_API int32_t KV3_CALL KV3_Get(int32_t handle, uint8_t selector) {
+    return guarded<std::int32_t>(kvproto::StBadParam, [&]() -> std::int32_t {
+        Link* l = find(handle);
+        if (selector == KV3_SEL_READNEXT && l)
+            return l->readNext();
+        if (selector == KV3_SEL_LIBVERSION && (handle == 0 || l))
+            return kLibraryVersion;
+        if (!l)
+            return kvproto::StBadParam;
+        const kvproto::StatusBlock& s = l->status();
+        switch (selector) {
+        case KV3_SEL_REFRESH:
+            return l->refresh();
+        case KV3_SEL_SPEED:
+            return s.speed;
+        case KV3_SEL_PARITY:
+            return s.parity;
+        case KV3_SEL_WORD7:
+            return s.word7;
+        case KV3_SEL_ALARM:
+            return s.alarm;
+        case KV3_SEL_VERSION2:
+            return s.version2;
+        case KV3_SEL_VERSION3:
+            return s.version3;
+        case KV3_SEL_MEMSIZE:
+            return static_cast<std::int32_t>(s.cells);
+        case KV3_SEL_USED:
+            return static_cast<std::int32_t>(s.used);
+        case KV3_SEL_READSTART:
+            return l->readStart();
+        default:
+            return kvproto::StBadParam;
+        }
+    });
+}
+
+KV3_API uint8_t KV3_CALL KV3_Set(int32_t handle, uint8_t key, uint8_t value) {
+    return guarded<std::uint8_t>(kvproto::StBadParam, [&]() -> std::uint8_t {
+        Link* l = find(handle);
+        if (!l)
+            return kvproto::StBadParam;
+        switch (key) {
+        case KV3_KEY_SPEED:
+        case KV3_KEY_PARITY:
+        case KV3_KEY_WORD7:
+        case KV3_KEY_ALARM: {
+            static constexpr std::uint8_t limits[] = {6, 3, 1, 100};
+            return value <= limits[key] ? l->set(key, value) : std::uint8_t{kvproto::StBadParam};
+        }
+        case KV3_KEY_APPLY:
+            return value == 0 ? l->apply() : std::uint8_t{kvproto::StBadParam};
+        default:
+            return kvproto::StBadParam;
+        }
+    });
+}
+
+KV3_API uint8_t KV3_CALL KV3_Disconnect(int32_t handle) {
+    return onLink(handle, &Link::disconnect);
+}
+
+KV3_API uint8_t KV3_CALL KV3_Close(int32_t handle) {
+    return guarded<std::uint8_t>(kvproto::StBadParam, [&] {
+        return links().erase(handle) ? std::uint8_t{kvproto::StOk}
+                                     : std::uint8_t{kvproto::StBadParam};
+    });
+}
 }

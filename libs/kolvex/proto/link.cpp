@@ -1,0 +1,335 @@
+#include "link.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace kvproto {
+
+namespace {
+
+int envInt(const char* name, int lo, int hi, int fallback) {
+    const char* s = std::getenv(name);
+    if (!s || !*s)
+        return fallback;
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    return *end == 0 && v >= lo && v <= hi ? static_cast<int>(v) : fallback;
+}
+
+constexpr std::size_t kSmallAnswer = 64; // any answer but a readout block
+constexpr int kMaxWindowMs = 10000;      // the longest speed-check window believed
+constexpr auto kWindowMargin = std::chrono::milliseconds(50);
+constexpr int kReadAhead = 2; // blocks asked for before the first arrives
+
+std::uint8_t resultStatus(std::uint8_t result) {
+    switch (result) {
+    case ResOk:
+        return StOk;
+    case ResBadParam:
+        return StBadParam;
+    case ResNotReady:
+        return StNoAnswer;
+    case ResEraseFailed:
+        return StEraseFailed;
+    default:
+        return StBadAnswer;
+    }
+}
+
+} // namespace
+
+LinkConfig LinkConfig::fromEnvironment() {
+    LinkConfig c;
+    c.timeoutMs = envInt("KV3_TIMEOUT_MS", 10, 60000, c.timeoutMs);
+    c.retries = envInt("KV3_RETRIES", 0, 10, c.retries);
+    return c;
+}
+
+Link::Link(std::unique_ptr<Transport> line, LinkConfig config)
+    : line_(std::move(line)), config_(config),
+      // Another start than the last session's, so the device does not take a
+      // request for a repeat of an old one.
+      seq_(static_cast<std::uint8_t>(Clock::now().time_since_epoch().count() >> 10)) {}
+
+Clock::duration Link::lineTime(std::size_t bytes) const {
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::microseconds(static_cast<long long>(bytes) * 10'000'000LL / rate_));
+}
+
+bool Link::send(std::uint8_t cmd, std::uint8_t seq, const std::vector<std::uint8_t>& payload,
+                int timeoutMs) {
+    std::vector<std::uint8_t> frame;
+    encode(cmd, seq, payload.data(), payload.size(), frame);
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(timeoutMs) + 2 * lineTime(frame.size());
+    return line_->write(frame.data(), frame.size(), deadline);
+}
+
+template <typename Accept>
+Link::Wait Link::await(Accept accept, int timeoutMs, std::size_t maxBytes) {
+    const auto silence = std::chrono::milliseconds(timeoutMs);
+    const auto start = Clock::now();
+    const auto end = start + silence + 2 * lineTime(maxBytes);
+    auto last = start;
+    bool heard = false;
+    std::uint8_t buf[4096];
+    std::vector<Frame> frames;
+    while (true) {
+        const long n = line_->read(buf, sizeof buf, std::min(last + silence, end));
+        if (n < 0)
+            return Wait::Gone;
+        if (n == 0)
+            return heard ? Wait::Garbled : Wait::Silent;
+        heard = true;
+        last = Clock::now();
+        frames.clear();
+        decoder_.feed(buf, static_cast<std::size_t>(n), frames);
+        for (const Frame& f : frames) {
+            const Wait w = accept(f);
+            if (w != Wait::Garbled)
+                return w;
+        }
+    }
+}
+
+void Link::dropReadAhead() {
+    inFlight_.clear();
+    requested_ = delivered_ + static_cast<std::uint32_t>(block_.size() - pos_);
+}
+
+std::uint8_t Link::exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& payload,
+                            Frame& answer, std::size_t minAnswer, int attempts, int timeoutMs) {
+    dropReadAhead();
+    if (attempts <= 0)
+        attempts = 1 + config_.retries;
+    if (timeoutMs <= 0)
+        timeoutMs = config_.timeoutMs;
+    // A repeat keeps the number, so the device answers it without doing it twice.
+    const std::uint8_t seq = seq_++;
+    Wait last = Wait::Silent;
+    for (int i = 0; i < attempts; ++i) {
+        line_->discardInput();
+        decoder_.reset();
+        if (!send(cmd, seq, payload, timeoutMs)) {
+            last = Wait::Silent;
+            continue;
+        }
+        last = await(
+            [&](const Frame& f) {
+                if (f.command != (cmd | kReply) || f.seq != seq || f.payload.size() < minAnswer)
+                    return Wait::Garbled; // an old answer or not ours: keep listening
+                answer = f;
+                return Wait::Got;
+            },
+            timeoutMs, kSmallAnswer);
+        if (last == Wait::Got)
+            return StOk;
+        if (last == Wait::Gone)
+            break;
+    }
+    return last == Wait::Garbled ? StBadAnswer : StNoAnswer;
+}
+
+std::uint8_t Link::connect() {
+    Frame a;
+    if (const std::uint8_t st = exchange(CmdConnect, {}, a, kStatusBlockSize))
+        return st;
+    if (!decodeStatus(a.payload, status_) || status_.protocol < 1)
+        return StBadAnswer;
+    return resultStatus(status_.result);
+}
+
+std::uint8_t Link::ping() {
+    Frame a;
+    if (const std::uint8_t st = exchange(CmdPing, {}, a, 1))
+        return st;
+    return resultStatus(a.payload[0]);
+}
+
+std::uint8_t Link::refresh() {
+    Frame a;
+    if (const std::uint8_t st = exchange(CmdStatus, {}, a, kStatusBlockSize))
+        return st;
+    StatusBlock s;
+    decodeStatus(a.payload, s);
+    status_ = s;
+    return resultStatus(s.result);
+}
+
+std::uint8_t Link::set(std::uint8_t key, std::uint8_t value) {
+    Frame a;
+    if (const std::uint8_t st = exchange(CmdSet, {key, value}, a, 1))
+        return st;
+    return resultStatus(a.payload[0]);
+}
+
+std::uint8_t Link::apply() {
+    Frame a;
+    if (const std::uint8_t st = exchange(CmdApply, {}, a, 1))
+        return st;
+    if (a.payload[0] == ResOk && !decodeStatus(a.payload, status_))
+        return StBadAnswer;
+    return resultStatus(a.payload[0]);
+}
+
+std::uint8_t Link::erase() {
+    Frame a;
+    if (const std::uint8_t st = exchange(CmdErase, {}, a, 1))
+        return st;
+    if (a.payload[0] == ResOk)
+        status_.used = 0;
+    return resultStatus(a.payload[0]);
+}
+
+std::uint8_t Link::disconnect() {
+    Frame a;
+    std::uint8_t st = exchange(CmdDisconnect, {}, a, 1);
+    if (st == StOk)
+        st = resultStatus(a.payload[0]);
+    // The device goes back to the base speed after its answer; so does this side.
+    if (rate_ != kBaseBaud && line_->setBaud(kBaseBaud))
+        rate_ = kBaseBaud;
+    state_ = ReadState::Idle;
+    return st;
+}
+
+std::uint8_t Link::baud(std::uint8_t code) {
+    if (code >= kBaudRates.size())
+        return StBadParam;
+    const int wanted = kBaudRates[code];
+    // A line without a speed of its own (TCP), or the speed already in use:
+    // only make sure the device is there.
+    if (!line_->hasBaud() || wanted == rate_)
+        return ping();
+    Frame a;
+    if (const std::uint8_t st = exchange(CmdBaud, {code}, a, 3))
+        return st;
+    if (a.payload[0] != ResOk)
+        return resultStatus(a.payload[0]);
+    const auto windowEnd =
+        Clock::now() +
+        std::chrono::milliseconds(std::min<int>(get16(a.payload.data() + 1), kMaxWindowMs));
+    const int old = rate_;
+    if (!line_->setBaud(wanted))
+        return StPort;
+    rate_ = wanted;
+    // The device waits for a check at the new speed within its window.
+    while (true) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(windowEnd - Clock::now());
+        if (left.count() < 10)
+            break;
+        const int t = std::min<int>(config_.timeoutMs, static_cast<int>(left.count()));
+        const std::uint8_t st = exchange(CmdVerify, {code}, a, 1, 1, t);
+        if (st == StOk && a.payload[0] == ResOk)
+            return StOk;
+        if (st == StOk)
+            break;
+    }
+    // Nothing heard at the new speed: the device goes back when its window is
+    // over, and so do we.
+    std::this_thread::sleep_until(windowEnd + kWindowMargin);
+    line_->setBaud(old);
+    rate_ = old;
+    const std::uint8_t st = ping();
+    return st ? st : std::uint8_t{StNoAnswer};
+}
+
+std::uint8_t Link::readStart() {
+    Frame a;
+    state_ = ReadState::Idle;
+    if (const std::uint8_t st = exchange(CmdReadStart, {}, a, 1))
+        return st;
+    if (a.payload[0] != ResOk)
+        return resultStatus(a.payload[0]);
+    if (a.payload.size() < 5)
+        return StBadAnswer;
+    total_ = get32(a.payload.data() + 1);
+    delivered_ = requested_ = 0;
+    inFlight_.clear();
+    block_.clear();
+    pos_ = 0;
+    state_ = ReadState::Running;
+    return StOk;
+}
+
+std::uint16_t Link::blockLength() const {
+    // About a quarter of a second of the line, so that a call never waits long.
+    return static_cast<std::uint16_t>(std::clamp(rate_ / 40, 64, int{kMaxBlock}));
+}
+
+std::uint8_t Link::fetchBlock() {
+    const std::uint16_t len = blockLength();
+    const std::size_t maxBytes = kReadAhead * (len + kHeaderSize + kTrailerSize + 5);
+    Wait last = Wait::Silent;
+    for (int attempt = 0; attempt <= config_.retries;) {
+        while (static_cast<int>(inFlight_.size()) < kReadAhead && requested_ < total_) {
+            std::vector<std::uint8_t> p;
+            put32(p, requested_);
+            put16(p, len);
+            if (!send(CmdReadBlock, seq_++, p, config_.timeoutMs))
+                break;
+            inFlight_.push_back(requested_);
+            requested_ += std::min<std::uint32_t>(len, total_ - requested_);
+        }
+        last = await(
+            [&](const Frame& f) {
+                if (f.command != (CmdReadBlock | kReply) || f.payload.size() < 5 ||
+                    f.payload[0] != ResOk)
+                    return Wait::Garbled;
+                const std::uint32_t offset = get32(f.payload.data() + 1);
+                const std::size_t n = f.payload.size() - 5;
+                if (offset < delivered_)
+                    return Wait::Garbled; // an answer to an abandoned request
+                if (offset > delivered_)
+                    return Wait::Skipped; // the block wanted was lost on the way
+                if (n == 0 || n > total_ - delivered_)
+                    return Wait::Garbled;
+                block_.assign(f.payload.begin() + 5, f.payload.end());
+                pos_ = 0;
+                return Wait::Got;
+            },
+            config_.timeoutMs, maxBytes);
+        if (last == Wait::Got) {
+            std::erase_if(inFlight_, [&](std::uint32_t o) { return o <= delivered_; });
+            return StOk;
+        }
+        if (last == Wait::Gone)
+            break;
+        // Ask again from the first byte missing.
+        ++attempt;
+        line_->discardInput();
+        decoder_.reset();
+        inFlight_.clear();
+        requested_ = delivered_;
+    }
+    return last == Wait::Garbled || last == Wait::Skipped ? StBadAnswer : StNoAnswer;
+}
+
+std::int32_t Link::readSlow() {
+    switch (state_) {
+    case ReadState::Idle:
+        return StBadParam;
+    case ReadState::Failed:
+        return percent() << 16 | failStatus_;
+    case ReadState::Done:
+        return 100 << 16 | kEndOfData;
+    case ReadState::Running:
+        break;
+    }
+    if (delivered_ >= total_) {
+        state_ = ReadState::Done;
+        return 100 << 16 | kEndOfData;
+    }
+    block_.clear();
+    pos_ = 0;
+    if (const std::uint8_t st = fetchBlock()) {
+        state_ = ReadState::Failed;
+        failStatus_ = st;
+        return percent() << 16 | st;
+    }
+    return readNext();
+}
+
+} // namespace kvproto

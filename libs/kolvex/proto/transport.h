@@ -1,0 +1,48 @@
+#pragma once
+// The line under the protocol: a serial port, a TCP link to a serial device
+// server, or an in-process pair for tests. Every wait ends at a deadline.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace kvproto {
+
+using Clock = std::chrono::steady_clock;
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+    // Writes all n bytes; false on an error or when the deadline passes first.
+    virtual bool write(const std::uint8_t* data, std::size_t n, Clock::time_point deadline) = 0;
+    // Waits for bytes until the deadline: answers the count read, 0 when the
+    // deadline passed, -1 when the line is gone.
+    virtual long read(std::uint8_t* buf, std::size_t max, Clock::time_point deadline) = 0;
+    // Sets this side's line speed once the output has left; false when the line
+    // has no speed of its own (TCP) or the speed cannot be set.
+    virtual bool setBaud(int bitsPerSecond) = 0;
+    virtual bool hasBaud() const = 0;
+    // Drops bytes that arrived and were not read yet.
+    virtual void discardInput() = 0;
+    // The descriptor, for poll loops (the emulator).
+    virtual int fd() const = 0;
+};
+
+// A serial device (or pseudo-terminal) at 9600 8N1, raw, no flow control,
+// locked against a second user. Null when it cannot be opened.
+std::unique_ptr<Transport> openSerial(const std::string& path);
+// TCP to host:port, connected within timeoutMs. Null on failure.
+std::unique_ptr<Transport> openTcp(const std::string& host, const std::string& port, int timeoutMs);
+// A serial path or "tcp://host:port".
+std::unique_ptr<Transport> openLine(const std::string& target, int timeoutMs);
+// Two connected ends in one process.
+std::pair<std::unique_ptr<Transport>, std::unique_ptr<Transport>> openPair();
+
+// Where port n (1-8) leads: the environment variable KV3_PORT<n>, else the
+// line COM<n>= of KV3PORTS.INI in the current folder, else /dev/ttyS<n-1>.
+std::string portTarget(int port);
+
+} // namespace kvproto

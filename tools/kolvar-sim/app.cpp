@@ -1,0 +1,199 @@
+#include "app.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "control.h"
+#include "server.h"
+
+namespace kolvarsim {
+
+namespace {
+
+const char kUsage[] = R"(Usage: kolvar-sim [options]
+Emulates a Kolvar call-record buffer on a pseudo-terminal or on TCP, for the
+device library libkolvex (port mapping KV3_PORT<n>=<path> or tcp://host:port).
+
+Line:
+  --pty [LINK]         serve on a new pseudo-terminal (the default); with LINK,
+                       also make a symbolic link of that name to it
+  --tcp PORT           listen on TCP instead (one client at a time; 0 = any port)
+  --bind ADDRESS       address to listen on (default 127.0.0.1)
+  --no-rate            deliver bytes as fast as possible (default: the real
+                       rate of the line, baud/10 bytes a second)
+  --switch-window MS   how long a new link speed waits for its check (1000)
+Memory:
+  --cells N            memory size in cells of 8 bytes (default 262144 = 2 MB)
+  --fill FILE          store the bytes of FILE
+  --generate BYTES     store generated call records (up to BYTES bytes)
+  --format NAME        panasonic, avaya, siemens or mixed (default panasonic)
+  --seed N             seed for --generate and for the faults
+Device:
+  --speed 0-6          exchange-side speed: 0 AUTO, 1-6 = 300..9600 (default 0)
+  --parity 0-3         0 NONE, 1 SPACE, 2 EVEN, 3 ODD (default 0)
+  --word7 0|1          7-bit words (default 0)
+  --alarm PERCENT      alarm threshold (default 90)
+  --version A.B.C      device version (default 3.1.12)
+Control:
+  --control            read control lines from standard input, answer each on
+                       standard output with one line "OK ..." or "ERR ...";
+                       the emulator ends at the end of its input
+  --quiet              print nothing but the line's name and the answers
+  --help               this text
+
+The first line printed is "PTY <path>" or "TCP <address>:<port>".
+
+Control lines:
+  ping | quit | stats | get settings
+  set speed|parity|word7|alarm N     device settings
+  set version A.B.C | set cells N | set window MS | set seed N
+  fill hex HEX | fill file PATH | fill generate BYTES [FORMAT] [SEED]
+  append ...                          (same sources; stored after the present data)
+  erase                               empty the memory
+  dump PATH                           write the used cells' bytes to PATH
+  rate on|off                         the real byte rate
+  fault silent                        answer nothing
+  fault corrupt RATE                  damage a share (0-1) of the answers
+  fault drop BYTES                    the line goes silent after BYTES of readout
+  fault erase                         erasing fails
+  fault notready                      the status and the readout start answer "not ready"
+  fault baud                          a new link speed never takes
+  fault garbage                       answer with random bytes
+  clear FAULT | fault none            take one fault or all of them away
+
+Examples:
+  kolvar-sim --pty /tmp/kolvar --generate 500000 &
+  KV3_PORT1=/tmp/kolvar kolvex
+  kolvar-sim --tcp 4001 --fill calls.dat --control
+)";
+
+struct Options {
+    bool tcp = false;
+    int port = 0;
+    std::string bind = "127.0.0.1";
+    std::string link;
+    bool control = false, quiet = false;
+};
+
+bool toNumber(const char* s, long long& v, long long lo, long long hi) {
+    char* end = nullptr;
+    v = std::strtoll(s, &end, 10);
+    return *s && *end == 0 && v >= lo && v <= hi;
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "kolvar-sim: %s\n", message.c_str());
+    return 2;
+}
+
+} // namespace
+
+int runEmulator(int argc, char** argv) {
+    Device device;
+    Options opt;
+    callgen::Options gen;
+    std::string fillFile;
+    bool generate = false;
+    long long seed = 1;
+    bool quitUnused = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        long long v = 0;
+        // Options that take a number, with their range and where it goes.
+        auto numeric = [&](long long lo, long long hi) {
+            if (!next || !toNumber(next, v, lo, hi))
+                return false;
+            ++i;
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--pty") {
+            opt.tcp = false;
+            if (next && next[0] != '-') {
+                opt.link = next;
+                ++i;
+            }
+        } else if (a == "--tcp") {
+            if (!numeric(0, 65535))
+                return fail("--tcp needs a port number");
+            opt.tcp = true;
+            opt.port = static_cast<int>(v);
+        } else if (a == "--bind" && next) {
+            opt.bind = argv[++i];
+        } else if (a == "--no-rate") {
+            device.realRate = false;
+        } else if (a == "--switch-window") {
+            if (!numeric(1, 60000))
+                return fail("--switch-window needs milliseconds");
+            device.switchWindowMs = static_cast<int>(v);
+        } else if (a == "--cells") {
+            if (!numeric(1, 0x10000000))
+                return fail("--cells needs a number of cells");
+            device.resize(static_cast<std::uint32_t>(v));
+        } else if (a == "--fill" && next) {
+            fillFile = argv[++i];
+        } else if (a == "--generate") {
+            if (!numeric(0, 1LL << 31))
+                return fail("--generate needs a number of bytes");
+            generate = true;
+            gen.bytes = static_cast<std::size_t>(v);
+        } else if (a == "--format" && next) {
+            if (!parseFormat(argv[++i], gen.format))
+                return fail("unknown format " + std::string(argv[i]));
+        } else if (a == "--seed") {
+            if (!numeric(0, 0xFFFFFFFFLL))
+                return fail("--seed needs a number");
+            seed = v;
+        } else if (a == "--speed" || a == "--parity" || a == "--word7" || a == "--alarm" ||
+                   a == "--version") {
+            if (!next)
+                return fail(a + " needs a value");
+            const std::string answer =
+                execute(device, "set " + a.substr(2) + " " + argv[++i], quitUnused);
+            if (answer != "OK")
+                return fail(a + ": " + answer.substr(4));
+        } else if (a == "--control") {
+            opt.control = true;
+        } else if (a == "--quiet") {
+            opt.quiet = true;
+        } else {
+            return fail("unknown option " + a + " (see --help)");
+        }
+    }
+    gen.seed = static_cast<std::uint32_t>(seed);
+    device.seedFaults(static_cast<std::uint32_t>(seed));
+    if (!fillFile.empty()) {
+        std::string bytes;
+        if (!readFile(fillFile, bytes))
+            return fail("cannot read " + fillFile);
+        device.fill(bytes);
+    }
+    if (generate)
+        device.append(callgen::generate(gen));
+
+    Server server(device);
+    std::string error, path;
+    if (opt.tcp) {
+        if (!server.listenTcp(opt.bind, opt.port, error))
+            return fail(error);
+        std::printf("TCP %s:%d\n", opt.bind.c_str(), opt.port);
+    } else {
+        if (!server.openPty(opt.link, path, error))
+            return fail(error);
+        std::printf("PTY %s\n", path.c_str());
+    }
+    if (!opt.quiet)
+        std::fprintf(stderr, "kolvar-sim: %s\n", settingsLine(device).c_str());
+    std::fflush(stdout);
+    if (opt.control)
+        server.useControl(STDIN_FILENO, STDOUT_FILENO);
+    server.run();
+    return 0;
+}
+
+} // namespace kolvarsim

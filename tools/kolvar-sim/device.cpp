@@ -1,0 +1,334 @@
+#include "device.h"
+
+#include <algorithm>
+
+namespace kolvarsim {
+
+using namespace kvproto;
+
+namespace {
+constexpr std::size_t kPaceChunk = 16; // bytes written at once when the rate is real
+constexpr auto kMaxCredit = std::chrono::milliseconds(5);
+} // namespace
+
+Device::Device(std::uint32_t cells) : cells_(cells), mem_(std::size_t{cells} * kCellSize) {
+    rng_.seed(1);
+}
+
+void Device::resize(std::uint32_t cells) {
+    cells_ = cells;
+    mem_.assign(std::size_t{cells} * kCellSize, 0);
+    bytes_ = 0;
+}
+
+std::size_t Device::fill(const std::string& bytes) {
+    clear();
+    return append(bytes);
+}
+
+std::size_t Device::append(const std::string& bytes) {
+    const std::size_t n = std::min(bytes.size(), mem_.size() - bytes_);
+    std::copy_n(bytes.begin(), n, mem_.begin() + static_cast<std::ptrdiff_t>(bytes_));
+    bytes_ += n;
+    return n;
+}
+
+void Device::clear() {
+    std::fill(mem_.begin(), mem_.begin() + static_cast<std::ptrdiff_t>(usedCells() * kCellSize), 0);
+    bytes_ = 0;
+}
+
+std::string Device::occupied() const {
+    return std::string(mem_.begin(), mem_.begin() + usedCells() * kCellSize);
+}
+
+bool Device::alarmRaised() const {
+    return cells_ > 0 && std::uint64_t{usedCells()} * 100 >= std::uint64_t{cells_} * settings.alarm;
+}
+
+Clock::duration Device::byteTime() const {
+    // Start bit, eight data bits, stop bit.
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(10'000'000'000LL) /
+                                                       baud_);
+}
+
+void Device::lineReset() {
+    baud_ = oldBaud_ = kBaseBaud;
+    pendingBaud_ = 0;
+    pendingRevert_ = inWindow_ = haveLast_ = goSilent_ = false;
+    decoder_.reset();
+    rx_.clear();
+    tx_.clear();
+    txPos_ = 0;
+}
+
+void Device::receive(const std::uint8_t* data, std::size_t n, Clock::time_point now) {
+    if (faults.silent || goSilent_)
+        return;
+    // The bytes took their time on the line before the device had them.
+    rxClock_ = std::max(rxClock_, now);
+    if (realRate)
+        rxClock_ += byteTime() * static_cast<long>(n);
+    std::vector<Frame> frames;
+    const unsigned before = decoder_.errors();
+    decoder_.feed(data, n, frames);
+    stats.badBytes += decoder_.errors() - before;
+    for (auto& f : frames)
+        rx_.push_back({rxClock_, std::move(f)});
+}
+
+void Device::tick(Clock::time_point now) {
+    if (faults.silent) {
+        rx_.clear();
+        tx_.clear();
+        txPos_ = 0;
+    }
+    const bool txIdle = txPos_ == tx_.size();
+    if (txIdle && goSilent_) {
+        faults.silent = true;
+        goSilent_ = false;
+    }
+    if (txIdle && pendingBaud_) {
+        oldBaud_ = baud_;
+        baud_ = pendingBaud_;
+        pendingBaud_ = 0;
+        inWindow_ = true;
+        windowEnd_ = now + std::chrono::milliseconds(switchWindowMs);
+        ++stats.speedChanges;
+    }
+    if (txIdle && pendingRevert_) {
+        baud_ = kBaseBaud;
+        pendingRevert_ = false;
+    }
+    if (inWindow_ && now >= windowEnd_) {
+        // Nothing was heard at the new speed: back to the one that worked.
+        baud_ = oldBaud_;
+        inWindow_ = false;
+    }
+    if (!inWindow_ && baud_ != kBaseBaud &&
+        now - lastFrame_ > std::chrono::milliseconds(idleRevertMs))
+        baud_ = kBaseBaud;
+    while (!rx_.empty() && rx_.front().ready <= now) {
+        const Frame f = std::move(rx_.front().frame);
+        rx_.erase(rx_.begin());
+        handle(f, now);
+    }
+}
+
+std::size_t Device::writable(Clock::time_point now) const {
+    if (faults.silent)
+        return 0;
+    const std::size_t n = tx_.size() - txPos_;
+    if (!realRate || n == 0)
+        return n;
+    if (now <= txClock_)
+        return 0;
+    const auto allowed = static_cast<std::size_t>((now - txClock_) / byteTime());
+    return std::min(n, allowed);
+}
+
+void Device::sent(std::size_t n, Clock::time_point now) {
+    txPos_ += n;
+    txClock_ += byteTime() * static_cast<long>(n);
+    // A line cannot save up time it stood idle.
+    txClock_ = std::max(txClock_, now - kMaxCredit);
+    if (txPos_ == tx_.size()) {
+        tx_.clear();
+        txPos_ = 0;
+    }
+}
+
+Clock::time_point Device::nextDue(Clock::time_point now) const {
+    auto due = Clock::time_point::max();
+    if (!rx_.empty())
+        due = std::min(due, rx_.front().ready);
+    if (inWindow_)
+        due = std::min(due, windowEnd_);
+    if (baud_ != kBaseBaud && !inWindow_)
+        due = std::min(due, lastFrame_ + std::chrono::milliseconds(idleRevertMs));
+    const std::size_t n = tx_.size() - txPos_;
+    if (n == 0 && (pendingBaud_ || pendingRevert_ || goSilent_))
+        due = now;
+    if (n > 0 && !faults.silent)
+        due = std::min(due, realRate
+                                ? txClock_ + byteTime() * static_cast<long>(std::min(n, kPaceChunk))
+                                : now);
+    if (faults.silent && (!rx_.empty() || n > 0))
+        due = now;
+    return due;
+}
+
+void Device::queue(const std::vector<std::uint8_t>& bytes) {
+    if (tx_.size() == txPos_)
+        txClock_ = std::max(txClock_, Clock::now() - kMaxCredit);
+    tx_.insert(tx_.end(), bytes.begin(), bytes.end());
+}
+
+void Device::reply(std::uint8_t command, std::uint8_t seq,
+                   const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> frame;
+    encode(command | kReply, seq, payload.data(), payload.size(), frame);
+    lastReply_ = frame;
+    ++stats.framesOut;
+    if (faults.garbage) {
+        std::uniform_int_distribution<int> len(4, 64), byte(0, 255);
+        std::vector<std::uint8_t> junk(static_cast<std::size_t>(len(rng_)));
+        for (auto& b : junk)
+            b = static_cast<std::uint8_t>(byte(rng_));
+        queue(junk);
+        return;
+    }
+    if (faults.corrupt > 0 && std::uniform_real_distribution<double>(0, 1)(rng_) < faults.corrupt) {
+        std::uniform_int_distribution<std::size_t> at(0, frame.size() - 1);
+        frame[at(rng_)] ^= static_cast<std::uint8_t>(1 + rng_() % 255);
+    }
+    queue(frame);
+}
+
+std::vector<std::uint8_t> Device::statusBlock(std::uint8_t result) const {
+    StatusBlock s;
+    s.result = result;
+    s.speed = settings.speed;
+    s.parity = settings.parity;
+    s.word7 = settings.word7;
+    s.alarm = settings.alarm;
+    s.version1 = version.major;
+    s.version2 = version.minor;
+    s.version3 = version.build;
+    s.cells = cells_;
+    s.used = usedCells();
+    s.flags = alarmRaised() ? 1 : 0;
+    std::vector<std::uint8_t> out;
+    encodeStatus(s, out);
+    return out;
+}
+
+std::vector<std::uint8_t> Device::readBlock(const Frame& f, bool& cut) {
+    cut = false;
+    if (f.payload.size() < 6)
+        return {ResBadParam};
+    const std::uint32_t offset = get32(f.payload.data());
+    const std::uint32_t want = std::min<std::uint32_t>(get16(f.payload.data() + 4), kMaxBlock);
+    const std::uint32_t from = std::min(offset, readTotal_);
+    std::uint32_t n = std::min(want, readTotal_ - from);
+    if (faults.dropAfter >= 0 && readSent_ + n > static_cast<std::uint64_t>(faults.dropAfter)) {
+        n = static_cast<std::uint32_t>(static_cast<std::uint64_t>(faults.dropAfter) -
+                                       std::min<std::uint64_t>(readSent_, faults.dropAfter));
+        cut = true;
+    }
+    std::vector<std::uint8_t> p{ResOk};
+    put32(p, from);
+    p.insert(p.end(), mem_.begin() + from, mem_.begin() + from + n);
+    readSent_ += n;
+    stats.readoutBytes += n;
+    return p;
+}
+
+void Device::handle(const Frame& f, Clock::time_point now) {
+    // A speed that does not take: whatever the PC sends at it is noise here.
+    if (inWindow_ && faults.baudFails)
+        return;
+    ++stats.framesIn;
+    lastFrame_ = now;
+    const std::uint8_t cmd = f.command;
+    // A request repeated after a lost answer gets the same answer, not a second run.
+    if (haveLast_ && cmd == lastCmd_ && f.seq == lastSeq_ && cmd != CmdConnect &&
+        cmd != CmdReadBlock) {
+        queue(lastReply_);
+        return;
+    }
+    const auto& in = f.payload;
+    std::vector<std::uint8_t> p;
+    switch (cmd) {
+    case CmdConnect:
+        ++stats.connects;
+        p = statusBlock(ResOk);
+        staged_ = settings;
+        break;
+    case CmdPing:
+        p = {ResOk};
+        break;
+    case CmdStatus:
+        p = statusBlock(faults.notReady ? ResNotReady : ResOk);
+        break;
+    case CmdSet: {
+        static constexpr std::uint8_t limits[] = {6, 3, 1, 100};
+        if (in.size() < 2 || in[0] > 3 || in[1] > limits[in[0]]) {
+            p = {ResBadParam};
+            break;
+        }
+        std::uint8_t* fields[] = {&staged_.speed, &staged_.parity, &staged_.word7, &staged_.alarm};
+        *fields[in[0]] = in[1];
+        p = {ResOk};
+        break;
+    }
+    case CmdApply:
+        settings = staged_;
+        p = statusBlock(ResOk);
+        break;
+    case CmdErase:
+        if (faults.eraseFails) {
+            p = {ResEraseFailed};
+        } else {
+            clear();
+            ++stats.erases;
+            p = {ResOk};
+        }
+        break;
+    case CmdBaud:
+        if (in.empty() || in[0] >= kBaudRates.size()) {
+            p = {ResBadParam};
+            break;
+        }
+        pendingBaud_ = kBaudRates[in[0]];
+        p = {ResOk};
+        put16(p, static_cast<std::uint32_t>(switchWindowMs));
+        break;
+    case CmdVerify:
+        if (!in.empty() && in[0] < kBaudRates.size() && kBaudRates[in[0]] == baud_) {
+            inWindow_ = false;
+            p = {ResOk};
+        } else {
+            p = {ResBadParam};
+        }
+        break;
+    case CmdReadStart:
+        if (faults.notReady) {
+            p = {ResNotReady};
+            break;
+        }
+        readTotal_ = usedCells() * kCellSize;
+        readSent_ = 0;
+        p = {ResOk};
+        put32(p, readTotal_);
+        break;
+    case CmdReadBlock: {
+        bool cut = false;
+        p = readBlock(f, cut);
+        if (cut) {
+            // The line drops in the middle of this answer.
+            std::vector<std::uint8_t> frame;
+            encode(cmd | kReply, f.seq, p.data(), p.size(), frame);
+            frame.resize(frame.size() - kTrailerSize);
+            queue(frame);
+            goSilent_ = true;
+            rx_.clear();
+            return;
+        }
+        break;
+    }
+    case CmdDisconnect:
+        pendingRevert_ = true;
+        p = {ResOk};
+        break;
+    default:
+        p = {ResBadParam};
+        break;
+    }
+    haveLast_ = true;
+    lastCmd_ = cmd;
+    lastSeq_ = f.seq;
+    reply(cmd, f.seq, p);
+}
+
+} // namespace kolvarsim

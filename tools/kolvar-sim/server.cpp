@@ -1,0 +1,212 @@
+#include "server.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "control.h"
+
+namespace kolvarsim {
+
+namespace {
+
+void nonBlocking(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+std::string lastError(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+} // namespace
+
+Server::~Server() {
+    if (ownsLine_ && lineFd_ >= 0)
+        ::close(lineFd_);
+    if (ptySlave_ >= 0)
+        ::close(ptySlave_);
+    if (listenFd_ >= 0)
+        ::close(listenFd_);
+    if (!link_.empty())
+        ::unlink(link_.c_str());
+}
+
+bool Server::openPty(const std::string& link, std::string& path, std::string& error) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        error = lastError("pseudo-terminal");
+        if (master >= 0)
+            ::close(master);
+        return false;
+    }
+    char name[PATH_MAX];
+    if (::ptsname_r(master, name, sizeof name) != 0) {
+        error = lastError("ptsname");
+        ::close(master);
+        return false;
+    }
+    path = name;
+    lineFd_ = master;
+    ownsLine_ = true;
+    nonBlocking(master);
+    ptySlave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios t{};
+    if (ptySlave_ >= 0 && ::tcgetattr(ptySlave_, &t) == 0) {
+        // Raw until the PC side sets its own mode: no echo, no line editing.
+        ::cfmakeraw(&t);
+        ::tcsetattr(ptySlave_, TCSANOW, &t);
+    }
+    if (!link.empty()) {
+        ::unlink(link.c_str());
+        if (::symlink(name, link.c_str()) != 0) {
+            error = lastError("symlink");
+            return false;
+        }
+        link_ = link;
+    }
+    return true;
+}
+
+bool Server::listenTcp(const std::string& address, int& port, std::string& error) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) {
+        error = "bad address " + address;
+        return false;
+    }
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    socklen_t len = sizeof a;
+    if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(listenFd_, 1) != 0 ||
+        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        error = lastError("listen");
+        return false;
+    }
+    port = ntohs(a.sin_port);
+    nonBlocking(listenFd_);
+    return true;
+}
+
+void Server::dropClient() {
+    ::close(lineFd_);
+    lineFd_ = -1;
+    device_.lineReset();
+}
+
+void Server::serviceLine() {
+    std::uint8_t buf[4096];
+    while (true) {
+        const ssize_t r = ::read(lineFd_, buf, sizeof buf);
+        if (r > 0) {
+            device_.receive(buf, static_cast<std::size_t>(r), Clock::now());
+            continue;
+        }
+        // A TCP client that went away; a pseudo-terminal never ends (its
+        // slave stays open here).
+        if ((r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR)) && listenFd_ >= 0)
+            dropClient();
+        break;
+    }
+}
+
+void Server::writeOut() {
+    if (lineFd_ < 0)
+        return;
+    const auto now = Clock::now();
+    const std::size_t n = device_.writable(now);
+    if (n == 0)
+        return;
+    const ssize_t w = ::write(lineFd_, device_.out(), n);
+    if (w > 0)
+        device_.sent(static_cast<std::size_t>(w), now);
+}
+
+bool Server::serviceControl() {
+    char buf[4096];
+    const ssize_t r = ::read(controlIn_, buf, sizeof buf);
+    if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR))
+        return false;
+    if (r < 0)
+        return true;
+    controlBuf_.append(buf, static_cast<std::size_t>(r));
+    std::size_t nl;
+    while (!quit_ && (nl = controlBuf_.find('\n')) != std::string::npos) {
+        std::string line = controlBuf_.substr(0, nl);
+        controlBuf_.erase(0, nl + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        const std::string answer = execute(device_, line, quit_) + "\n";
+        for (std::size_t off = 0; off < answer.size();) {
+            const ssize_t w = ::write(controlOut_, answer.data() + off, answer.size() - off);
+            if (w <= 0 && errno != EINTR && errno != EAGAIN)
+                return false;
+            off += static_cast<std::size_t>(std::max<ssize_t>(w, 0));
+        }
+    }
+    return true;
+}
+
+void Server::run(const std::atomic<bool>* stop) {
+    while (!quit_ && !(stop && stop->load())) {
+        auto now = Clock::now();
+        device_.tick(now);
+        writeOut();
+        now = Clock::now();
+        std::vector<pollfd> fds;
+        if (lineFd_ >= 0) {
+            const bool out = device_.writable(now) > 0;
+            fds.push_back({lineFd_, static_cast<short>(POLLIN | (out ? POLLOUT : 0)), 0});
+        } else if (listenFd_ >= 0) {
+            fds.push_back({listenFd_, POLLIN, 0});
+        }
+        if (controlIn_ >= 0)
+            fds.push_back({controlIn_, POLLIN, 0});
+        // Sleep until the device has something due (to the microsecond: the
+        // byte rate is paced by it); look at the stop flag now and then.
+        auto wait = std::chrono::nanoseconds(stop ? 50'000'000 : 1'000'000'000);
+        const auto due = device_.nextDue(now);
+        if (due != Clock::time_point::max())
+            wait =
+                std::clamp<std::chrono::nanoseconds>(due - now, std::chrono::nanoseconds(0), wait);
+        const timespec ts{static_cast<time_t>(wait.count() / 1'000'000'000),
+                          static_cast<long>(wait.count() % 1'000'000'000)};
+        if (::ppoll(fds.data(), fds.size(), &ts, nullptr) < 0 && errno != EINTR)
+            return;
+        for (const pollfd& p : fds) {
+            if (!p.revents)
+                continue;
+            if (p.fd == controlIn_) {
+                if (!serviceControl())
+                    return;
+            } else if (p.fd == listenFd_) {
+                const int c = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (c >= 0) {
+                    const int one = 1;
+                    ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    lineFd_ = c;
+                    device_.lineReset();
+                }
+            } else if (p.fd == lineFd_ && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+                serviceLine();
+            }
+        }
+    }
+}
+
+} // namespace kolvarsim
