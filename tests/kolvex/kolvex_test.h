@@ -1,0 +1,73 @@
+#pragma once
+// Fixture of the device manager's tests: fresh shared state and windows, a
+// working folder and a program folder of their own, the help page captured.
+
+#include "basProcedury.h"
+#include "basZmienne.h"
+#include "kv3.h"
+#include "kvtext.h"
+#include "modal.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+// Records the URLs the program asks the system to open.
+class OdbiorcaUrl : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> otwarte;
+public Q_SLOTS:
+    void otworz(const QUrl& url) { otwarte << url; }
+};
+
+class KolvexTest : public ::testing::Test {
+protected:
+    QTemporaryDir robocze;
+    QTemporaryDir program;
+    OdbiorcaUrl url;
+
+    void SetUp() override {
+        ASSERT_TRUE(robocze.isValid() && program.isValid());
+        usunOkna();
+        kv3::zwolnij();
+        basZmienne = BasZmienne{};
+        basZmienne.katalogRoboczy = robocze.path();
+        basZmienne.katalogProgramu = program.path();
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &url, "otworz");
+    }
+
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        usunOkna();
+        kv3::zwolnij();
+        EXPECT_TRUE(kvtest::allModalsAnswered());
+    }
+
+    // The stand-in library that answers at once and counts its calls.
+    void falszywaBiblioteka(const char* katalog = KV_FAKE_FULL) {
+        basZmienne.katalogProgramu = QString::fromUtf8(katalog);
+        kv3::zwolnij();
+    }
+    int licznik(const char* nazwa) {
+        QLibrary lib(kv3::sciezkaBiblioteki());
+        auto f = reinterpret_cast<int (*)(const char*)>(lib.resolve("kvfake_licznik"));
+        return f ? f(nazwa) : -1;
+    }
+
+    QString wRoboczym(const QString& nazwa) const { return QDir(robocze.path()).filePath(nazwa); }
+
+    static QByteArray czytaj(const QString& sciezka) {
+        QFile f(sciezka);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void zapisz(const QString& sciezka, const QByteArray& dane) {
+        QFile f(sciezka);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(dane);
+    }
+};
