@@ -1,7 +1,32 @@
 #pragma once
 // Readout of the device memory into files, and the erase.
 
+#include <QString>
+
 // The whole readout (link, transfer, backup, delivery, erase, viewer).
 void odczytajPamiec();
+// Transfer of the device memory into KOLVTEMP.$$$ (etapOdczytu "tempo_mempo").
+void przeniesDane();
+// Makes KOLVEX.ARC and today's day folder; sets podkatalogArchiwum.
+void przygotujArchiwum();
+// Copies the target file to its backup; makes plikDocelowy a full path.
+void zrobKopieZapasowa();
+// Copies KOLVTEMP.$$$ to the target file and to a new archive file, both
+// flushed to the disk before it returns without an error.
+void zapiszDoPlikow();
+// Clean-up of a readout stage that the user cancelled.
+void przerwijEtap(const QString& etap);
 // Erase of the device memory after the user's confirmation.
 void skasujPamiec();
+
+// Helpers the other device operations share.
+// Switches the main window's keep-alive timer on or off.
+void ustawTimStay(bool wlacz);
+// Repaints the main window when there is one.
+void odswiezOknoGlowne();
+// The erase warning of the decision dialog; `spowoduje` is the verb as the
+// caller words it.
+QString ostrzezenieKasowania(const QString& spowoduje);
+// Asks in diaOkienkoDecyzyjne; true when the user chose optTak and pressed
+// "&Kontynuuj".
+bool zapytajOKasowanie(const QString& ostrzezenie);

@@ -1,14 +1,15 @@
 #pragma once
-// Device settings and their dialog diaUstawieniaKolvara.
+// The Kolvar's exchange-side settings: reading them into diaUstawieniaKolvara
+// and sending them back.
 
 #include <QString>
 
-// Reads the device settings into the dialog and the shared state.
+// Fills the dialog from the device.
 void odczytajUstawienia();
-// Sends the four settings and the apply.
+// Sends speed, parity, word length and alarm threshold, then the apply.
 void wyslijUstawienia();
 // Sends one setting: "BAUD", "PARITY", "SEVENFLAG" or "ALERT".
-void wyslijParametr(const QString& parametr);
+void wyslijParametr(const QString& nazwa);
 // What the "Ustawienia &Kolvara" button does after a successful reading:
 // remembered choices, the word-length box, the dialog shown modally with its
 // alarm timer on, then predkoscUrzadzenia = "AUTO".
