@@ -23,33 +23,39 @@ void otworzPomoc(QWidget* okno) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(strona));
 }
 
-void KlawiszPomocy::naZwolnienie(QWidget* w) {
-    w->setProperty(zdarzeniePomocy, int(QEvent::KeyRelease));
-    w->installEventFilter(this);
-}
+namespace {
+// Controls of a window that do not answer F1 keep it from reaching the window.
+constexpr int bezPomocy = -1;
+} // namespace
 
-void KlawiszPomocy::naNacisniecie(QWidget* w) {
-    w->setProperty(zdarzeniePomocy, int(QEvent::KeyPress));
+void KlawiszPomocy::obserwuj(QWidget* w, int rodzaj) {
+    w->setProperty(zdarzeniePomocy, rodzaj);
     w->installEventFilter(this);
-}
-
-bool KlawiszPomocy::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
-    if (zdarzenie->type() == QEvent::KeyPress || zdarzenie->type() == QEvent::KeyRelease) {
-        auto* klawisz = static_cast<QKeyEvent*>(zdarzenie);
-        if (klawisz->key() == Qt::Key_F1 && !klawisz->isAutoRepeat() &&
-            obiekt->property(zdarzeniePomocy).toInt() == int(zdarzenie->type())) {
-            auto* w = qobject_cast<QWidget*>(obiekt);
-            // A window answers only keys that no control of it has taken.
-            if (w && w->isWindow()) {
-                QWidget* fokus = QApplication::focusWidget();
-                if (fokus && fokus != w)
-                    return false;
-            }
-            if (w) {
-                otworzPomoc(w->window());
-                return true;
-            }
+    if (!w->isWindow())
+        return;
+    const auto dzieci = w->findChildren<QWidget*>();
+    for (QWidget* d : dzieci) {
+        if (!d->isWindow() && !d->property(zdarzeniePomocy).isValid()) {
+            d->setProperty(zdarzeniePomocy, bezPomocy);
+            d->installEventFilter(this);
         }
     }
-    return QObject::eventFilter(obiekt, zdarzenie);
+}
+
+void KlawiszPomocy::naZwolnienie(QWidget* w) { obserwuj(w, int(QEvent::KeyRelease)); }
+
+void KlawiszPomocy::naNacisniecie(QWidget* w) { obserwuj(w, int(QEvent::KeyPress)); }
+
+bool KlawiszPomocy::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
+    if (zdarzenie->type() != QEvent::KeyPress && zdarzenie->type() != QEvent::KeyRelease)
+        return QObject::eventFilter(obiekt, zdarzenie);
+    auto* klawisz = static_cast<QKeyEvent*>(zdarzenie);
+    auto* w = qobject_cast<QWidget*>(obiekt);
+    if (!w || klawisz->key() != Qt::Key_F1)
+        return QObject::eventFilter(obiekt, zdarzenie);
+    const int rodzaj = w->property(zdarzeniePomocy).toInt();
+    if (rodzaj == int(zdarzenie->type()) && !klawisz->isAutoRepeat())
+        otworzPomoc(w->window());
+    // A control's F1 never goes on to its window.
+    return !w->isWindow();
 }

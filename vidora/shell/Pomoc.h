@@ -7,7 +7,8 @@ class QWidget;
 
 void otworzPomoc(QWidget* okno);
 
-// Watches widgets for F1, on release or on press.
+// Watches widgets for F1, on release or on press. Registering a window also
+// keeps the F1 of its other controls from reaching it.
 class KlawiszPomocy : public QObject {
 public:
     explicit KlawiszPomocy(QObject* rodzic) : QObject(rodzic) {}
@@ -15,5 +16,6 @@ public:
     void naNacisniecie(QWidget* w);
 
 protected:
+    void obserwuj(QWidget* w, int rodzaj);
     bool eventFilter(QObject* obiekt, QEvent* zdarzenie) override;
 };

@@ -272,7 +272,9 @@ void frmRoot::zakonczProgram() {
             w->hide();
     }
     hide();
-    QCoreApplication::exit(0);
+    // Outside the main loop (start-up) the caller returns and main ends.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void frmRoot::cmdKolvar_Click() {
