@@ -22,8 +22,9 @@
 
 namespace {
 
-// What the window's frame takes of the outer size the layout is reckoned in.
-constexpr int ramkaPoziomo = 8;
+// What a window frame adds to the client area: the layout is reckoned in outer
+// sizes, and these allowances make it fill the client area with a small margin.
+constexpr int ramkaPoziomo = 4;
 constexpr int ramkaPionowo = 30;
 
 void ustawLewo(QWidget* w, int x) {
@@ -240,29 +241,18 @@ void frmRoot::HScroll_Change() {
 void frmRoot::stronaWGore() {
     const int v = VScroll->value();
     const int R = liczbaWierszy();
-    if (v - R > 0) {
-        VScroll->setValue(v - (R - 2));
-    } else {
-        VScroll->setValue(0);
-        pokazStrone(0, HScroll->value(), X.liczbaLinii);
-    }
+    VScroll->setValue(v - R > 0 ? v - (R - 2) : 0);
 }
 
 void frmRoot::stronaWDol() {
     const int v = VScroll->value();
     const int M = VScroll->maximum();
     const int R = liczbaWierszy();
-    if (v >= M) {
-        VScroll->setValue(M);
-    } else if (v + R - 2 > M) {
-        VScroll->setValue(M);
-        pokazStrone(M, HScroll->value(), X.liczbaLinii);
-    } else {
-        VScroll->setValue(v + R - 2);
-    }
+    VScroll->setValue(v >= M || v + R - 2 > M ? M : v + R - 2);
 }
 
-// Page Up and Page Down of the vertical bar: one page step, one refill.
+// Page Up and Page Down of the vertical bar: one page step, one refill (also when
+// the step changes nothing, as at the top).
 bool frmRoot::klawiszVScroll(int klawisz) {
     if (zajety)
         return true;
@@ -294,9 +284,7 @@ bool frmRoot::klawiszHScroll(int klawisz) {
         return true;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        klawiszVScroll(klawisz);
-        pokazStrone(VScroll->value(), HScroll->value(), X.liczbaLinii);
-        return true;
+        return klawiszVScroll(klawisz);
     default:
         return false;
     }

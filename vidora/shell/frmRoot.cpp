@@ -62,7 +62,7 @@ void frmRoot::zbudujKontrolki() {
 
     cmdFiltr = przycisk(this, "cmdFiltr", QStringLiteral("&F"),
                         QStringLiteral("Otwiera okno z definicjami filtrów"),
-                        QRect(585, 2, szerokoscPaska + 2, wysokoscFiltru));
+                        QRect(585, 2, 17, wysokoscFiltru));
     QFont czcionkaF = txtFiltr->font();
     czcionkaF.setBold(true);
     cmdFiltr->setFont(czcionkaF);
@@ -99,29 +99,29 @@ void frmRoot::zbudujKontrolki() {
 
     Frame = new QFrame(this);
     Frame->setObjectName(QStringLiteral("Frame"));
-    Frame->setGeometry(0, 300, szerokoscProjektu, 40);
+    Frame->setGeometry(0, 300, szerokoscProjektu, 38);
 
     cboDrukarka = new QComboBox(Frame);
     cboDrukarka->setObjectName(QStringLiteral("cboDrukarka"));
     cboDrukarka->setToolTip(QStringLiteral("Wybór drukarki"));
-    cboDrukarka->setGeometry(5, 8, 190, 25);
+    cboDrukarka->setGeometry(5, 7, 190, 25);
     cboDrukarka->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cmdDrukuj = przycisk(Frame, "cmdDrukuj", QStringLiteral("&Drukuj"),
                          QStringLiteral("Drukuje zaznaczone pozycje listy połączeń"),
-                         QRect(199, 8, 70, 25));
+                         QRect(199, 7, 70, 25));
     cmdOdczytaj = przycisk(Frame, "cmdOdczytaj", QStringLiteral("&Dane"),
                            QStringLiteral("Otwiera okno z listą plików, odczytów Kolvara"),
-                           QRect(273, 8, 70, 25));
+                           QRect(273, 7, 70, 25));
     cmdFiltr2 =
         przycisk(Frame, "cmdFiltr2", QStringLiteral("&Filtry"),
-                 QStringLiteral("Otwiera okno z definicjami filtrów"), QRect(347, 8, 70, 25));
+                 QStringLiteral("Otwiera okno z definicjami filtrów"), QRect(347, 7, 70, 25));
     cmdKolvar = przycisk(Frame, "cmdKolvar", QStringLiteral("&Kolvar"),
-                         QStringLiteral("Uruchamia aplikację Kolvar"), QRect(421, 8, 70, 25));
+                         QStringLiteral("Uruchamia aplikację Kolvar"), QRect(421, 7, 70, 25));
     cmdAbout =
         przycisk(Frame, "cmdAbout", QString(),
-                 QStringLiteral("Otwiera okno z informacjami o programie"), QRect(495, 8, 30, 25));
+                 QStringLiteral("Otwiera okno z informacjami o programie"), QRect(495, 7, 30, 25));
     cmdZamknij = przycisk(Frame, "cmdZamknij", QStringLiteral("&Zamknij"),
-                          QStringLiteral("Zamyka aplikację"), QRect(532, 8, 70, 25));
+                          QStringLiteral("Zamyka aplikację"), QRect(532, 7, 70, 25));
 
     // Present as in the original window, never switched on.
     Timer1 = new QTimer(this);

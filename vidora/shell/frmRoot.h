@@ -33,7 +33,8 @@ public:
     // Refills the grid with lines from pierwszaLinia on, shifted left by przesuniecie.
     void pokazStrone(int32_t pierwszaLinia, int32_t przesuniecie, int32_t liczba);
     void ulozOkno();
-    // The paging rule of the list and its scroll bars.
+    // The paging rule of the list and its scroll bars: moves the first line; the
+    // caller refills.
     void stronaWGore();
     void stronaWDol();
     // Grid rows R (the last one lies outside the visible area).
