@@ -241,8 +241,9 @@ TEST_F(Kolvar, StartedOnceBroughtToFrontThenStartedAnew) {
     uruchomione << pierwszy;
     ASSERT_TRUE(kvtest::waitFor([&] { return wpisy(QStringLiteral("start")).size() == 1; }));
     // Started without arguments, in the program folder, so that both meet in the archive.
-    EXPECT_EQ(wpisy(QStringLiteral("start")).first(),
-              QStringLiteral("start %1 %2 args=0").arg(pierwszy).arg(QDir(folder()).canonicalPath()));
+    EXPECT_EQ(
+        wpisy(QStringLiteral("start")).first(),
+        QStringLiteral("start %1 %2 args=0").arg(pierwszy).arg(QDir(folder()).canonicalPath()));
 
     // Twice while it runs: brought to the front, no second copy.
     for (int i = 1; i <= 2; ++i) {

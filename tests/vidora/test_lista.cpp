@@ -15,7 +15,9 @@ QString wiersz(const frmRoot& okno, int r) {
     return k ? k->text() : QString();
 }
 
-QString linia(int i) { return QStringLiteral("linia %1").arg(i, 7, 10, QChar(u'0')); }
+QString linia(int i) {
+    return QStringLiteral("linia %1").arg(i, 7, 10, QChar(u'0'));
+}
 
 } // namespace
 

@@ -42,9 +42,13 @@ void KlawiszPomocy::obserwuj(QWidget* w, int rodzaj) {
     }
 }
 
-void KlawiszPomocy::naZwolnienie(QWidget* w) { obserwuj(w, int(QEvent::KeyRelease)); }
+void KlawiszPomocy::naZwolnienie(QWidget* w) {
+    obserwuj(w, int(QEvent::KeyRelease));
+}
 
-void KlawiszPomocy::naNacisniecie(QWidget* w) { obserwuj(w, int(QEvent::KeyPress)); }
+void KlawiszPomocy::naNacisniecie(QWidget* w) {
+    obserwuj(w, int(QEvent::KeyPress));
+}
 
 bool KlawiszPomocy::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
     if (zdarzenie->type() != QEvent::KeyPress && zdarzenie->type() != QEvent::KeyRelease)
