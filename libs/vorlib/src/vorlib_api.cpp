@@ -1,15 +1,88 @@
+#include "engine.h"
 #include "vorlib.h"
 
-// Placeholder until the engine lands.
+#include <map>
+#include <mutex>
+#include <new>
+
+// Handles are numbers never given out twice, so a closed handle stays invalid.
+namespace {
+
+std::mutex gMutex;
+std::map<int32_t, std::unique_ptr<vorlib::Engine>> gEngines;
+int32_t gLastHandle = 0;
+
+// Runs op on the handle's engine under the lock; 4 for an unknown handle.
+template <typename Op> uint8_t withEngine(int32_t handle, Op op) {
+    try {
+        std::lock_guard lock(gMutex);
+        const auto it = gEngines.find(handle);
+        if (it == gEngines.end())
+            return 4;
+        return op(*it->second);
+    } catch (const std::bad_alloc&) {
+        return 5;
+    } catch (...) {
+        return 1;
+    }
+}
+
+} // namespace
+
 extern "C" {
-VRL_API int32_t VRL_CALL VRL_Open(void) { return 0; }
-VRL_API void VRL_CALL VRL_Close(int32_t) {}
-VRL_API uint8_t VRL_CALL VRL_InsertDataBlock(int32_t, char*, int32_t) { return 4; }
-VRL_API uint8_t VRL_CALL VRL_RemoveDataBlock(int32_t, int32_t) { return 4; }
-VRL_API uint8_t VRL_CALL VRL_Filter(int32_t, char*, int32_t*) { return 4; }
-VRL_API uint8_t VRL_CALL VRL_GetReportLine(int32_t, char*, int32_t) { return 4; }
-VRL_API int64_t VRL_CALL VRL_DateToLong(int32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t) {
+
+VRL_API int32_t VRL_CALL VRL_Open(void) {
+    try {
+        std::lock_guard lock(gMutex);
+        if (gLastHandle == INT32_MAX)
+            return 0;
+        gEngines.emplace(++gLastHandle, std::make_unique<vorlib::Engine>());
+        return gLastHandle;
+    } catch (...) {
+        return 0;
+    }
+}
+
+VRL_API void VRL_CALL VRL_Close(int32_t handle) {
+    std::lock_guard lock(gMutex);
+    gEngines.erase(handle);
+}
+
+VRL_API uint8_t VRL_CALL VRL_InsertDataBlock(int32_t handle, char* path, int32_t position) {
+    return withEngine(handle, [&](vorlib::Engine& e) { return e.insert(path, position); });
+}
+
+VRL_API uint8_t VRL_CALL VRL_RemoveDataBlock(int32_t handle, int32_t position) {
+    return withEngine(handle, [&](vorlib::Engine& e) { return e.remove(position); });
+}
+
+VRL_API uint8_t VRL_CALL VRL_Filter(int32_t handle, char* filter, int32_t* count) {
+    if (count)
+        *count = 0;
+    return withEngine(handle, [&](vorlib::Engine& e) { return e.filter(filter, count); });
+}
+
+VRL_API uint8_t VRL_CALL VRL_GetReportLine(int32_t handle, char* buffer, int32_t index) {
+    return withEngine(handle, [&](vorlib::Engine& e) { return e.line(buffer, index); });
+}
+
+VRL_API int64_t VRL_CALL VRL_DateToLong(int32_t year, uint8_t month, uint8_t day, uint8_t hour,
+                                        uint8_t minute, uint8_t second) {
+    // Mixed radix of 256 per field below the year: strictly growing for every
+    // argument, impossible dates included; years beyond +-4 million saturate.
+    constexpr int64_t kYearLimit = int64_t{1} << 22;
+    const int64_t y = year > kYearLimit ? kYearLimit : year < -kYearLimit ? -kYearLimit : year;
+    return y * (int64_t{1} << 40) + (int64_t{month} << 32) + (int64_t{day} << 24) +
+           (int64_t{hour} << 16) + (int64_t{minute} << 8) + second;
+}
+
+VRL_API uint8_t VRL_CALL VRL_GetVersion(uint8_t* major, uint8_t* minor, int32_t* rest) {
+    if (!major || !minor)
+        return 4;
+    *major = 1;
+    *minor = 0;
+    if (rest)
+        *rest = 0;
     return 0;
 }
-VRL_API uint8_t VRL_CALL VRL_GetVersion(uint8_t*, uint8_t*, int32_t*) { return 4; }
 }

@@ -1,0 +1,66 @@
+// libFuzzer target: any bytes as two readouts and a filter, then every line.
+// Built by scripts/fuzz.sh with clang; not part of the GCC build.
+//
+// Input: first byte = length of the filter text (taken from the end), second
+// byte = where the readout is cut in two; the rest is the readout's bytes.
+
+#include "vorlib.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string tempFile(int n) {
+    return "/tmp/vorlib_fuzz_" + std::to_string(::getpid()) + "_" + std::to_string(n) + ".dat";
+}
+
+void write(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::abort();
+    if (size)
+        std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2)
+        return 0;
+    size_t filterLen = data[0];
+    const size_t cutByte = data[1];
+    data += 2;
+    size -= 2;
+    if (filterLen > size)
+        filterLen = size;
+    const size_t bodyLen = size - filterLen;
+    std::string filter(reinterpret_cast<const char*>(data + bodyLen), filterLen);
+    filter.resize(256, ' ');
+    const size_t cut = bodyLen * cutByte / 255;
+
+    std::string a = tempFile(0), b = tempFile(1);
+    write(a, data, cut);
+    write(b, data + cut, bodyLen - cut);
+    const int32_t h = VRL_Open();
+    VRL_InsertDataBlock(h, b.data(), 0);
+    VRL_InsertDataBlock(h, a.data(), 0); // in front: the cut record is joined
+    int32_t count = 0;
+    VRL_Filter(h, filter.data(), &count);
+    char line[VRL_LINE_SIZE];
+    VRL_GetReportLine(h, line, VRL_HEADING_LINE);
+    for (int32_t i = -2; i <= count && i < 5000; ++i)
+        VRL_GetReportLine(h, line, i);
+    VRL_RemoveDataBlock(h, cutByte & 1);
+    VRL_Filter(h, filter.data(), &count);
+    if (count > 0)
+        VRL_GetReportLine(h, line, count - 1);
+    VRL_Close(h);
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+    return 0;
+}

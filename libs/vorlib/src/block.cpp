@@ -1,0 +1,193 @@
+#include "block.h"
+
+#include "parse.h"
+
+#include <cstdio>
+#include <new>
+
+namespace vorlib {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 4096; // longer lines are cut: none is a call record
+
+// Bytes the exchange or the line sends that are not text: NUL padding,
+// XON/XOFF and form feeds.
+constexpr std::array<std::uint8_t, 256> makeClass() {
+    std::array<std::uint8_t, 256> t{};
+    t[0] = t[0x11] = t[0x13] = t[0x0C] = 1; // dropped
+    t['\r'] = 2;
+    t['\n'] = 3;
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> kClass = makeClass();
+
+// Control characters of an other line become '.', tabs blanks; at most a report line.
+std::size_t printable(const char* text, std::size_t n, char* out) {
+    n = n < static_cast<std::size_t>(kLineSize) ? n : static_cast<std::size_t>(kLineSize);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        out[i] = c == '\t' ? ' ' : (c < 0x20 || c == 0x7F) ? '.' : static_cast<char>(c);
+    }
+    return n;
+}
+
+class Loader {
+public:
+    explicit Loader(Block& b) : b_(b) { stage_.reset(new Record[kRecordsPerChunk]); }
+
+    void line(const char* p, std::size_t n) {
+        n = n < kMaxLine ? n : kMaxLine;
+        if (!b_.hasHead) {
+            b_.hasHead = true;
+            b_.head.assign(p, n);
+            return;
+        }
+        Record& rec = stage_[staged_];
+        switch (parseLine(std::string_view(p, n), rec)) {
+        case LineKind::Skip:
+            return;
+        case LineKind::Record:
+            if (++staged_ == kRecordsPerChunk)
+                flush();
+            break;
+        case LineKind::Other: {
+            const std::size_t at = b_.otherText.size();
+            if (at > 0xF0000000u)
+                throw std::bad_alloc();
+            b_.otherText.resize(at + (n < kLineSize ? n : kLineSize));
+            const std::size_t len = printable(p, n, b_.otherText.data() + at);
+            b_.others.push_back(
+                {b_.lines, static_cast<std::uint32_t>(at), static_cast<std::uint16_t>(len)});
+            break;
+        }
+        }
+        if (++b_.lines >= 0x3FFFFFFFu)
+            throw std::bad_alloc(); // beyond the line numbers of a report
+    }
+
+    void flush() {
+        if (staged_ == 0)
+            return;
+        Chunk c;
+        c.n = staged_;
+        c.data.reset(new char[static_cast<std::size_t>(staged_) * kRecordSize]);
+        for (int col = 0; col < ColumnCount; ++col) {
+            const int w = kColumns[col].width;
+            char* out =
+                c.data.get() + static_cast<std::ptrdiff_t>(staged_) * kGeometry.recordPos[col];
+            for (int r = 0; r < staged_; ++r, out += w)
+                std::memcpy(out, stage_[r].field(static_cast<Col>(col)),
+                            static_cast<std::size_t>(w));
+        }
+        b_.chunks.push_back(std::move(c));
+        b_.records += static_cast<std::uint32_t>(staged_);
+        staged_ = 0;
+    }
+
+private:
+    Block& b_;
+    std::unique_ptr<Record[]> stage_;
+    int staged_ = 0;
+};
+
+} // namespace
+
+int Block::formatRecord(std::uint32_t record, char* out) const {
+    const char* fields[ColumnCount];
+    for (int c = 0; c < ColumnCount; ++c)
+        fields[c] = field(record, c);
+    return vorlib::formatRecord(fields, out);
+}
+
+bool lineFor(const std::string& text, std::string& out, bool& isRecord) {
+    Record rec;
+    switch (parseLine(text, rec)) {
+    case LineKind::Skip:
+        return false;
+    case LineKind::Record: {
+        const char* fields[ColumnCount];
+        for (int c = 0; c < ColumnCount; ++c)
+            fields[c] = rec.field(static_cast<Col>(c));
+        char buf[kLineSize];
+        out.assign(buf, static_cast<std::size_t>(formatRecord(fields, buf)));
+        isRecord = true;
+        return true;
+    }
+    case LineKind::Other:
+        break;
+    }
+    char buf[kLineSize];
+    out.assign(buf, printable(text.data(), text.size(), buf));
+    isRecord = false;
+    return true;
+}
+
+std::uint8_t loadBlock(const char* path, Block& block) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return 3;
+    std::uint8_t status = 0;
+    try {
+        Loader loader(block);
+        std::unique_ptr<char[]> buf(new char[1 << 20]);
+        std::string carry; // a line not finished in the buffer
+        bool lineOpen = false, afterCr = false;
+        std::size_t got;
+        while ((got = std::fread(buf.get(), 1, 1 << 20, f)) > 0) {
+            const char* p = buf.get();
+            const char* end = p + got;
+            while (p < end) {
+                // The text up to the next special byte.
+                const char* q = p;
+                while (q < end && !kClass[static_cast<unsigned char>(*q)])
+                    ++q;
+                if (q > p) {
+                    afterCr = false;
+                    lineOpen = true;
+                    if (q < end && kClass[static_cast<unsigned char>(*q)] >= 2 && carry.empty()) {
+                        loader.line(p, static_cast<std::size_t>(q - p)); // whole line in the buffer
+                        lineOpen = false;
+                        afterCr = *q == '\r';
+                        p = q + 1;
+                        continue;
+                    }
+                    const std::size_t room = kMaxLine > carry.size() ? kMaxLine - carry.size() : 0;
+                    carry.append(p, std::min(room, static_cast<std::size_t>(q - p)));
+                }
+                if (q == end)
+                    break;
+                const std::uint8_t k = kClass[static_cast<unsigned char>(*q)];
+                if (k >= 2 && !(k == 3 && afterCr && !lineOpen)) {
+                    loader.line(carry.data(), carry.size());
+                    carry.clear();
+                    lineOpen = false;
+                }
+                if (k >= 2)
+                    afterCr = k == 2;
+                p = q + 1;
+            }
+        }
+        if (std::ferror(f))
+            status = 1;
+        if (lineOpen && status == 0) {
+            block.hasTail = true;
+            block.tail = carry;
+        }
+        loader.flush();
+    } catch (const std::bad_alloc&) {
+        status = 5;
+    }
+    std::fclose(f);
+    if (status != 0) {
+        block = Block();
+        return status;
+    }
+    std::string out;
+    bool isRecord;
+    const bool empty = block.lines == 0 && !(block.hasHead && lineFor(block.head, out, isRecord)) &&
+                       !(block.hasTail && lineFor(block.tail, out, isRecord));
+    return empty ? 2 : 0;
+}
+
+} // namespace vorlib

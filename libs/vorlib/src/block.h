@@ -1,0 +1,62 @@
+#pragma once
+// One readout file loaded as a data block: its call records column by column
+// (so that a filter on one column scans contiguous bytes), the lines that are
+// not call records, and its first and last lines kept apart, because a record
+// can be cut in two between two readouts.
+
+#include "layout.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorlib {
+
+// Records of a block, kRecordsPerChunk to a chunk (the last one may hold
+// fewer); inside a chunk each column's fields lie one after another.
+inline constexpr int kRecordsPerChunk = 4096;
+
+struct Chunk {
+    int n = 0;
+    std::unique_ptr<char[]> data;
+    const char* column(int c) const {
+        return data.get() + static_cast<std::ptrdiff_t>(n) * kGeometry.recordPos[c];
+    }
+};
+
+// A line that is not a call record, in the order of the block's lines.
+struct OtherLine {
+    std::uint32_t line;   // index among the block's body lines
+    std::uint32_t offset; // into Block::otherText
+    std::uint16_t length;
+};
+
+struct Block {
+    std::vector<Chunk> chunks;
+    std::uint32_t records = 0;
+    std::uint32_t lines = 0; // body lines: records and other lines
+    std::vector<OtherLine> others;
+    std::vector<char> otherText;
+    // The first whole line and the unfinished last line, not in the body.
+    bool hasHead = false, hasTail = false;
+    std::string head, tail;
+
+    const char* field(std::uint32_t record, int column) const {
+        const Chunk& c = chunks[record / kRecordsPerChunk];
+        return c.column(column) +
+               static_cast<std::ptrdiff_t>(record % kRecordsPerChunk) * kColumns[column].width;
+    }
+    // The report line of a record; returns its length.
+    int formatRecord(std::uint32_t record, char* out) const;
+};
+
+// Status of the engine's interface: 0 loaded, 1 read error, 2 nothing in the
+// file, 3 cannot open, 5 out of memory. The block is left empty unless 0 or 2.
+std::uint8_t loadBlock(const char* path, Block& block);
+
+// Report form of one stand-alone line: a formatted record, an other line made
+// printable, or nothing for a page header. Returns false for nothing.
+bool lineFor(const std::string& text, std::string& out, bool& isRecord);
+
+} // namespace vorlib

@@ -1,0 +1,175 @@
+#include "engine.h"
+
+#include "parse.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vorlib {
+
+std::uint8_t Engine::insert(const char* path, std::int32_t position) {
+    if (!path || position < 0 || static_cast<std::size_t>(position) > slots_.size())
+        return 4;
+    Slot slot;
+    slot.block = std::make_unique<Block>();
+    const std::uint8_t status = loadBlock(path, *slot.block);
+    // A readout that failed to load still takes its place, empty, so that
+    // the caller's positions stay those of the engine.
+    slots_.insert(slots_.begin() + position, std::move(slot));
+    relink();
+    return status;
+}
+
+std::uint8_t Engine::remove(std::int32_t position) {
+    if (position < 0 || static_cast<std::size_t>(position) >= slots_.size())
+        return 4;
+    slots_.erase(slots_.begin() + position);
+    relink();
+    return 0;
+}
+
+void Engine::relink() {
+    // Lines address the old blocks: they are gone until the next filter.
+    codes_.clear();
+    codes_.shrink_to_fit();
+    blockStart_.clear();
+    for (Slot& s : slots_)
+        s.first = s.last = Edge();
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        Slot& s = slots_[i];
+        const Block& b = *s.block;
+        bool headUsed = false;
+        if (i > 0) {
+            Slot& prev = slots_[i - 1];
+            const Block& p = *prev.block;
+            if (p.hasTail) {
+                // A record cut in two: the end of one readout, the start of the next.
+                Record rec;
+                if (b.hasHead && parseLine(p.tail, rec) != LineKind::Record) {
+                    // Joined they make a record, or a page header cut in two
+                    // (then neither piece is shown).
+                    Edge joined;
+                    joined.present = lineFor(p.tail + b.head, joined.text, joined.isRecord);
+                    if (!joined.present || joined.isRecord) {
+                        s.first = std::move(joined);
+                        headUsed = true;
+                    }
+                }
+                if (!headUsed)
+                    prev.last.present = lineFor(p.tail, prev.last.text, prev.last.isRecord);
+            }
+        }
+        if (b.hasHead && !headUsed)
+            s.first.present = lineFor(b.head, s.first.text, s.first.isRecord);
+    }
+    if (!slots_.empty() && slots_.back().block->hasTail) {
+        Slot& last = slots_.back();
+        last.last.present = lineFor(last.block->tail, last.last.text, last.last.isRecord);
+    }
+}
+
+void Engine::matchBlock(std::uint32_t index, const Filter& f) {
+    const Slot& s = slots_[index];
+    const Block& b = *s.block;
+    auto edge = [&](const Edge& e, std::uint32_t code) {
+        if (e.present && f.matchLine(e.text.data(), static_cast<int>(e.text.size()), e.isRecord))
+            codes_.push_back(kEdge | code);
+    };
+    edge(s.first, 0);
+    std::size_t other = 0;
+    // Other lines come before the record that follows them in the block.
+    auto othersUpTo = [&](std::uint32_t record) {
+        while (other < b.others.size() && b.others[other].line < record + other) {
+            const OtherLine& o = b.others[other];
+            if (f.matchLine(b.otherText.data() + o.offset, o.length, false))
+                codes_.push_back(kOther | static_cast<std::uint32_t>(other));
+            ++other;
+        }
+    };
+    std::uint32_t record = 0;
+    for (const Chunk& c : b.chunks) {
+        if (f.passesAll() && b.others.empty()) {
+            for (int r = 0; r < c.n; ++r)
+                codes_.push_back(record + static_cast<std::uint32_t>(r));
+            record += static_cast<std::uint32_t>(c.n);
+            continue;
+        }
+        const char* cols[ColumnCount];
+        for (int k = 0; k < ColumnCount; ++k)
+            cols[k] = c.column(k);
+        mask_.resize(static_cast<std::size_t>(c.n));
+        f.matchRecords(cols, c.n, mask_.data());
+        for (int r = 0; r < c.n; ++r, ++record) {
+            if (!b.others.empty())
+                othersUpTo(record);
+            if (mask_[static_cast<std::size_t>(r)])
+                codes_.push_back(record);
+        }
+    }
+    othersUpTo(0xFFFFFFFFu - static_cast<std::uint32_t>(b.others.size()));
+    edge(s.last, 1);
+}
+
+std::uint8_t Engine::filter(const char* text, std::int32_t* count) {
+    if (count)
+        *count = 0;
+    if (!text || !count)
+        return 4;
+    const Filter f(std::string_view(text, strnlen(text, kLineSize)));
+    std::size_t total = 0;
+    for (const Slot& s : slots_)
+        total += s.block->lines + 2;
+    codes_.clear();
+    blockStart_.clear();
+    if (total > 0x7FFFFFFFu)
+        return 5;
+    codes_.reserve(f.passesAll() ? total : total / 8);
+    for (std::uint32_t i = 0; i < slots_.size(); ++i) {
+        blockStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
+        matchBlock(i, f);
+    }
+    blockStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
+    mask_.clear();
+    mask_.shrink_to_fit();
+    if (codes_.capacity() > codes_.size() + codes_.size() / 4 + 1024)
+        codes_.shrink_to_fit();
+    *count = static_cast<std::int32_t>(codes_.size());
+    return 0;
+}
+
+std::uint8_t Engine::line(char* buffer, std::int32_t index) const {
+    if (!buffer)
+        return 4;
+    char out[kLineSize];
+    int len = 0;
+    if (index == -1) {
+        len = formatHeadings(out);
+    } else {
+        if (index < 0 || static_cast<std::size_t>(index) >= codes_.size())
+            return 4;
+        const auto at = static_cast<std::uint32_t>(index);
+        const std::size_t b =
+            static_cast<std::size_t>(std::upper_bound(blockStart_.begin(), blockStart_.end(), at) -
+                                     blockStart_.begin()) -
+            1;
+        const Slot& s = slots_[b];
+        const std::uint32_t code = codes_[at];
+        if (code & kEdge) {
+            const std::string& t = (code & 1) ? s.last.text : s.first.text;
+            len = static_cast<int>(t.size());
+            std::memcpy(out, t.data(), t.size());
+        } else if (code & kOther) {
+            const OtherLine& o = s.block->others[code & ~kOther];
+            len = o.length;
+            std::memcpy(out, s.block->otherText.data() + o.offset, o.length);
+        } else {
+            len = s.block->formatRecord(code, out);
+        }
+    }
+    std::memcpy(buffer, out, static_cast<std::size_t>(len));
+    if (len < kLineSize)
+        buffer[len] = '\0';
+    return 0;
+}
+
+} // namespace vorlib

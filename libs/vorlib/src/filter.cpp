@@ -1,0 +1,391 @@
+#include "filter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace vorlib {
+
+namespace {
+
+constexpr std::array<unsigned char, 256> makeUpper() {
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[i] = static_cast<unsigned char>(i);
+    for (int i = 'a'; i <= 'z'; ++i)
+        t[i] = static_cast<unsigned char>(i - 32);
+    // Windows-1250: š ś ť ž ź, ł ą ş ľ ż, and the block of accented letters.
+    const int pairs[][2] = {{0x9A, 0x8A}, {0x9C, 0x8C}, {0x9D, 0x8D}, {0x9E, 0x8E}, {0x9F, 0x8F},
+                            {0xB3, 0xA3}, {0xB9, 0xA5}, {0xBA, 0xAA}, {0xBE, 0xBC}, {0xBF, 0xAF}};
+    for (const auto& p : pairs)
+        t[p[0]] = static_cast<unsigned char>(p[1]);
+    for (int i = 0xE0; i <= 0xFE; ++i)
+        if (i != 0xF7)
+            t[i] = static_cast<unsigned char>(i - 0x20);
+    return t;
+}
+constexpr std::array<unsigned char, 256> kUpperTable = makeUpper();
+
+using sv = std::string_view;
+
+sv trim(sv s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+bool digitsOnly(sv s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<double> toNumber(sv s) {
+    s = trim(s);
+    bool neg = false;
+    if (!s.empty() && s[0] == '-') {
+        neg = true;
+        s.remove_prefix(1);
+    }
+    const std::size_t p = s.find_first_of(".,");
+    const sv whole = s.substr(0, p);
+    const sv frac = p == sv::npos ? sv() : s.substr(p + 1);
+    if (!digitsOnly(whole) || whole.size() > 15 || (p != sv::npos && !digitsOnly(frac)))
+        return std::nullopt;
+    double v = 0;
+    for (char c : whole)
+        v = v * 10 + (c - '0');
+    double scale = 0.1;
+    for (char c : frac.substr(0, 15)) {
+        v += (c - '0') * scale;
+        scale /= 10;
+    }
+    return neg ? -v : v;
+}
+
+// Numbers split by one of seps, at most `max` of them, each of 1-4 digits.
+int fields(sv s, const char* seps, int* out, int max, int* widths = nullptr) {
+    int n = 0;
+    std::size_t b = 0;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || std::strchr(seps, s[i])) {
+            const sv f = s.substr(b, i - b);
+            if (n == max || !digitsOnly(f) || f.size() > 4)
+                return 0;
+            if (widths)
+                widths[n] = static_cast<int>(f.size());
+            out[n++] = static_cast<int>(*toNumber(f));
+            b = i + 1;
+        }
+    }
+    return n;
+}
+
+std::optional<double> dateKey(sv s) {
+    int f[3], w[3];
+    if (fields(trim(s), "-./", f, 3, w) != 3)
+        return std::nullopt;
+    int y = f[2], m = f[1], d = f[0];
+    if (w[0] == 4) {
+        y = f[0];
+        d = f[2];
+    } else if (w[2] == 2) {
+        y += y < 70 ? 2000 : 1900;
+    }
+    return y * 10000.0 + m * 100 + d;
+}
+
+std::optional<double> spanKey(sv s, bool fromLeft) {
+    int f[3];
+    const int n = fields(trim(s), ":'", f, 3);
+    if (n == 0 || (n == 1 && fromLeft && trim(s).size() > 2))
+        return std::nullopt;
+    double v = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int k = fromLeft ? (i < n ? f[i] : 0) : (i >= 3 - n ? f[i - (3 - n)] : 0);
+        v = v * 60 + k;
+    }
+    return v;
+}
+
+std::optional<double> keyOf(ColumnType type, sv s) {
+    switch (type) {
+    case ColumnType::Date:
+        return dateKey(s);
+    case ColumnType::Clock:
+        return spanKey(s, true);
+    case ColumnType::Duration:
+        return spanKey(s, false);
+    default:
+        return toNumber(s);
+    }
+}
+
+std::string folded(sv s) {
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(kUpperTable[static_cast<unsigned char>(c)]);
+    return out;
+}
+
+// The operand read as a value of the given type; nullopt when it cannot be.
+std::optional<Filter::Operand> readOperand(sv text, ColumnType type) {
+    Filter::Operand o;
+    o.type = type;
+    if (text.empty())
+        return std::nullopt;
+    if (type == ColumnType::Text) {
+        const auto n = toNumber(text);
+        o.numeric = n.has_value();
+        o.number = n.value_or(0);
+        o.folded = folded(text);
+        return o;
+    }
+    const auto k = keyOf(type, text);
+    if (!k)
+        return std::nullopt;
+    o.numeric = true;
+    o.number = *k;
+    return o;
+}
+
+// The type an operand shows by itself, for lines outside the columns.
+ColumnType shapeOf(sv text) {
+    if (dateKey(text) && text.find_first_of("-./") != sv::npos && text.find(':') == sv::npos)
+        return ColumnType::Date;
+    if (text.find(':') != sv::npos && spanKey(text, true))
+        return ColumnType::Clock;
+    return ColumnType::Text;
+}
+
+// -1, 0, 1; 2 when the value cannot be compared with the operand.
+int compare(const Filter::Operand& o, sv value) {
+    value = trim(value);
+    if (o.type == ColumnType::Text) {
+        if (o.numeric) {
+            if (const auto n = toNumber(value))
+                return *n < o.number ? -1 : *n > o.number ? 1 : 0;
+        }
+        if (value.empty())
+            return 2;
+        const std::size_t n = std::min(value.size(), o.folded.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char a = kUpperTable[static_cast<unsigned char>(value[i])];
+            const unsigned char b = static_cast<unsigned char>(o.folded[i]);
+            if (a != b)
+                return a < b ? -1 : 1;
+        }
+        return value.size() < o.folded.size() ? -1 : value.size() > o.folded.size() ? 1 : 0;
+    }
+    const auto k = keyOf(o.type, value);
+    if (!k)
+        return 2;
+    return *k < o.number ? -1 : *k > o.number ? 1 : 0;
+}
+
+bool decide(Filter::Op op, int cmp) {
+    if (cmp == 2)
+        return false;
+    return op == Filter::Op::Gt ? cmp > 0 : cmp < 0;
+}
+
+void buildPieces(Filter::Run& run) {
+    for (int i = 0; i < static_cast<int>(run.pattern.size()); ++i) {
+        const char p = run.pattern[static_cast<std::size_t>(i)];
+        if (p == '?')
+            continue;
+        const int at = run.begin + i;
+        const int col =
+            at < kGeometry.lineLength ? kGeometry.columnAt[static_cast<std::size_t>(at)] : -1;
+        if (col < 0) {
+            run.recordsNever = true; // records hold a blank there
+            run.pieces.clear();
+            return;
+        }
+        const int off = at - kGeometry.linePos[static_cast<std::size_t>(col)];
+        if (run.pieces.empty() || run.pieces.back().column != col) {
+            run.pieces.push_back({col, off, {}, {}});
+        }
+        auto& piece = run.pieces.back();
+        while (piece.offset + static_cast<int>(piece.pattern.size()) < off) {
+            piece.pattern += '?';
+            piece.fold.push_back(0);
+        }
+        const unsigned char u = static_cast<unsigned char>(p);
+        piece.pattern += p;
+        // A byte with a case pair is compared by its upper case.
+        bool hasPair = false;
+        for (int c = 0; c < 256 && !hasPair; ++c)
+            hasPair = c != u && kUpperTable[static_cast<std::size_t>(c)] == u;
+        piece.fold.push_back(hasPair ? 1 : 0);
+    }
+}
+
+} // namespace
+
+Filter::Filter(std::string_view text) {
+    const int n = std::min(static_cast<int>(text.size()), kLineSize);
+    int i = 0;
+    auto blank = [&](int k) {
+        return static_cast<unsigned char>(text[static_cast<std::size_t>(k)]) <= ' ';
+    };
+    while (i < n) {
+        if (blank(i)) {
+            ++i;
+            continue;
+        }
+        const int b = i;
+        while (i < n && !blank(i))
+            ++i;
+        Run run;
+        run.begin = b;
+        run.end = i;
+        sv body = text.substr(static_cast<std::size_t>(b), static_cast<std::size_t>(i - b));
+        bool literal = false;
+        if (body.size() > 1 && body[0] == '!') {
+            run.negate = true;
+            body.remove_prefix(1);
+        }
+        if (body.size() > 1 && (body[0] == '>' || body[0] == '<')) {
+            run.op = body[0] == '>' ? Op::Gt : Op::Lt;
+            const sv operand = body.substr(1);
+            // The column compared on call records: the one most under the run.
+            int best = 0;
+            for (int c = 0; c < ColumnCount; ++c) {
+                const int lo = std::max(b, kGeometry.linePos[static_cast<std::size_t>(c)]);
+                const int hi = std::min(i, kGeometry.linePos[static_cast<std::size_t>(c)] +
+                                               kColumns[static_cast<std::size_t>(c)].width);
+                if (hi - lo > best) {
+                    best = hi - lo;
+                    run.column = c;
+                }
+            }
+            const auto lineOp = readOperand(operand, shapeOf(operand));
+            const auto recOp =
+                run.column >= 0
+                    ? readOperand(operand, kColumns[static_cast<std::size_t>(run.column)].type)
+                    : lineOp;
+            if (lineOp && recOp) {
+                run.lineOperand = *lineOp;
+                run.recordOperand = *recOp;
+            } else {
+                literal = true;
+            }
+        } else if (run.negate) {
+            run.pattern = folded(body);
+        } else {
+            literal = true;
+        }
+        if (literal) {
+            run.op = Op::Eq;
+            run.negate = false;
+            run.column = -1;
+            run.pattern =
+                folded(text.substr(static_cast<std::size_t>(b), static_cast<std::size_t>(i - b)));
+        }
+        if (run.op == Op::Eq)
+            buildPieces(run);
+        runs_.push_back(std::move(run));
+    }
+}
+
+bool Filter::matchRun(const Run& run, const char* line, int len, bool isRecord) const {
+    if (run.op == Op::Eq) {
+        for (std::size_t j = 0; j < run.pattern.size(); ++j) {
+            const char p = run.pattern[j];
+            if (p == '?')
+                continue;
+            const int at = run.begin + static_cast<int>(j);
+            const unsigned char c =
+                at < len ? kUpperTable[static_cast<unsigned char>(line[at])] : ' ';
+            if (c != static_cast<unsigned char>(p))
+                return run.negate;
+        }
+        return !run.negate;
+    }
+    sv value;
+    const Operand* operand = &run.lineOperand;
+    if (isRecord && run.column >= 0) {
+        const int pos = kGeometry.linePos[static_cast<std::size_t>(run.column)];
+        const int w = kColumns[static_cast<std::size_t>(run.column)].width;
+        value = pos + w <= len ? sv(line + pos, static_cast<std::size_t>(w)) : sv();
+        operand = &run.recordOperand;
+    } else if (run.begin < len) {
+        value = sv(line + run.begin, static_cast<std::size_t>(std::min(run.end, len) - run.begin));
+    }
+    return decide(run.op, compare(*operand, value)) != run.negate;
+}
+
+bool Filter::matchLine(const char* line, int len, bool isRecord) const {
+    for (const Run& run : runs_)
+        if (!matchRun(run, line, len, isRecord))
+            return false;
+    return true;
+}
+
+void Filter::matchRecords(const char* const* cols, int n, std::uint8_t* mask) const {
+    std::memset(mask, 1, static_cast<std::size_t>(n));
+    std::vector<std::uint8_t> runMask;
+    for (const Run& run : runs_) {
+        if (run.op == Op::Eq && run.recordsNever) {
+            if (!run.negate)
+                std::memset(mask, 0, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (run.op == Op::Eq) {
+            // One contiguous scan per column the run covers.
+            runMask.assign(static_cast<std::size_t>(n), 1);
+            for (const Piece& piece : run.pieces) {
+                const int w = kColumns[static_cast<std::size_t>(piece.column)].width;
+                const char* base = cols[piece.column] + piece.offset;
+                const std::size_t k = piece.pattern.size();
+                const char* pat = piece.pattern.data();
+                const std::uint8_t* fold = piece.fold.data();
+                bool plain = true;
+                for (std::size_t j = 0; j < k; ++j)
+                    plain = plain && !fold[j] && pat[j] != '?';
+                if (plain) {
+                    for (int r = 0; r < n; ++r)
+                        runMask[static_cast<std::size_t>(r)] &=
+                            std::memcmp(base + static_cast<std::ptrdiff_t>(r) * w, pat, k) == 0;
+                    continue;
+                }
+                for (int r = 0; r < n; ++r) {
+                    const unsigned char* d = reinterpret_cast<const unsigned char*>(
+                        base + static_cast<std::ptrdiff_t>(r) * w);
+                    bool ok = true;
+                    for (std::size_t j = 0; j < k; ++j) {
+                        const unsigned char p = static_cast<unsigned char>(pat[j]);
+                        if (p == '?')
+                            continue;
+                        const unsigned char c = fold[j] ? kUpperTable[d[j]] : d[j];
+                        ok = ok && c == p;
+                    }
+                    runMask[static_cast<std::size_t>(r)] &= ok;
+                }
+            }
+            for (int r = 0; r < n; ++r)
+                mask[r] &=
+                    runMask[static_cast<std::size_t>(r)] ^ static_cast<std::uint8_t>(run.negate);
+            continue;
+        }
+        if (run.column >= 0) {
+            const int w = kColumns[static_cast<std::size_t>(run.column)].width;
+            for (int r = 0; r < n; ++r) {
+                if (!mask[r])
+                    continue;
+                const sv value(cols[run.column] + static_cast<std::ptrdiff_t>(r) * w,
+                               static_cast<std::size_t>(w));
+                mask[r] = decide(run.op, compare(run.recordOperand, value)) != run.negate;
+            }
+            continue;
+        }
+        // Past the columns: only blanks there.
+        const bool m = decide(run.op, compare(run.lineOperand, sv())) != run.negate;
+        if (!m)
+            std::memset(mask, 0, static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace vorlib

@@ -1,0 +1,119 @@
+#pragma once
+// The one report layout: every recognised call record becomes a line of fixed
+// columns, whatever exchange printed it, so one filter fits every readout.
+// Records are kept without the blanks between columns (see Record).
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace vorlib {
+
+// How a column's values are ordered by the filter's > and <.
+enum class ColumnType {
+    Date,     // dd-mm-yyyy
+    Clock,    // hh:mm or hh:mm:ss, fields from the left
+    Duration, // mm:ss or hh:mm:ss, fields from the right
+    Money,    // right-aligned, decimal comma
+    Text,     // numbers as numbers, otherwise text
+};
+
+struct Column {
+    const char* heading; // Windows-1250
+    int width;
+    ColumnType type;
+    bool right; // right-aligned
+};
+
+enum Col { Data, Godz, Wewn, Linia, Kier, Numer, Dzw, Czas, Koszt, Konto, Kod, ColumnCount };
+
+inline constexpr std::array<Column, ColumnCount> kColumns = {{
+    {"Data", 10, ColumnType::Date, false},
+    {"Godz.", 8, ColumnType::Clock, false},
+    {"Wewn.", 6, ColumnType::Text, false},
+    {"Linia", 5, ColumnType::Text, false},
+    {"Kier.", 5, ColumnType::Text, false},
+    {"Numer", 26, ColumnType::Text, false},
+    {"Dzw.", 5, ColumnType::Duration, false},
+    {"Czas", 8, ColumnType::Duration, false},
+    {"Koszt", 9, ColumnType::Money, true},
+    {"Konto", 10, ColumnType::Text, false},
+    {"Kod", 3, ColumnType::Text, false},
+}};
+
+// Position of each column in a report line (one blank between columns), and
+// its offset inside a stored record (no blanks).
+struct Geometry {
+    std::array<int, ColumnCount> linePos{};
+    std::array<int, ColumnCount> recordPos{};
+    int lineLength = 0;
+    int recordSize = 0;
+    // Column under each position of a report line; -1 for the blanks between.
+    std::array<signed char, 256> columnAt{};
+};
+
+constexpr Geometry makeGeometry() {
+    Geometry g;
+    int line = 0, rec = 0;
+    for (auto& c : g.columnAt)
+        c = -1;
+    for (int i = 0; i < ColumnCount; ++i) {
+        g.linePos[i] = line;
+        g.recordPos[i] = rec;
+        for (int k = 0; k < kColumns[i].width; ++k)
+            g.columnAt[line + k] = static_cast<signed char>(i);
+        line += kColumns[i].width + 1;
+        rec += kColumns[i].width;
+    }
+    g.lineLength = line - 1;
+    g.recordSize = rec;
+    return g;
+}
+
+inline constexpr Geometry kGeometry = makeGeometry();
+inline constexpr int kRecordSize = kGeometry.recordSize;
+inline constexpr int kLineSize = 256; // the report line buffer, NUL not counted
+
+// One call record in report form, fields side by side without blanks.
+struct Record {
+    char bytes[kRecordSize];
+
+    void clear() { std::memset(bytes, ' ', sizeof bytes); }
+    char* field(Col c) { return bytes + kGeometry.recordPos[c]; }
+    const char* field(Col c) const { return bytes + kGeometry.recordPos[c]; }
+    // Text cut to the column's width, aligned as the column is.
+    void set(Col c, std::string_view text) {
+        const int w = kColumns[c].width;
+        const int n = static_cast<int>(text.size()) < w ? static_cast<int>(text.size()) : w;
+        char* f = field(c);
+        std::memset(f, ' ', static_cast<std::size_t>(w));
+        if (n > 0)
+            std::memcpy(kColumns[c].right ? f + w - n : f, text.data(),
+                        static_cast<std::size_t>(n));
+    }
+};
+
+// Writes the report line of a record (with blanks between columns) into out;
+// returns its length.
+inline int formatRecord(const char* const* fields, char* out) {
+    int at = 0;
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (c > 0)
+            out[at++] = ' ';
+        std::memcpy(out + at, fields[c], static_cast<std::size_t>(kColumns[c].width));
+        at += kColumns[c].width;
+    }
+    return at;
+}
+
+// The headings, each at the start of its column.
+inline int formatHeadings(char* out) {
+    std::memset(out, ' ', static_cast<std::size_t>(kGeometry.lineLength));
+    for (int c = 0; c < ColumnCount; ++c)
+        std::memcpy(out + kGeometry.linePos[c], kColumns[c].heading,
+                    std::strlen(kColumns[c].heading));
+    return kGeometry.lineLength;
+}
+
+} // namespace vorlib

@@ -1,0 +1,512 @@
+#include "parse.h"
+
+#include <cstdio>
+
+namespace vorlib {
+namespace {
+
+using sv = std::string_view;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool allDigits(sv s) {
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (!isDigit(c))
+            return false;
+    return true;
+}
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+sv trim(sv s) {
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+int toInt(sv s) {
+    int v = 0;
+    for (char c : s) {
+        if (v > 100000000)
+            break;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+struct Tokens {
+    static constexpr int kMax = 24;
+    sv t[kMax];
+    int n = 0;
+    bool overflow = false;
+};
+
+void split(sv line, Tokens& out) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlank(line[i]))
+            ++i;
+        if (i == line.size())
+            break;
+        const std::size_t b = i;
+        while (i < line.size() && !isBlank(line[i]))
+            ++i;
+        if (out.n == Tokens::kMax) {
+            out.overflow = true;
+            return;
+        }
+        out.t[out.n++] = line.substr(b, i - b);
+    }
+}
+
+// Splits on one separator; empty fields count. Returns the number of fields.
+int splitOn(sv line, char sep, sv* fields, int max) {
+    int n = 0;
+    std::size_t b = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == sep) {
+            if (n == max)
+                return max + 1;
+            fields[n++] = line.substr(b, i - b);
+            b = i + 1;
+        }
+    }
+    return n;
+}
+
+void put2(char* p, int v) {
+    p[0] = static_cast<char>('0' + v / 10 % 10);
+    p[1] = static_cast<char>('0' + v % 10);
+}
+
+// Three numbers split by one separator: yyyy?mm?dd, or dd?mm?yy(yy) with the
+// day first unless the day field cannot be a month and the month field can
+// only be a day.
+bool parseDate(sv s, char sep, Record& rec) {
+    sv f[3];
+    if (splitOn(s, sep, f, 3) != 3)
+        return false;
+    for (auto& x : f)
+        if (!allDigits(x) || x.size() > 4)
+            return false;
+    int d, m, y;
+    if (f[0].size() == 4) {
+        y = toInt(f[0]);
+        m = toInt(f[1]);
+        d = toInt(f[2]);
+        if (f[1].size() > 2 || f[2].size() > 2)
+            return false;
+    } else {
+        if (f[0].size() > 2 || f[1].size() > 2 || (f[2].size() != 2 && f[2].size() != 4))
+            return false;
+        d = toInt(f[0]);
+        m = toInt(f[1]);
+        y = toInt(f[2]);
+        if (m > 12 && d <= 12)
+            std::swap(d, m);
+        if (f[2].size() == 2)
+            y += y < 70 ? 2000 : 1900;
+    }
+    if (d < 1 || d > 31 || m < 1 || m > 12)
+        return false;
+    char* p = rec.field(Data);
+    put2(p, d);
+    p[2] = '-';
+    put2(p + 3, m);
+    p[5] = '-';
+    put2(p + 6, y / 100);
+    put2(p + 8, y % 100);
+    return true;
+}
+
+// hh:mm or hh:mm:ss, 24-hour, or hh:mmAM / hh:mmPM.
+bool parseClock(sv s, Record& rec) {
+    int pm = -1;
+    if (s.size() > 2) {
+        const char a = static_cast<char>(s[s.size() - 2] & ~0x20),
+                   b = static_cast<char>(s.back() & ~0x20);
+        if ((a == 'A' || a == 'P') && b == 'M') {
+            pm = a == 'P';
+            s.remove_suffix(2);
+        }
+    }
+    sv f[3];
+    const int n = splitOn(s, ':', f, 3);
+    if (n < 2 || n > 3)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (!allDigits(f[i]) || f[i].size() > 2)
+            return false;
+    int h = toInt(f[0]);
+    const int m = toInt(f[1]);
+    const int sec = n == 3 ? toInt(f[2]) : 0;
+    if (pm >= 0) {
+        if (h < 1 || h > 12)
+            return false;
+        h = h % 12 + (pm ? 12 : 0);
+    }
+    if (h > 23 || m > 59 || sec > 59)
+        return false;
+    char* p = rec.field(Godz);
+    put2(p, h);
+    p[2] = ':';
+    put2(p + 3, m);
+    if (n == 3) {
+        p[5] = ':';
+        put2(p + 6, sec);
+    }
+    return true;
+}
+
+// Numbers separated by ':' or '\''; the last one is seconds.
+bool parseSpan(sv s, int& seconds) {
+    int fields[3], n = 0;
+    std::size_t b = 0;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || s[i] == ':' || s[i] == '\'') {
+            const sv f = s.substr(b, i - b);
+            if (n == 3 || !allDigits(f) || f.size() > 3)
+                return false;
+            fields[n++] = toInt(f);
+            b = i + 1;
+        }
+    }
+    if (n < 2)
+        return false;
+    seconds = 0;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && fields[i] > 59)
+            return false;
+        seconds = seconds * 60 + fields[i];
+    }
+    return true;
+}
+
+bool isRing(sv s) { // m'ss or mm:ss
+    return s.size() >= 4 && s.size() <= 6 && isDigit(s.back()) &&
+           (s[s.size() - 3] == '\'' || s[s.size() - 3] == ':') && s.find(':') == s.rfind(':') &&
+           !(s.find(':') != sv::npos && s.find('\'') != sv::npos);
+}
+bool isSpan(sv s) { // hh:mm'ss or hh:mm:ss
+    return s.size() >= 7 && s.size() <= 9 && s[s.size() - 6] == ':' &&
+           (s[s.size() - 3] == '\'' || s[s.size() - 3] == ':');
+}
+
+void setRing(Record& rec, int seconds) {
+    char buf[8];
+    if (seconds > 99 * 60 + 59)
+        seconds = 99 * 60 + 59;
+    put2(buf, seconds / 60);
+    buf[2] = ':';
+    put2(buf + 3, seconds % 60);
+    rec.set(Dzw, sv(buf, 5));
+}
+void setDuration(Record& rec, int seconds) {
+    char buf[8];
+    if (seconds > 99 * 3600 + 3599)
+        seconds = 99 * 3600 + 3599;
+    put2(buf, seconds / 3600);
+    buf[2] = ':';
+    put2(buf + 3, seconds / 60 % 60);
+    buf[5] = ':';
+    put2(buf + 6, seconds % 60);
+    rec.set(Czas, sv(buf, 8));
+}
+
+// An amount with '.' or ',' as decimal point: shown with a comma and two decimals.
+bool isMoney(sv s) {
+    const std::size_t p = s.find_first_of(".,");
+    return p != sv::npos && p > 0 && allDigits(s.substr(0, p)) && allDigits(s.substr(p + 1));
+}
+bool setMoney(Record& rec, sv s) {
+    std::size_t p = s.find_first_of(".,");
+    sv whole = p == sv::npos ? s : s.substr(0, p);
+    sv frac = p == sv::npos ? sv() : s.substr(p + 1);
+    if (!allDigits(whole) || (!frac.empty() && !allDigits(frac)))
+        return false;
+    while (whole.size() > 1 && whole.front() == '0')
+        whole.remove_prefix(1);
+    char buf[16];
+    if (whole.size() > 6)
+        return false;
+    std::size_t n = whole.size();
+    std::memcpy(buf, whole.data(), n);
+    buf[n++] = ',';
+    buf[n++] = frac.size() > 0 ? frac[0] : '0';
+    buf[n++] = frac.size() > 1 ? frac[1] : '0';
+    rec.set(Koszt, sv(buf, n));
+    return true;
+}
+
+// Device names of IP Office: E101 (extension), T9001 (trunk), V... .
+sv deviceNumber(sv s) {
+    if (s.size() > 1 && !isDigit(s[0]) && allDigits(s.substr(1)))
+        return s.substr(1);
+    return s;
+}
+
+// ---- Panasonic KX-TDA/TDE/NS ------------------------------------------------
+
+bool isCdCode(sv s) {
+    if (s.empty() || s.size() > 3)
+        return false;
+    for (char c : s)
+        if (c < 'A' || c > 'Z')
+            return false;
+    return true;
+}
+
+bool parseTda(const Tokens& tk, Record& rec) {
+    if (tk.n < 4 || !parseDate(tk.t[0], '/', rec) || !parseClock(tk.t[1], rec))
+        return false;
+    int k = 2;
+    while (k < tk.n && !isSpan(tk.t[k]))
+        ++k;
+    if (k == tk.n || k < 3)
+        return false;
+    int seconds = 0;
+    if (!parseSpan(tk.t[k], seconds))
+        return false;
+    setDuration(rec, seconds);
+    int midEnd = k;
+    if (isRing(tk.t[midEnd - 1]) && midEnd - 1 > 2) {
+        if (!parseSpan(tk.t[midEnd - 1], seconds))
+            return false;
+        setRing(rec, seconds);
+        --midEnd;
+    }
+    if (!allDigits(tk.t[2]) || tk.t[2].size() > 6)
+        return false;
+    rec.set(Wewn, tk.t[2]);
+    sv dial;
+    const int mid = midEnd - 3;
+    if (mid == 2) {
+        if (!allDigits(tk.t[3]))
+            return false;
+        rec.set(Linia, tk.t[3]);
+        dial = tk.t[4];
+    } else if (mid == 1) {
+        const sv x = tk.t[3];
+        if (allDigits(x) && x.size() <= 3)
+            rec.set(Linia, x);
+        else
+            dial = x;
+    } else if (mid != 0) {
+        return false;
+    }
+    if (dial.substr(0, 3) == "<I>") {
+        rec.set(Kier, "PRZY");
+        dial.remove_prefix(3);
+    } else if (dial.substr(0, 3) == "<D>") {
+        rec.set(Kier, "DDI");
+        dial.remove_prefix(3);
+    } else if (dial.substr(0, 3) == "EXT") {
+        rec.set(Kier, "WEWN");
+        dial.remove_prefix(3);
+    } else {
+        rec.set(Kier, "WYCH");
+    }
+    rec.set(Numer, dial);
+    int a = k + 1, b = tk.n;
+    if (b > a && isCdCode(tk.t[b - 1]))
+        rec.set(Kod, tk.t[--b]);
+    if (b > a && isMoney(tk.t[a]) && !setMoney(rec, tk.t[a++]))
+        return false;
+    if (b - a > 1)
+        return false;
+    if (b > a)
+        rec.set(Konto, tk.t[a]);
+    return true;
+}
+
+// ---- Siemens/Unify HiPath ---------------------------------------------------
+
+// Info element: 1 outgoing, 2 incoming, 3 incoming transferred, 4 outgoing
+// transferred, 5 incoming not answered, 6 internal, 7 incoming forwarded.
+bool setInfo(Record& rec, sv info) {
+    if (info.size() != 1 || !isDigit(info[0]))
+        return info.empty();
+    static const char* kier[] = {"",     "WYCH", "PRZY", "PRZY", "WYCH",
+                                 "PRZY", "WEWN", "PRZY", "",     ""};
+    static const char* kod[] = {"", "", "", "TR", "TR", "NA", "", "FW", "", ""};
+    rec.set(Kier, kier[info[0] - '0']);
+    rec.set(Kod, kod[info[0] - '0']);
+    return true;
+}
+
+bool hipathCommon(sv date, sv time, Record& rec) {
+    return time.size() == 8 && parseDate(date, '.', rec) && parseClock(time, rec);
+}
+
+bool parseHiPathLong(const Tokens& tk, Record& rec) {
+    if (tk.n < 6 || !hipathCommon(tk.t[0], tk.t[1], rec))
+        return false;
+    int k = 2;
+    while (k < tk.n && !isSpan(tk.t[k]))
+        ++k;
+    if (k == tk.n || k < 3)
+        return false;
+    int seconds = 0;
+    if (!parseSpan(tk.t[k], seconds))
+        return false;
+    setDuration(rec, seconds);
+    int midEnd = k;
+    if (isRing(tk.t[midEnd - 1])) {
+        if (!parseSpan(tk.t[midEnd - 1], seconds))
+            return false;
+        setRing(rec, seconds);
+        --midEnd;
+    }
+    const int mid = midEnd - 2;
+    if (mid < 1 || mid > 2 || !allDigits(tk.t[midEnd - 1]))
+        return false;
+    rec.set(Wewn, tk.t[midEnd - 1]);
+    if (mid == 2) {
+        if (!allDigits(tk.t[2]))
+            return false;
+        rec.set(Linia, tk.t[2]);
+    }
+    int j = k + 1;
+    while (j < tk.n && !isMoney(tk.t[j]))
+        ++j;
+    if (j == tk.n || j - (k + 1) < 1 || j - (k + 1) > 2 || !allDigits(tk.t[j - 1]))
+        return false;
+    if (j - (k + 1) == 2)
+        rec.set(Numer, tk.t[k + 1]);
+    if (!setMoney(rec, tk.t[j]))
+        return false;
+    if (j + 1 < tk.n && !setInfo(rec, tk.t[j + 1]))
+        return false;
+    if (tk.n - (j + 2) > 1)
+        return false;
+    if (j + 2 < tk.n)
+        rec.set(Konto, tk.t[j + 2]);
+    return true;
+}
+
+// date;time;trunk;subscriber;ring;duration;number;units;charge;info;account
+bool parseHiPathCompressed(sv line, Record& rec) {
+    sv f[12];
+    const int n = splitOn(trim(line), ';', f, 11);
+    if (n < 10 || n > 11 || !hipathCommon(f[0], f[1], rec))
+        return false;
+    int seconds = 0;
+    if ((!f[2].empty() && !allDigits(f[2])) || !allDigits(f[3]) || !parseSpan(f[5], seconds))
+        return false;
+    setDuration(rec, seconds);
+    rec.set(Linia, f[2]);
+    rec.set(Wewn, f[3]);
+    if (!f[4].empty()) {
+        if (!parseSpan(f[4], seconds))
+            return false;
+        setRing(rec, seconds);
+    }
+    rec.set(Numer, f[6]);
+    if ((!f[8].empty() && !setMoney(rec, f[8])) || !setInfo(rec, f[9]))
+        return false;
+    if (n == 11)
+        rec.set(Konto, f[10]);
+    return true;
+}
+
+// ---- Avaya IP Office SMDR ---------------------------------------------------
+
+// CallStart,ConnectedTime,RingTime,Caller,Direction,CalledNumber,DialledNumber,
+// Account,IsInternal,CallID,Continuation,Party1Device,Party1Name,Party2Device,
+// Party2Name,HoldTime,ParkTime,AuthValid,AuthCode,UserCharged,CallCharge,...
+bool parseAvaya(sv line, Record& rec) {
+    constexpr int kMax = 40;
+    sv f[kMax];
+    const int n = splitOn(trim(line), ',', f, kMax);
+    if (n < 15 || n > kMax)
+        return false;
+    const std::size_t sp = f[0].find(' ');
+    if (sp == sv::npos || !parseDate(f[0].substr(0, sp), f[0][4] == '-' ? '-' : '/', rec) ||
+        !parseClock(f[0].substr(sp + 1), rec))
+        return false;
+    int seconds = 0;
+    if (!parseSpan(f[1], seconds) || (!f[2].empty() && !allDigits(f[2])))
+        return false;
+    setDuration(rec, seconds);
+    const int ring = toInt(f[2]);
+    const bool incoming = f[4] == "I";
+    const bool internal = f[8] == "1";
+    if (!incoming && f[4] != "O")
+        return false;
+    if (ring > 0)
+        setRing(rec, ring);
+    if (internal) {
+        rec.set(Kier, "WEWN");
+        rec.set(Wewn, f[3]);
+        rec.set(Numer, f[5]);
+    } else if (incoming) {
+        const sv ext = deviceNumber(f[13]);
+        rec.set(Kier, !f[5].empty() && f[5] != ext ? "DDI" : "PRZY");
+        rec.set(Wewn, ext);
+        rec.set(Linia, deviceNumber(f[11]));
+        rec.set(Numer, f[3]);
+        if (seconds == 0)
+            rec.set(Kod, "NA");
+    } else {
+        rec.set(Kier, "WYCH");
+        rec.set(Wewn, f[3]);
+        rec.set(Linia, deviceNumber(f[13]));
+        rec.set(Numer, f[6].empty() ? f[5] : f[6]);
+    }
+    if (f[10] == "1")
+        rec.set(Kod, "TR");
+    rec.set(Konto, !f[7].empty() ? f[7] : n > 18 ? f[18] : sv());
+    if (n > 20 && !f[20].empty() && !setMoney(rec, f[20]))
+        return false;
+    return true;
+}
+
+bool isSkipped(sv t) {
+    if (t.empty())
+        return true;
+    bool ruler = t.size() >= 3;
+    for (char c : t)
+        if (c != '-' && c != '=' && c != '_' && c != '*' && c != '+' && !isBlank(c))
+            ruler = false;
+    if (ruler)
+        return true;
+    if (t.substr(0, 4) == "Date" && t.find("Time") != sv::npos)
+        return true; // the column headings of the KX-TDA and HiPath pages
+    return t.substr(0, 10) == "CallStart,";
+}
+
+} // namespace
+
+LineKind parseLine(std::string_view line, Record& rec) {
+    const sv t = trim(line);
+    if (isSkipped(t))
+        return LineKind::Skip;
+    if (t.size() < 16 || t.size() > 1024 || !isDigit(t[0]) || !isDigit(t[1]))
+        return LineKind::Other;
+    rec.clear();
+    bool ok = false;
+    if (t[4] == '/' || t[4] == '-') {
+        ok = parseAvaya(t, rec);
+    } else if (t[2] == '/') {
+        Tokens tk;
+        split(t, tk);
+        ok = !tk.overflow && parseTda(tk, rec);
+    } else if (t[2] == '.') {
+        if (t.find(';') != sv::npos) {
+            ok = parseHiPathCompressed(t, rec);
+        } else {
+            Tokens tk;
+            split(t, tk);
+            ok = !tk.overflow && parseHiPathLong(tk, rec);
+        }
+    }
+    return ok ? LineKind::Record : LineKind::Other;
+}
+
+} // namespace vorlib

@@ -1,0 +1,19 @@
+#pragma once
+// Recognition of the call-record print formats, one line at a time.
+
+#include "layout.h"
+
+#include <string_view>
+
+namespace vorlib {
+
+enum class LineKind {
+    Record, // a call record, put into report form
+    Skip,   // page header, ruler or blank line of a format: left out
+    Other,  // anything else: stays in the report as it came
+};
+
+// line holds no line end. rec is filled only for LineKind::Record.
+LineKind parseLine(std::string_view line, Record& rec);
+
+} // namespace vorlib

@@ -1,0 +1,76 @@
+#pragma once
+// An engine handle with readout files written from inline text.
+
+#include "vorlib.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+class ReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        handle = VRL_Open();
+        ASSERT_NE(handle, 0);
+        dir = std::filesystem::temp_directory_path() /
+              ("vorlib_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override {
+        VRL_Close(handle);
+        std::filesystem::remove_all(dir);
+    }
+
+    std::string file(const std::string& bytes) {
+        const auto path = (dir / ("r" + std::to_string(files++) + ".dat")).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    uint8_t insert(const std::string& bytes, int32_t position) {
+        std::string path = file(bytes);
+        return VRL_InsertDataBlock(handle, path.data(), position);
+    }
+    int32_t filter(std::string text) {
+        text.resize(256, ' '); // as the viewer passes it
+        int32_t count = -1;
+        EXPECT_EQ(VRL_Filter(handle, text.data(), &count), 0);
+        return count;
+    }
+    std::string line(int32_t index) {
+        char buf[VRL_LINE_SIZE + 1] = {};
+        if (VRL_GetReportLine(handle, buf, index) != 0)
+            return "<none>";
+        return std::string(buf, strnlen(buf, VRL_LINE_SIZE));
+    }
+    std::vector<std::string> lines(const std::string& text = "") {
+        std::vector<std::string> out;
+        const int32_t n = filter(text);
+        for (int32_t i = 0; i < n; ++i)
+            out.push_back(line(i));
+        return out;
+    }
+    // Filter text with `run` starting at column `at`.
+    static std::string at(int column, const std::string& run, std::string base = "") {
+        if (base.size() < static_cast<std::size_t>(column))
+            base.resize(static_cast<std::size_t>(column), ' ');
+        base.replace(static_cast<std::size_t>(column), run.size(), run);
+        return base;
+    }
+
+    int32_t handle = 0;
+    std::filesystem::path dir;
+    int files = 0;
+};
+
+// Report columns, as the headings line gives them.
+namespace col {
+constexpr int Data = 0, Godz = 11, Wewn = 20, Linia = 27, Kier = 33, Numer = 39, Dzw = 66,
+              Czas = 72, Koszt = 81, Konto = 91, Kod = 102;
+}

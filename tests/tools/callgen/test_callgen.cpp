@@ -1,0 +1,72 @@
+// The call-record generator: deterministic, within its size, CR LF lines.
+#include "callgen.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using callgen::Format;
+
+TEST(Callgen, SameSeedSameBytesOtherSeedOtherBytes) {
+    for (Format f :
+         {Format::PanasonicTda, Format::AvayaSmdr, Format::SiemensHiPath, Format::Mixed}) {
+        callgen::Options o;
+        o.format = f;
+        o.bytes = 20000;
+        const std::string a = callgen::generate(o);
+        EXPECT_EQ(a, callgen::generate(o));
+        o.seed = 2;
+        EXPECT_NE(a, callgen::generate(o));
+    }
+}
+
+TEST(Callgen, WholeCrLfRecordsWithinTheSize) {
+    for (std::size_t bytes : {0u, 50u, 200u, 5000u, 123457u}) {
+        for (Format f :
+             {Format::PanasonicTda, Format::AvayaSmdr, Format::SiemensHiPath, Format::Mixed}) {
+            callgen::Options o;
+            o.format = f;
+            o.bytes = bytes;
+            const std::string s = callgen::generate(o);
+            EXPECT_LE(s.size(), bytes);
+            EXPECT_GT(s.size() + 400, bytes) << "fills its size";
+            if (!s.empty()) {
+                EXPECT_EQ(s.substr(s.size() - 2), "\r\n");
+            }
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                if (s[i] == '\n') {
+                    ASSERT_EQ(s[i - 1], '\r');
+                }
+            }
+        }
+    }
+}
+
+TEST(Callgen, LayoutsAsAsked) {
+    callgen::Options o;
+    o.bytes = 4000;
+    o.tdaLayout = callgen::TdaLayout::Wide120;
+    o.clock = callgen::Clock::H12;
+    std::string s = callgen::generate(o);
+    EXPECT_NE(s.find(std::string(120, '-')), std::string::npos);
+    EXPECT_TRUE(s.find("AM ") != std::string::npos || s.find("PM ") != std::string::npos);
+    o.format = Format::SiemensHiPath;
+    o.hipathLayout = callgen::HiPathLayout::Compressed;
+    s = callgen::generate(o);
+    EXPECT_EQ(s.find("Date"), std::string::npos);
+    EXPECT_NE(s.find(';'), std::string::npos);
+}
+
+TEST(Callgen, MixedHoldsEveryExchange) {
+    callgen::Options o;
+    o.format = Format::Mixed;
+    o.bytes = 400000;
+    const std::string s = callgen::generate(o);
+    EXPECT_NE(s.find("/01/26 "), std::string::npos);  // KX-TDA
+    EXPECT_NE(s.find("2026/01/"), std::string::npos); // IP Office
+    EXPECT_NE(s.find(".01.26"), std::string::npos);   // HiPath
+}
+
+} // namespace
