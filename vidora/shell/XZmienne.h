@@ -1,2 +1,54 @@
 #pragma once
-// Shared state of the viewer.
+// Shared state of the viewer: one record for the whole process.
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QVector>
+#include <cstdint>
+
+// One archived readout.
+struct Odczyt {
+    QString sciezka; // full path of the readout file
+    QString opis;    // dd-mm-yyyy hh:nn:ss
+    int64_t klucz = 0;
+};
+
+struct XZmienne {
+    QString nazwaProgramu = QStringLiteral("Vidora");
+    QString katalogProgramu; // program folder followed by a separator
+    int32_t uchwytRaportu = 0;
+    uint8_t wynikOperacji = 0;
+    int32_t liczbaLinii = 0;
+    QVector<bool> zaznaczenia;
+    bool daneWczytane = false;
+    bool trybLiniiKomend = false;
+    QColor kolorTla;
+    QColor kolorTekstu;
+    QColor kolorTlaZaznaczenia;
+    QColor kolorTekstuZaznaczenia;
+    QVector<Odczyt> listaOdczytow{Odczyt{}};
+    QList<Odczyt> odczytyWybrane;
+    qint64 zadanieKolvara = 0;
+    int32_t czasFiltru = 0;
+    int32_t liniePomiaru = 0;
+    bool trybSzybkosci = false;
+    QString wpisaneZnaki;
+
+    // The installed printer that a print to a Windows printer goes to; empty: none.
+    QString biezacaDrukarka;
+
+    // Where the program looks for its files and its engine. Empty: the program's
+    // own folder and the engine library in it. Tests point these elsewhere.
+    QString katalogStartowy;
+    QString bibliotekaRaportu;
+    // Name under which a running device manager takes requests to come to the front.
+    QString serwerKolvara;
+    // How long the splash window stays, in milliseconds.
+    int czasPowitania = 1000;
+};
+
+extern XZmienne X;
+
+// The program folder as set at start-up, without the trailing separator.
+QString katalogBazowy();

@@ -1,0 +1,178 @@
+// The readout dialog keeps the engine's blocks in step with the chosen readouts.
+#include "Archiwum.h"
+#include "frmPliki.h"
+#include "modal.h"
+#include "vidora_fixture.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList teksty(const QTreeWidget* lista) {
+    QStringList out;
+    for (int i = 0; i < lista->topLevelItemCount(); ++i)
+        out << lista->topLevelItem(i)->text(0);
+    return out;
+}
+
+void zaznacz(QTreeWidget* lista, const QStringList& opisy) {
+    lista->clearSelection();
+    for (int i = 0; i < lista->topLevelItemCount(); ++i)
+        if (opisy.contains(lista->topLevelItem(i)->text(0)))
+            lista->topLevelItem(i)->setSelected(true);
+}
+
+QString maj(int dzien) {
+    return QStringLiteral("%1-05-2026 08:00:00").arg(dzien, 2, 10, QChar(u'0'));
+}
+
+} // namespace
+
+class Pliki : public VidoraTest {
+protected:
+    void SetUp() override {
+        VidoraTest::SetUp();
+        for (int dzien : {1, 2, 3, 5})
+            sciezki[dzien] = dodajOdczyt(QStringLiteral("202605%1").arg(dzien, 2, 10, QChar(u'0')),
+                                         QStringLiteral("080000.DAT"),
+                                         QStringLiteral("maj %1\r\n").arg(dzien).toUtf8());
+        okno = uruchom();
+        ASSERT_TRUE(okno);
+    }
+    // Moves the readouts of these days to the right, one at a time.
+    void wybierz(frmPliki& d, std::initializer_list<int> dni) {
+        for (int dzien : dni) {
+            zaznacz(d.lstOdczyty, {maj(dzien)});
+            d.cmdPrzenies[0]->click();
+        }
+    }
+    std::unique_ptr<frmRoot> okno;
+    QMap<int, QString> sciezki;
+};
+
+TEST_F(Pliki, InsertPositionsFollowTheDates) {
+    frmPliki d(okno.get());
+    d.show();
+    EXPECT_TRUE(X.daneWczytane);
+    EXPECT_EQ(teksty(d.lstOdczyty), QStringList({maj(1), maj(2), maj(3), maj(5)}));
+    EXPECT_TRUE(teksty(d.lstOdczyty_wybrane).isEmpty());
+
+    wybierz(d, {3, 1, 5});
+    EXPECT_EQ(wywolania(QStringLiteral("I")),
+              QStringList({QStringLiteral("I 0 ") + sciezki[3], QStringLiteral("I 0 ") + sciezki[1],
+                           QStringLiteral("I 2 ") + sciezki[5]}));
+    EXPECT_EQ(teksty(d.lstOdczyty_wybrane), QStringList({maj(1), maj(3), maj(5)}));
+    EXPECT_EQ(teksty(d.lstOdczyty), QStringList({maj(2)}));
+    EXPECT_EQ(d.lstOdczyty_wybrane->topLevelItem(1)->data(0, Qt::UserRole).toString(), sciezki[3]);
+
+    wybierz(d, {2});
+    EXPECT_EQ(wywolania(QStringLiteral("I")).last(), QStringLiteral("I 1 ") + sciezki[2]);
+    EXPECT_EQ(teksty(d.lstOdczyty_wybrane).size(), 4);
+    EXPECT_EQ(FAKE_BlockCount(), 4);
+    ASSERT_EQ(X.odczytyWybrane.size(), 4);
+    EXPECT_EQ(X.odczytyWybrane[1].sciezka, sciezki[2]);
+
+    // All moved back: removes at position 0, one per entry.
+    zaznacz(d.lstOdczyty_wybrane, teksty(d.lstOdczyty_wybrane));
+    d.cmdPrzenies[1]->click();
+    EXPECT_EQ(wywolania(QStringLiteral("R")), QStringList(4, QStringLiteral("R 0")));
+    EXPECT_TRUE(X.odczytyWybrane.isEmpty());
+    EXPECT_EQ(FAKE_BlockCount(), 0);
+    EXPECT_EQ(teksty(d.lstOdczyty).size(), 4);
+    d.close();
+    EXPECT_FALSE(X.daneWczytane);
+}
+
+TEST_F(Pliki, MovingSomeBackKeepsTheRestInStep) {
+    frmPliki d(okno.get());
+    wybierz(d, {1, 2, 3, 5});
+    zaznacz(d.lstOdczyty_wybrane, {maj(2), maj(5)});
+    d.cmdPrzenies[1]->click();
+    EXPECT_EQ(wywolania(QStringLiteral("R")),
+              QStringList({QStringLiteral("R 1"), QStringLiteral("R 2")}));
+    ASSERT_EQ(X.odczytyWybrane.size(), 2);
+    EXPECT_EQ(X.odczytyWybrane[0].sciezka, sciezki[1]);
+    EXPECT_EQ(X.odczytyWybrane[1].opis, maj(3));
+    EXPECT_EQ(X.odczytyWybrane[1].klucz, kluczZOpisu(maj(3)));
+    // Nothing selected: nothing moves.
+    d.lstOdczyty->clearSelection();
+    d.cmdPrzenies[0]->click();
+    EXPECT_EQ(FAKE_BlockCount(), 2);
+}
+
+TEST_F(Pliki, TheCloseBoxKeepsTheChoice) {
+    {
+        frmPliki d(okno.get());
+        d.show();
+        wybierz(d, {2});
+        d.close();
+        EXPECT_FALSE(d.isVisible());
+    }
+    EXPECT_TRUE(X.daneWczytane);
+    // Chosen readouts stay chosen across openings and a rescan with more readouts.
+    dodajOdczyt(QStringLiteral("20260430"), QStringLiteral("080000.DAT"));
+    dodajOdczyt(QStringLiteral("20260601"), QStringLiteral("080000.DAT"));
+    ASSERT_EQ(przegladajArchiwum(X.listaOdczytow), 0);
+    frmPliki d(okno.get());
+    EXPECT_EQ(teksty(d.lstOdczyty_wybrane), QStringList({maj(2)}));
+    zaznacz(d.lstOdczyty, {QStringLiteral("01-06-2026 08:00:00")});
+    d.cmdPrzenies[0]->click();
+    zaznacz(d.lstOdczyty, {QStringLiteral("30-04-2026 08:00:00")});
+    d.cmdPrzenies[0]->click();
+    const QStringList wstawienia = wywolania(QStringLiteral("I"));
+    EXPECT_TRUE(wstawienia[1].startsWith(QStringLiteral("I 1 ")));
+    EXPECT_TRUE(wstawienia[2].startsWith(QStringLiteral("I 0 ")));
+}
+
+TEST_F(Pliki, AReadoutTheEngineRefusesStaysAvailable) {
+    frmPliki d(okno.get());
+    wybierz(d, {1});
+    QFile::remove(sciezki[3]);
+    auto k = odpowiedz();
+    wybierz(d, {3});
+    EXPECT_EQ(k->tekst, QStringLiteral("Błąd otwarcia plików.") + QChar(13));
+    EXPECT_EQ(k->ikona, QMessageBox::Critical);
+    // The program goes on, and the engine and the list still agree.
+    EXPECT_EQ(teksty(d.lstOdczyty_wybrane), QStringList({maj(1)}));
+    EXPECT_TRUE(teksty(d.lstOdczyty).contains(maj(3)));
+    wybierz(d, {5});
+    EXPECT_EQ(wywolania(QStringLiteral("I")).last(), QStringLiteral("I 1 ") + sciezki[5]);
+    EXPECT_EQ(FAKE_BlockCount(), X.odczytyWybrane.size());
+}
+
+TEST_F(Pliki, DaneLoadsAndShowsTheChosenReadouts) {
+    kvtest::answerNextModal(QStringLiteral("cmdOk"), [](QWidget* w) {
+        auto* d = static_cast<frmPliki*>(w);
+        zaznacz(d->lstOdczyty, {maj(2), maj(5)});
+        d->cmdPrzenies[0]->click();
+    });
+    okno->cmdOdczytaj->click();
+    EXPECT_TRUE(X.daneWczytane);
+    EXPECT_EQ(okno->Lista->item(0, 0)->text(), QStringLiteral("maj 2"));
+    EXPECT_EQ(okno->Lista->item(1, 0)->text(), QStringLiteral("maj 5"));
+    EXPECT_EQ(okno->windowTitle(), QStringLiteral("Vidora -  liczba linii : 2"));
+    okno->Form_Activate();
+    EXPECT_TRUE(okno->Lista->isEnabled());
+
+    // Everything moved back: the list empties.
+    kvtest::answerNextModal(QStringLiteral("cmdOk"), [](QWidget* w) {
+        auto* d = static_cast<frmPliki*>(w);
+        zaznacz(d->lstOdczyty_wybrane, teksty(d->lstOdczyty_wybrane));
+        d->cmdPrzenies[1]->click();
+    });
+    okno->cmdOdczytaj->click();
+    EXPECT_FALSE(X.daneWczytane);
+    EXPECT_EQ(okno->Lista->item(0, 0), nullptr);
+    okno->Form_Activate();
+    EXPECT_FALSE(okno->Lista->isEnabled());
+}
+
+TEST_F(Pliki, EmptyArchiveShowsTwoEmptyLists) {
+    QDir(katalog.filePath(QStringLiteral("KOLVEX.ARC"))).removeRecursively();
+    ASSERT_EQ(przegladajArchiwum(X.listaOdczytow), 2);
+    frmPliki d(okno.get());
+    EXPECT_EQ(d.lstOdczyty->topLevelItemCount(), 0);
+    EXPECT_EQ(d.lstOdczyty_wybrane->topLevelItemCount(), 0);
+}

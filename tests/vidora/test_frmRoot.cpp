@@ -1,0 +1,277 @@
+// Start-up, closing, the About window, F1 and the device manager button of the main window.
+#include "OrvEditBox.h"
+#include "Platforma.h"
+#include "frmAbout.h"
+#include "modal.h"
+#include "vidora_fixture.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QUrl>
+#include <csignal>
+
+namespace {
+
+class Przegladarka : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> otwarte;
+public Q_SLOTS:
+    void otworz(const QUrl& url) { otwarte << url; }
+};
+
+} // namespace
+
+using Start = VidoraTest;
+
+TEST_F(Start, EngineThatCannotBeOpenedEndsTheProgram) {
+    for (bool brakBiblioteki : {false, true}) {
+        SCOPED_TRACE(brakBiblioteki);
+        if (brakBiblioteki)
+            X.bibliotekaRaportu = katalog.filePath(QStringLiteral("libbrak.so"));
+        else
+            FAKE_FailOpen(1);
+        auto k = odpowiedz();
+        EXPECT_EQ(uruchom(), nullptr);
+        EXPECT_EQ(k->tekst, QStringLiteral("Błąd dll."));
+        EXPECT_EQ(k->tytul, QStringLiteral("Vidora"));
+        EXPECT_EQ(k->ikona, QMessageBox::NoIcon);
+        EXPECT_TRUE(wywolania(QStringLiteral("C")).isEmpty());
+    }
+}
+
+TEST_F(Start, WithoutDataEverythingButTheReadoutButtonsWaits) {
+    dodajOdczyt(QStringLiteral("20260501"), QStringLiteral("080000.DAT"));
+    auto okno = uruchom();
+    ASSERT_TRUE(okno);
+    EXPECT_EQ(X.katalogProgramu, folder() + u'/');
+    ASSERT_EQ(X.listaOdczytow.size(), 1);
+    EXPECT_EQ(X.listaOdczytow[0].opis, QStringLiteral("01-05-2026 08:00:00"));
+
+    QStringList oczekiwane = QPrinterInfo::availablePrinterNames();
+    oczekiwane << QStringLiteral("Drukuj w trybie tekstowym, bezpośrednio do portu")
+               << QStringLiteral("Drukuj do pliku ASCII");
+    QStringList wpisy;
+    for (int i = 0; i < okno->cboDrukarka->count(); ++i)
+        wpisy << okno->cboDrukarka->itemText(i);
+    EXPECT_EQ(wpisy, oczekiwane);
+    EXPECT_EQ(okno->cboDrukarka->currentIndex(), 0);
+
+    for (const char* nazwa :
+         {"cmdDrukuj", "Lista", "txtFiltr", "cmdFiltr", "cmdFiltr2", "HScroll", "VScroll"}) {
+        auto* w = okno->findChild<QWidget*>(QString::fromLatin1(nazwa));
+        ASSERT_TRUE(w) << nazwa;
+        EXPECT_FALSE(w->isEnabled()) << nazwa;
+    }
+    for (const char* nazwa : {"cmdOdczytaj", "cmdKolvar", "cmdAbout", "cmdZamknij", "cboDrukarka"})
+        EXPECT_TRUE(okno->findChild<QWidget*>(QString::fromLatin1(nazwa))->isEnabled()) << nazwa;
+    EXPECT_EQ(okno->VScroll->maximum(), 0);
+    EXPECT_EQ(okno->HScroll->maximum(), 0);
+    EXPECT_EQ(okno->cmdAbout->text(), QString(QChar(0xA9)));
+    EXPECT_EQ(okno->cmdAbout->font().pointSize(), 12);
+    EXPECT_FALSE(okno->txtFiltr->Heading().isEmpty());
+
+    // The enabling rule follows the data state at each activation.
+    X.daneWczytane = true;
+    okno->Form_Activate();
+    EXPECT_TRUE(okno->Lista->isEnabled() && okno->txtFiltr->isEnabled() &&
+                okno->cmdDrukuj->isEnabled() && okno->VScroll->isEnabled());
+}
+
+TEST_F(Start, CommandLineFileIsShownAtOnce) {
+    // Blanks in the path are part of it.
+    const QString plik = dodajOdczyt(QStringLiteral("20260501"), QStringLiteral("080000 kopia.DAT"),
+                                     "pierwsza\r\ndruga\r\ntrzecia\r\n");
+    auto okno = uruchom(plik);
+    ASSERT_TRUE(okno);
+    EXPECT_TRUE(X.trybLiniiKomend);
+    EXPECT_TRUE(X.daneWczytane);
+    EXPECT_EQ(wywolania(QStringLiteral("I")), QStringList(QStringLiteral("I 0 ") + plik));
+    // The empty filter line reaches the engine as 256 blanks.
+    EXPECT_EQ(wywolania(QStringLiteral("F")),
+              QStringList(QStringLiteral("F ") + QString(256, u' ')));
+    EXPECT_TRUE(X.odczytyWybrane.isEmpty());
+    EXPECT_FALSE(okno->cmdOdczytaj->isVisible());
+    EXPECT_FALSE(okno->cmdKolvar->isVisible());
+    EXPECT_EQ(okno->Lista->item(0, 0)->text(), QStringLiteral("pierwsza"));
+    EXPECT_EQ(okno->Lista->item(2, 0)->text(), QStringLiteral("trzecia"));
+    EXPECT_EQ(okno->windowTitle(), QStringLiteral("Vidora -  liczba linii : 3"));
+    EXPECT_TRUE(okno->Lista->isEnabled());
+
+    // "&Filtry" and the About button close the gap, after every resize.
+    for (QSize rozmiar : {QSize(700, 500), QSize(400, 300), QSize(900, 700)}) {
+        okno->resize(rozmiar);
+        const int prawa = okno->cmdDrukuj->x() + okno->cmdDrukuj->width();
+        EXPECT_EQ(okno->cmdFiltr2->x(), prawa + 4);
+        EXPECT_EQ(okno->cmdAbout->x(), prawa + okno->cmdFiltr2->width() + 8);
+        EXPECT_EQ(okno->cmdFiltr2->y(), okno->cmdDrukuj->y());
+        EXPECT_EQ(okno->cmdAbout->y(), okno->cmdDrukuj->y());
+    }
+}
+
+TEST_F(Start, CommandLineFileTheEngineRefuses) {
+    auto k = odpowiedz();
+    EXPECT_EQ(uruchom(folder() + QStringLiteral("/brak.DAT")), nullptr);
+    EXPECT_EQ(k->tekst, QStringLiteral("Błąd pliku."));
+    EXPECT_EQ(k->tytul, QStringLiteral("Vidora"));
+    EXPECT_EQ(k->ikona, QMessageBox::NoIcon);
+    // The engine is closed on the way out.
+    EXPECT_EQ(wywolania(QStringLiteral("C")), QStringList(QStringLiteral("C 7")));
+}
+
+TEST_F(Start, ClosingAsksFirst) {
+    auto okno = uruchom();
+    ASSERT_TRUE(okno);
+    auto nie = odpowiedz(QStringLiteral("No"));
+    okno->cmdZamknij->click();
+    EXPECT_EQ(nie->tekst, QStringLiteral("Czy zamknąć aplikację?"));
+    EXPECT_EQ(nie->ikona, QMessageBox::Question);
+    EXPECT_EQ(nie->tytul, QStringLiteral("Vidora"));
+    EXPECT_TRUE(okno->isVisible());
+    EXPECT_FALSE(okno->zakonczony());
+    EXPECT_TRUE(wywolania(QStringLiteral("C")).isEmpty());
+
+    auto tak = odpowiedz(QStringLiteral("Yes"));
+    okno->close();
+    EXPECT_TRUE(tak->byl);
+    EXPECT_FALSE(okno->isVisible());
+    EXPECT_TRUE(okno->zakonczony());
+    okno.reset();
+    EXPECT_EQ(wywolania(QStringLiteral("C")), QStringList(QStringLiteral("C 7")));
+}
+
+TEST_F(Start, UnloadedWithoutTheQuestionStillClosesTheEngine) {
+    uruchom().reset();
+    EXPECT_EQ(wywolania(QStringLiteral("C")), QStringList(QStringLiteral("C 7")));
+}
+
+TEST_F(Start, AboutShowsBothVersions) {
+    auto okno = uruchom();
+    ASSERT_TRUE(okno);
+    QString tytul, program, biblioteka;
+    kvtest::answerNextModal(QStringLiteral("cmdOK"), [&](QWidget* w) {
+        tytul = w->windowTitle();
+        program = w->findChild<QLabel*>(QStringLiteral("lblTitle"))->text();
+        biblioteka = w->findChild<QLabel*>(QStringLiteral("lblBiblioteka"))->text();
+    });
+    okno->cmdAbout->click();
+    EXPECT_EQ(tytul, QStringLiteral("Informacje o programie Vidora"));
+    EXPECT_EQ(program, QStringLiteral("Program wersja 1.00"));
+    EXPECT_EQ(biblioteka, QStringLiteral("Biblioteka raportu wersja 2.5"));
+}
+
+TEST_F(Start, F1OpensTheHelpPage) {
+    Przegladarka przegladarka;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &przegladarka, "otworz");
+    auto okno = uruchom();
+    ASSERT_TRUE(okno);
+
+    // Missing page: nothing.
+    QTest::keyRelease(okno->cmdDrukuj, Qt::Key_F1);
+    EXPECT_TRUE(przegladarka.otwarte.isEmpty());
+
+    QDir().mkpath(katalog.filePath(QStringLiteral("HTML")));
+    QFile strona(katalog.filePath(QStringLiteral("HTML/VIDORA.HTM")));
+    ASSERT_TRUE(strona.open(QIODevice::WriteOnly));
+    strona.close();
+    const QUrl oczekiwany = QUrl::fromLocalFile(strona.fileName());
+
+    okno->cmdDrukuj->setFocus();
+    QTest::keyRelease(okno->cmdDrukuj, Qt::Key_F1);
+    EXPECT_EQ(przegladarka.otwarte, QList<QUrl>({oczekiwany}));
+    // Pressed, not released, on the filter button and the vertical bar.
+    QTest::keyPress(okno->cmdFiltr, Qt::Key_F1);
+    QTest::keyPress(okno->VScroll, Qt::Key_F1);
+    EXPECT_EQ(przegladarka.otwarte.size(), 3);
+    // The filter line and the horizontal bar do not answer.
+    X.daneWczytane = true;
+    okno->Form_Activate();
+    okno->txtFiltr->setFocus();
+    QTest::keyRelease(okno->txtFiltr, Qt::Key_F1);
+    okno->HScroll->setFocus();
+    QTest::keyRelease(okno->HScroll, Qt::Key_F1);
+    EXPECT_EQ(przegladarka.otwarte.size(), 3);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+class Kolvar : public VidoraTest {
+protected:
+    void SetUp() override {
+        VidoraTest::SetUp();
+        qputenv("KV_TEST_KOLVEX_SERVER", X.serwerKolvara.toUtf8());
+    }
+    void TearDown() override {
+        for (qint64 pid : uruchomione)
+            ::kill(static_cast<pid_t>(pid), SIGTERM);
+        VidoraTest::TearDown();
+    }
+    void postawKolvar() {
+        const QString cel = katalog.filePath(QStringLiteral("kolvex"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KOLVEX_STANDIN), cel));
+        QFile::setPermissions(cel, QFile::permissions(cel) | QFileDevice::ExeOwner);
+    }
+    QStringList dziennik() const {
+        QFile f(katalog.filePath(QStringLiteral("standin.log")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+    QStringList wpisy(const QString& poczatek) const {
+        return dziennik().filter(QRegularExpression(u'^' + poczatek));
+    }
+    QList<qint64> uruchomione;
+};
+
+TEST_F(Kolvar, StartedOnceBroughtToFrontThenStartedAnew) {
+    postawKolvar();
+    auto okno = uruchom();
+    ASSERT_TRUE(okno);
+
+    okno->cmdKolvar->click();
+    const qint64 pierwszy = X.zadanieKolvara;
+    ASSERT_NE(pierwszy, 0);
+    uruchomione << pierwszy;
+    ASSERT_TRUE(kvtest::waitFor([&] { return wpisy(QStringLiteral("start")).size() == 1; }));
+    // Started without arguments, in the program folder, so that both meet in the archive.
+    EXPECT_EQ(
+        wpisy(QStringLiteral("start")).first(),
+        QStringLiteral("start %1 %2 args=0").arg(pierwszy).arg(QDir(folder()).canonicalPath()));
+
+    // Twice while it runs: brought to the front, no second copy.
+    for (int i = 1; i <= 2; ++i) {
+        okno->cmdKolvar->click();
+        EXPECT_EQ(X.zadanieKolvara, pierwszy);
+        ASSERT_TRUE(kvtest::waitFor([&] { return wpisy(QStringLiteral("raise")).size() == i; }));
+    }
+    EXPECT_EQ(wpisy(QStringLiteral("start")).size(), 1);
+
+    // After it ended, the next press starts a new one.
+    ::kill(static_cast<pid_t>(pierwszy), SIGTERM);
+    ASSERT_TRUE(kvtest::waitFor([&] { return !Platforma::dziala(pierwszy); }));
+    okno->cmdKolvar->click();
+    ASSERT_NE(X.zadanieKolvara, 0);
+    EXPECT_NE(X.zadanieKolvara, pierwszy);
+    uruchomione << X.zadanieKolvara;
+    EXPECT_TRUE(kvtest::waitFor([&] { return wpisy(QStringLiteral("start")).size() == 2; }));
+}
+
+TEST_F(Kolvar, MissingProgramIsReported) {
+    auto okno = uruchom();
+    ASSERT_TRUE(okno);
+    auto k = odpowiedz();
+    okno->cmdKolvar->click();
+    EXPECT_EQ(k->tekst, QStringLiteral("Błąd podczas próby wywołania programu Kolvar."));
+    EXPECT_EQ(k->ikona, QMessageBox::Critical);
+    EXPECT_EQ(X.zadanieKolvara, 0);
+    EXPECT_TRUE(okno->isVisible());
+}
+
+#include "test_frmRoot.moc"

@@ -1,0 +1,93 @@
+#include "Obsluga_statusu.h"
+
+#include "XZmienne.h"
+
+#include <QApplication>
+
+namespace {
+
+const QChar CR(13);
+
+void pokazBlad(const QString& tekst) {
+    komunikat(tekst, QMessageBox::Critical);
+}
+
+} // namespace
+
+QMessageBox::StandardButton komunikat(const QString& tekst, QMessageBox::Icon ikona,
+                                      QMessageBox::StandardButtons przyciski, QWidget* rodzic) {
+    if (!rodzic)
+        rodzic = QApplication::activeWindow();
+    QMessageBox box(ikona, X.nazwaProgramu, tekst, przyciski, rodzic);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool pokazStatusPliku(uint8_t kod, const QString& nazwaPliku, const QString& dopisek, bool pokaz) {
+    QString tekst;
+    switch (kod) {
+    case 1:
+        tekst = QStringLiteral("Błąd operacji dyskowych.") + nazwaPliku + CR + dopisek;
+        break;
+    case 52:
+        tekst = QStringLiteral("Nieprawidłowa nazwa pliku ") + nazwaPliku + CR + dopisek;
+        break;
+    case 53:
+        tekst =
+            QStringLiteral("Plik ") + nazwaPliku + QStringLiteral(" nieistnieje ") + CR + dopisek;
+        break;
+    case 55:
+        tekst = QStringLiteral("Plik ") + nazwaPliku + QStringLiteral(" jest już otwarty. ");
+        break;
+    case 57:
+        tekst = QStringLiteral("Błąd urządzenia I/O.");
+        break;
+    case 61:
+        tekst = QStringLiteral("Dysk jest pełny ") + CR + dopisek;
+        break;
+    case 68:
+        tekst = QStringLiteral("Urządzenie niedostępne.");
+        break;
+    case 70:
+        tekst = QStringLiteral("Odmowa dostępu. Plik jest zablokowany przez inny program.") + CR +
+                dopisek;
+        break;
+    case 71:
+        tekst = QStringLiteral("Dysk niegotowy.");
+        break;
+    case 75:
+        tekst = QStringLiteral("Brak dostępu do pliku ") + nazwaPliku + CR + dopisek;
+        break;
+    case 76:
+        tekst = QStringLiteral("Nie odnaleziono pliku ") + nazwaPliku + CR + dopisek;
+        break;
+    default:
+        return false;
+    }
+    if (pokaz)
+        pokazBlad(tekst);
+    return true;
+}
+
+bool pokazStatusRaportu(uint8_t kod, const QString& nazwaPliku, const QString& dopisek,
+                        bool pokaz) {
+    QString poczatek;
+    switch (kod) {
+    case 1:
+        poczatek = QStringLiteral("Błąd operacji dyskowych.");
+        break;
+    case 2:
+        poczatek = QStringLiteral("Brak danych.");
+        break;
+    case 3:
+        poczatek = QStringLiteral("Błąd otwarcia plików.");
+        break;
+    case 5:
+        poczatek = QStringLiteral("Brak pamięci.");
+        break;
+    default:
+        return false;
+    }
+    if (pokaz)
+        pokazBlad(poczatek + nazwaPliku + CR + dopisek);
+    return true;
+}

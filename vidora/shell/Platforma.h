@@ -1,0 +1,17 @@
+#pragma once
+// What differs between the systems: processes of other programs, by their identifier.
+
+#include <QString>
+
+namespace Platforma {
+
+// Starts program without arguments in folder; its identifier, or 0 when it did not start.
+qint64 uruchom(const QString& program, const QString& folder);
+// The process is still running (not ended, not a leftover entry of an ended one).
+bool dziala(qint64 pid);
+// Asks the device manager listening under serwer to come to the front. Best effort.
+void przywolaj(const QString& serwer);
+// The per-user name under which a running device manager takes that request.
+QString domyslnySerwerKolvara();
+
+} // namespace Platforma

@@ -1,0 +1,111 @@
+#include "Raport.h"
+
+#include "kvpaths.h"
+#include "kvtext.h"
+
+#include <QLibrary>
+#include <cstring>
+
+namespace Raport {
+
+namespace {
+
+// Status of an engine that is not there.
+constexpr uint8_t brakSilnika = 4;
+
+struct Funkcje {
+    VRL_Open_t open = nullptr;
+    VRL_Close_t close = nullptr;
+    VRL_InsertDataBlock_t insert = nullptr;
+    VRL_RemoveDataBlock_t remove = nullptr;
+    VRL_Filter_t filter = nullptr;
+    VRL_GetReportLine_t line = nullptr;
+    VRL_DateToLong_t date = nullptr;
+    VRL_GetVersion_t version = nullptr;
+};
+
+Funkcje f;
+
+template <typename T> bool wez(QLibrary& lib, const char* nazwa, T& cel) {
+    cel = reinterpret_cast<T>(lib.resolve(nazwa));
+    return cel != nullptr;
+}
+
+} // namespace
+
+QString sciezkaBiblioteki(const QString& katalog) {
+#if defined(Q_OS_WIN)
+    return kv::resolveName(katalog, QStringLiteral("vorlib.dll"));
+#else
+    return kv::joinPath(katalog, QStringLiteral("libvorlib.so"));
+#endif
+}
+
+bool zaladuj(const QString& sciezka) {
+    f = Funkcje{};
+    // The library stays loaded until the process ends: its functions are used to the last.
+    auto* lib = new QLibrary(sciezka);
+    Funkcje n;
+    const bool ok = lib->load() && wez(*lib, "VRL_Open", n.open) &&
+                    wez(*lib, "VRL_Close", n.close) && wez(*lib, "VRL_InsertDataBlock", n.insert) &&
+                    wez(*lib, "VRL_RemoveDataBlock", n.remove) &&
+                    wez(*lib, "VRL_Filter", n.filter) && wez(*lib, "VRL_GetReportLine", n.line) &&
+                    wez(*lib, "VRL_DateToLong", n.date) && wez(*lib, "VRL_GetVersion", n.version);
+    if (!ok) {
+        delete lib;
+        return false;
+    }
+    f = n;
+    return true;
+}
+
+int32_t Open() {
+    return f.open ? f.open() : 0;
+}
+
+void Close(int32_t uchwyt) {
+    if (f.close && uchwyt != 0)
+        f.close(uchwyt);
+}
+
+uint8_t InsertDataBlock(int32_t uchwyt, const QString& sciezka, int32_t pozycja) {
+    if (!f.insert || uchwyt == 0)
+        return brakSilnika;
+    QByteArray bufor = kv::toAnsi(sciezka);
+    return f.insert(uchwyt, bufor.data(), pozycja);
+}
+
+uint8_t RemoveDataBlock(int32_t uchwyt, int32_t pozycja) {
+    if (!f.remove || uchwyt == 0)
+        return brakSilnika;
+    return f.remove(uchwyt, pozycja);
+}
+
+uint8_t Filter(int32_t uchwyt, const QString& tekst, int32_t* liczba) {
+    if (!f.filter || uchwyt == 0)
+        return brakSilnika;
+    QByteArray bufor = kv::toAnsi(tekst.left(VRL_LINE_SIZE));
+    bufor = bufor.leftJustified(VRL_LINE_SIZE, ' ', true);
+    return f.filter(uchwyt, bufor.data(), liczba);
+}
+
+uint8_t GetReportLine(int32_t uchwyt, QByteArray& linia, int32_t indeks) {
+    if (!f.line || uchwyt == 0)
+        return brakSilnika;
+    char bufor[VRL_LINE_SIZE + 1];
+    std::memset(bufor, 0, sizeof bufor);
+    const uint8_t wynik = f.line(uchwyt, bufor, indeks);
+    linia = wynik == 0 ? QByteArray(bufor) : QByteArray();
+    return wynik;
+}
+
+int64_t DateToLong(int32_t rok, uint8_t miesiac, uint8_t dzien, uint8_t godzina, uint8_t minuta,
+                   uint8_t sekunda) {
+    return f.date ? f.date(rok, miesiac, dzien, godzina, minuta, sekunda) : 0;
+}
+
+uint8_t GetVersion(uint8_t* a, uint8_t* b, int32_t* c) {
+    return f.version ? f.version(a, b, c) : brakSilnika;
+}
+
+} // namespace Raport

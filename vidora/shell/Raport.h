@@ -1,0 +1,29 @@
+#pragma once
+// The report engine, bound by name at run time from the program folder.
+// Without the library every call answers as a failed engine would.
+
+#include "vorlib.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace Raport {
+
+// Loads the library; false when it cannot be loaded or lacks a function.
+bool zaladuj(const QString& sciezka);
+// The library's file name in a folder.
+QString sciezkaBiblioteki(const QString& katalog);
+
+int32_t Open();
+void Close(int32_t uchwyt);
+uint8_t InsertDataBlock(int32_t uchwyt, const QString& sciezka, int32_t pozycja);
+uint8_t RemoveDataBlock(int32_t uchwyt, int32_t pozycja);
+// The text goes in cut or padded with blanks to 256 characters.
+uint8_t Filter(int32_t uchwyt, const QString& tekst, int32_t* liczba);
+// The line as the engine gives it: up to the first NUL or all 256 bytes.
+uint8_t GetReportLine(int32_t uchwyt, QByteArray& linia, int32_t indeks);
+int64_t DateToLong(int32_t rok, uint8_t miesiac, uint8_t dzien, uint8_t godzina, uint8_t minuta,
+                   uint8_t sekunda);
+uint8_t GetVersion(uint8_t* a, uint8_t* b, int32_t* c);
+
+} // namespace Raport

@@ -1,0 +1,21 @@
+#pragma once
+// About window: the program's and the report engine's versions and the maker.
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+class frmAbout : public QDialog {
+public:
+    explicit frmAbout(QWidget* parent = nullptr);
+
+    QLabel* lblTitle;
+    QLabel* lblBiblioteka;
+    QLabel* labEmail;
+    QLabel* labWWW;
+    QPushButton* cmdOK;
+
+protected:
+    bool eventFilter(QObject* obiekt, QEvent* zdarzenie) override;
+};
