@@ -78,6 +78,7 @@ void Device::receive(const std::uint8_t* data, std::size_t n, Clock::time_point 
 }
 
 void Device::tick(Clock::time_point now) {
+    now_ = now;
     if (faults.silent) {
         rx_.clear();
         tx_.clear();
@@ -160,7 +161,7 @@ Clock::time_point Device::nextDue(Clock::time_point now) const {
 
 void Device::queue(const std::vector<std::uint8_t>& bytes) {
     if (tx_.size() == txPos_)
-        txClock_ = std::max(txClock_, Clock::now() - kMaxCredit);
+        txClock_ = std::max(txClock_, now_ - kMaxCredit);
     tx_.insert(tx_.end(), bytes.begin(), bytes.end());
 }
 

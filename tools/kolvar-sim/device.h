@@ -119,6 +119,7 @@ private:
     std::vector<std::uint8_t> tx_;
     std::size_t txPos_ = 0;
     Clock::time_point txClock_{};
+    Clock::time_point now_{}; // of the tick that runs
 
     std::uint32_t readTotal_ = 0;
     std::uint64_t readSent_ = 0;
