@@ -19,6 +19,7 @@ void Device::resize(std::uint32_t cells) {
     cells_ = cells;
     mem_.assign(std::size_t{cells} * kCellSize, 0);
     bytes_ = 0;
+    readTotal_ = 0; // a readout under way ends with the old memory
 }
 
 std::size_t Device::fill(const std::string& bytes) {
