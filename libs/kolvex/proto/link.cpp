@@ -40,6 +40,18 @@ std::uint8_t resultStatus(std::uint8_t result) {
 
 } // namespace
 
+std::uint8_t Link::failure(Wait last) {
+    switch (last) {
+    case Wait::Garbled:
+    case Wait::Skipped:
+        return StBadAnswer; // bytes came, but no fitting answer
+    case Wait::Gone:
+        return StPort; // the port itself failed: adapter unplugged, connection closed
+    default:
+        return StNoAnswer;
+    }
+}
+
 LinkConfig LinkConfig::fromEnvironment() {
     LinkConfig c;
     c.timeoutMs = envInt("KV3_TIMEOUT_MS", 10, 60000, c.timeoutMs);
@@ -129,8 +141,8 @@ std::uint8_t Link::exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& p
     for (int i = 0; i < attempts; ++i) {
         discardInput();
         if (!send(cmd, seq, payload, timeoutMs)) {
-            last = Wait::Silent;
-            continue;
+            last = Wait::Gone;
+            break;
         }
         last = await(
             [&](const Frame& f) {
@@ -145,7 +157,7 @@ std::uint8_t Link::exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& p
         if (last == Wait::Gone)
             break;
     }
-    return last == Wait::Garbled ? StBadAnswer : StNoAnswer;
+    return failure(last);
 }
 
 std::uint8_t Link::request(std::uint8_t cmd, const std::vector<std::uint8_t>& payload) {
@@ -280,7 +292,7 @@ std::uint8_t Link::fetchBlock() {
             put32(p, requested_);
             put16(p, len);
             if (!send(CmdReadBlock, seq_++, p, config_.timeoutMs))
-                break;
+                return StPort;
             inFlight_.push_back(requested_);
             requested_ += std::min<std::uint32_t>(len, total_ - requested_);
         }
@@ -314,7 +326,7 @@ std::uint8_t Link::fetchBlock() {
         inFlight_.clear();
         requested_ = delivered_;
     }
-    return last == Wait::Garbled || last == Wait::Skipped ? StBadAnswer : StNoAnswer;
+    return failure(last);
 }
 
 std::int32_t Link::readSlow() {

@@ -68,6 +68,7 @@ private:
     std::int32_t percent() const {
         return total_ ? static_cast<std::int32_t>(std::uint64_t{delivered_} * 100 / total_) : 100;
     }
+    static std::uint8_t failure(Wait last);
     std::int32_t readSlow();
     std::uint8_t fetchBlock();
     std::uint16_t blockLength() const;

@@ -425,12 +425,15 @@ TEST_F(KolvexFaults, ReadoutThatTurnsToGarbage) {
     EXPECT_EQ(r.last & 0xFF, 4);
 }
 
+// The pseudo-terminal goes away as an unplugged USB adapter does: the port fails.
 TEST_F(KolvexLib, EmulatorGoneMidLink) {
     ASSERT_TRUE(sim.fillGenerated(3000));
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READNEXT) & 0xFF, 0);
     ASSERT_TRUE(sim.command(QStringLiteral("quit")));
-    EXPECT_TRUE(kvtest::waitFor([&] { return KV3_Stay(h) == 3; }, 5000));
-    EXPECT_EQ(KV3_Connect(h), 3);
-    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 3);
+    EXPECT_TRUE(kvtest::waitFor([&] { return KV3_Stay(h) == 2; }, 5000));
+    EXPECT_EQ(KV3_Connect(h), 2);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 2);
     EXPECT_EQ(KV3_Close(h), 0);
     h = 0;
 }
