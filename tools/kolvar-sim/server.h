@@ -37,10 +37,13 @@ private:
     bool serviceControl();
     void dropClient();
     void writeOut();
+    bool speedsDiffer();
+    void garble(std::uint8_t* data, std::size_t n);
 
     Device& device_;
     int lineFd_ = -1;
     bool ownsLine_ = false;
+    bool pty_ = false;
     int ptySlave_ = -1; // held open so the master never sees a hang-up
     int listenFd_ = -1;
     int controlIn_ = -1, controlOut_ = -1;

@@ -282,6 +282,8 @@ TEST_F(KolvexLib, EveryLinkSpeedIsNegotiated) {
     EXPECT_EQ(KV3_Disconnect(h), 0);
     EXPECT_EQ(KV3_Connect(h), 0);
     EXPECT_EQ(sim.settings().baud, 9600);
+    // The PC's port really changed speed each time: nothing was heard as noise.
+    EXPECT_EQ(sim.stat(QStringLiteral("wrong_speed_bytes")), 0);
 }
 
 TEST_F(KolvexLib, ReadNextWithoutAStartGivesStatusOne) {
@@ -436,6 +438,17 @@ TEST_F(KolvexLib, EmulatorGoneMidLink) {
     EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 2);
     EXPECT_EQ(KV3_Close(h), 0);
     h = 0;
+}
+
+TEST_F(KolvexFaults, DeviceThatFellBackToTheBaseSpeedHearsNoise) {
+    EXPECT_EQ(KV3_Baud(h, 4), 0);
+    ASSERT_TRUE(sim.set(QStringLiteral("idle"), 1));
+    ASSERT_TRUE(kvtest::waitFor([&] { return sim.settings().baud == 9600; }));
+    EXPECT_EQ(KV3_Stay(h), 3); // the device hears noise and keeps quiet
+    EXPECT_GT(sim.stat(QStringLiteral("wrong_speed_bytes")), 0);
+    // Disconnect puts this side back to the base speed even without an answer.
+    KV3_Disconnect(h);
+    EXPECT_EQ(KV3_Connect(h), 0);
 }
 
 } // namespace
