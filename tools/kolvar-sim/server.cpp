@@ -166,8 +166,12 @@ void Server::writeOut() {
     } else {
         w = ::write(lineFd_, device_.out(), n);
     }
-    if (w > 0)
+    if (w > 0) {
         device_.sent(static_cast<std::size_t>(w), now);
+        // A speed switch waiting for this answer to leave happens now, before
+        // the PC's next bytes are read.
+        device_.tick(Clock::now());
+    }
 }
 
 bool Server::serviceControl() {
