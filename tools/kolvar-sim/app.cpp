@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -182,6 +183,8 @@ int runEmulator(int argc, char** argv) {
     if (generate)
         device.append(callgen::generate(gen));
 
+    // A TCP client that went away is an error on write, not the end of the emulator.
+    std::signal(SIGPIPE, SIG_IGN);
     Server server(device);
     std::string error, path;
     if (opt.tcp) {

@@ -151,6 +151,11 @@ void Server::serviceLine() {
     }
 }
 
+ssize_t Server::writeLine(const std::uint8_t* data, std::size_t n) {
+    // A socket whose peer has gone gives an error, not SIGPIPE.
+    return pty_ ? ::write(lineFd_, data, n) : ::send(lineFd_, data, n, MSG_NOSIGNAL);
+}
+
 void Server::writeOut() {
     if (lineFd_ < 0)
         return;
@@ -162,9 +167,9 @@ void Server::writeOut() {
     if (speedsDiffer()) {
         std::vector<std::uint8_t> noise(device_.out(), device_.out() + n);
         garble(noise.data(), n);
-        w = ::write(lineFd_, noise.data(), n);
+        w = writeLine(noise.data(), n);
     } else {
-        w = ::write(lineFd_, device_.out(), n);
+        w = writeLine(device_.out(), n);
     }
     if (w > 0) {
         device_.sent(static_cast<std::size_t>(w), now);

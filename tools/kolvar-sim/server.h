@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <sys/types.h>
 
 #include "device.h"
 
@@ -37,6 +38,7 @@ private:
     bool serviceControl();
     void dropClient();
     void writeOut();
+    ssize_t writeLine(const std::uint8_t* data, std::size_t n);
     bool speedsDiffer();
     void garble(std::uint8_t* data, std::size_t n);
 

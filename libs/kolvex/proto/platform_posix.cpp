@@ -47,7 +47,7 @@ public:
 
     bool write(const std::uint8_t* data, std::size_t n, Clock::time_point deadline) override {
         while (n > 0) {
-            const ssize_t w = ::write(fd_, data, n);
+            const ssize_t w = writeSome(data, n);
             if (w > 0) {
                 data += w;
                 n -= static_cast<std::size_t>(w);
@@ -91,6 +91,10 @@ public:
 
 protected:
     virtual bool closesOnZero() const { return true; }
+    // A socket whose peer has gone must give an error, not SIGPIPE to the program.
+    virtual ssize_t writeSome(const std::uint8_t* data, std::size_t n) {
+        return ::send(fd_, data, n, MSG_NOSIGNAL);
+    }
     int fd_;
 };
 
@@ -134,6 +138,9 @@ public:
 protected:
     // A terminal in raw mode reads 0 when nothing is there.
     bool closesOnZero() const override { return false; }
+    ssize_t writeSome(const std::uint8_t* data, std::size_t n) override {
+        return ::write(fd_, data, n);
+    }
 };
 
 bool setNonBlocking(int fd) {

@@ -165,10 +165,13 @@ TEST(KolvexOpen, SerialDeviceServerOverTcp) {
     EXPECT_EQ(r.last & 0xFF, 127);
     EXPECT_GT(r.bytes.size(), 2900);
     EXPECT_EQ(KV3_Disconnect(h), 0);
-    EXPECT_EQ(KV3_Close(h), 0);
-    qunsetenv("KV3_PORT5");
+    // The server goes away: the port fails, and nothing kills this program.
     p.write("quit\n");
     p.waitForFinished();
+    EXPECT_EQ(KV3_Stay(h), 2);
+    EXPECT_EQ(KV3_Stay(h), 2);
+    EXPECT_EQ(KV3_Close(h), 0);
+    qunsetenv("KV3_PORT5");
 }
 
 TEST_F(KolvexLib, ConnectKeepAliveDisconnectClose) {
