@@ -11,8 +11,10 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kvproto {
@@ -107,10 +109,17 @@ public:
         termios t{};
         if (s == B0 || ::tcgetattr(fd_, &t) != 0)
             return false;
-        ::tcdrain(fd_);
+        // Let the last request leave at the old speed, but never wait for a
+        // line that does not drain (tcdrain could).
+        const auto deadline = Clock::now() + std::chrono::seconds(1);
+        int queued = 0;
+        while (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (queued == 0)
+            ::tcdrain(fd_); // the UART's own few bytes
         ::cfsetispeed(&t, s);
         ::cfsetospeed(&t, s);
-        return ::tcsetattr(fd_, TCSADRAIN, &t) == 0;
+        return ::tcsetattr(fd_, TCSANOW, &t) == 0;
     }
     bool hasBaud() const override { return true; }
     void discardInput() override {
