@@ -410,7 +410,9 @@ TEST_F(KolvexFaults, GarbageOnTheLineIsAWrongAnswer) {
     for (const char* fault : {"garbage", "corrupt 1"}) {
         SCOPED_TRACE(fault);
         ASSERT_TRUE(sim.fault(QString::fromLatin1(fault)));
+        const qint64 before = sim.stat(QStringLiteral("frames_in"));
         EXPECT_EQ(KV3_Stay(h), 4);
+        EXPECT_EQ(sim.stat(QStringLiteral("frames_in")) - before, 2); // once and one repeat
         EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 4);
         // The request arrived and was done; only its answer was lost.
         EXPECT_EQ(KV3_Erase(h), 4);
