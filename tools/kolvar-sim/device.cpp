@@ -19,6 +19,7 @@ void Device::resize(std::uint32_t cells) {
     cells_ = cells;
     mem_.assign(std::size_t{cells} * kCellSize, 0);
     bytes_ = 0;
+    readTotal_ = 0; // a readout under way ends with the old memory
 }
 
 std::size_t Device::fill(const std::string& bytes) {
@@ -78,6 +79,7 @@ void Device::receive(const std::uint8_t* data, std::size_t n, Clock::time_point 
 }
 
 void Device::tick(Clock::time_point now) {
+    now_ = now;
     if (faults.silent) {
         rx_.clear();
         tx_.clear();
@@ -160,7 +162,7 @@ Clock::time_point Device::nextDue(Clock::time_point now) const {
 
 void Device::queue(const std::vector<std::uint8_t>& bytes) {
     if (tx_.size() == txPos_)
-        txClock_ = std::max(txClock_, Clock::now() - kMaxCredit);
+        txClock_ = std::max(txClock_, now_ - kMaxCredit);
     tx_.insert(tx_.end(), bytes.begin(), bytes.end());
 }
 

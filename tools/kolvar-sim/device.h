@@ -43,6 +43,7 @@ struct Faults {
 struct Stats {
     std::uint64_t framesIn = 0, badBytes = 0, framesOut = 0, readoutBytes = 0;
     std::uint64_t speedChanges = 0, erases = 0, connects = 0;
+    std::uint64_t wrongSpeedBytes = 0; // heard or sent while the PC's port had another speed
 };
 
 class Device {
@@ -119,6 +120,7 @@ private:
     std::vector<std::uint8_t> tx_;
     std::size_t txPos_ = 0;
     Clock::time_point txClock_{};
+    Clock::time_point now_{}; // of the tick that runs
 
     std::uint32_t readTotal_ = 0;
     std::uint64_t readSent_ = 0;

@@ -68,6 +68,7 @@ private:
     std::int32_t percent() const {
         return total_ ? static_cast<std::int32_t>(std::uint64_t{delivered_} * 100 / total_) : 100;
     }
+    static std::uint8_t failure(Wait last);
     std::int32_t readSlow();
     std::uint8_t fetchBlock();
     std::uint16_t blockLength() const;
@@ -76,6 +77,10 @@ private:
     // (0: the configured timeout).
     std::uint8_t exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& payload, Frame& answer,
                           std::size_t minAnswer, int attempts = 0, int timeoutMs = 0);
+    // A request whose answer is a result byte; its status.
+    std::uint8_t request(std::uint8_t cmd, const std::vector<std::uint8_t>& payload);
+    // A request answered by a status block, which is kept.
+    std::uint8_t statusRequest(std::uint8_t cmd);
     // Reads frames until accept says Got (or Skipped: a later block came first),
     // silence of timeoutMs, or the time for maxBytes at the line's speed is over.
     template <typename Accept> Wait await(Accept accept, int timeoutMs, std::size_t maxBytes);

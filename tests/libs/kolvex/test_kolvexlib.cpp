@@ -165,10 +165,13 @@ TEST(KolvexOpen, SerialDeviceServerOverTcp) {
     EXPECT_EQ(r.last & 0xFF, 127);
     EXPECT_GT(r.bytes.size(), 2900);
     EXPECT_EQ(KV3_Disconnect(h), 0);
-    EXPECT_EQ(KV3_Close(h), 0);
-    qunsetenv("KV3_PORT5");
+    // The server goes away: the port fails, and nothing kills this program.
     p.write("quit\n");
     p.waitForFinished();
+    EXPECT_EQ(KV3_Stay(h), 2);
+    EXPECT_EQ(KV3_Stay(h), 2);
+    EXPECT_EQ(KV3_Close(h), 0);
+    qunsetenv("KV3_PORT5");
 }
 
 TEST_F(KolvexLib, ConnectKeepAliveDisconnectClose) {
@@ -282,6 +285,8 @@ TEST_F(KolvexLib, EveryLinkSpeedIsNegotiated) {
     EXPECT_EQ(KV3_Disconnect(h), 0);
     EXPECT_EQ(KV3_Connect(h), 0);
     EXPECT_EQ(sim.settings().baud, 9600);
+    // The PC's port really changed speed each time: nothing was heard as noise.
+    EXPECT_EQ(sim.stat(QStringLiteral("wrong_speed_bytes")), 0);
 }
 
 TEST_F(KolvexLib, ReadNextWithoutAStartGivesStatusOne) {
@@ -405,7 +410,9 @@ TEST_F(KolvexFaults, GarbageOnTheLineIsAWrongAnswer) {
     for (const char* fault : {"garbage", "corrupt 1"}) {
         SCOPED_TRACE(fault);
         ASSERT_TRUE(sim.fault(QString::fromLatin1(fault)));
+        const qint64 before = sim.stat(QStringLiteral("frames_in"));
         EXPECT_EQ(KV3_Stay(h), 4);
+        EXPECT_EQ(sim.stat(QStringLiteral("frames_in")) - before, 2); // once and one repeat
         EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 4);
         // The request arrived and was done; only its answer was lost.
         EXPECT_EQ(KV3_Erase(h), 4);
@@ -425,14 +432,28 @@ TEST_F(KolvexFaults, ReadoutThatTurnsToGarbage) {
     EXPECT_EQ(r.last & 0xFF, 4);
 }
 
+// The pseudo-terminal goes away as an unplugged USB adapter does: the port fails.
 TEST_F(KolvexLib, EmulatorGoneMidLink) {
     ASSERT_TRUE(sim.fillGenerated(3000));
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READNEXT) & 0xFF, 0);
     ASSERT_TRUE(sim.command(QStringLiteral("quit")));
-    EXPECT_TRUE(kvtest::waitFor([&] { return KV3_Stay(h) == 3; }, 5000));
-    EXPECT_EQ(KV3_Connect(h), 3);
-    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 3);
+    EXPECT_TRUE(kvtest::waitFor([&] { return KV3_Stay(h) == 2; }, 5000));
+    EXPECT_EQ(KV3_Connect(h), 2);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 2);
     EXPECT_EQ(KV3_Close(h), 0);
     h = 0;
+}
+
+TEST_F(KolvexFaults, DeviceThatFellBackToTheBaseSpeedHearsNoise) {
+    EXPECT_EQ(KV3_Baud(h, 4), 0);
+    ASSERT_TRUE(sim.set(QStringLiteral("idle"), 1));
+    ASSERT_TRUE(kvtest::waitFor([&] { return sim.settings().baud == 9600; }));
+    EXPECT_EQ(KV3_Stay(h), 3); // the device hears noise and keeps quiet
+    EXPECT_GT(sim.stat(QStringLiteral("wrong_speed_bytes")), 0);
+    // Disconnect puts this side back to the base speed even without an answer.
+    KV3_Disconnect(h);
+    EXPECT_EQ(KV3_Connect(h), 0);
 }
 
 } // namespace
