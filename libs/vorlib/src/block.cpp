@@ -71,7 +71,7 @@ public:
             return;
         Chunk c;
         c.n = staged_;
-        c.data.reset(new char[static_cast<std::size_t>(staged_) * kRecordSize]);
+        c.data.reset(new char[static_cast<std::size_t>(staged_) * kRecordSize + kChunkPadding]());
         for (int col = 0; col < ColumnCount; ++col) {
             const int w = kColumns[col].width;
             char* out =

@@ -485,8 +485,9 @@ bool isSkipped(sv t) {
 
 LineKind parseLine(std::string_view line, Record& rec) {
     const sv t = trim(line);
-    if (isSkipped(t))
-        return LineKind::Skip;
+    // Records start with their date; headers and rulers never with a digit.
+    if (t.empty() || !isDigit(t[0]))
+        return isSkipped(t) ? LineKind::Skip : LineKind::Other;
     if (t.size() < 16 || t.size() > 1024 || !isDigit(t[0]) || !isDigit(t[1]))
         return LineKind::Other;
     rec.clear();
