@@ -3,6 +3,7 @@
 #include "parse.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace vorlib {
@@ -21,6 +22,22 @@ constexpr std::array<std::uint8_t, 256> makeClass() {
     return t;
 }
 constexpr std::array<std::uint8_t, 256> kClass = makeClass();
+
+// The first byte of [p, end) that kClass marks. Eight bytes at a time while
+// none is below 0x14 (every marked byte is).
+const char* findSpecial(const char* p, const char* end) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    while (end - p >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        if ((x - ones * 0x14) & ~x & (ones * 0x80))
+            break;
+        p += 8;
+    }
+    while (p < end && !kClass[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
 
 // Control characters of an other line become '.', tabs blanks; at most a report line.
 std::size_t printable(const char* text, std::size_t n, char* out) {
@@ -139,9 +156,7 @@ std::uint8_t loadBlock(const char* path, Block& block) {
             const char* end = p + got;
             while (p < end) {
                 // The text up to the next special byte.
-                const char* q = p;
-                while (q < end && !kClass[static_cast<unsigned char>(*q)])
-                    ++q;
+                const char* q = findSpecial(p, end);
                 if (q > p) {
                     afterCr = false;
                     lineOpen = true;

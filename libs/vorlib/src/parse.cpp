@@ -1,6 +1,7 @@
 #include "parse.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace vorlib {
 namespace {
@@ -50,6 +51,9 @@ struct Tokens {
 void split(sv line, Tokens& out) {
     std::size_t i = 0;
     while (i < line.size()) {
+        // Fixed columns are mostly blanks: skip them eight at a time.
+        while (i + 8 <= line.size() && std::memcmp(line.data() + i, "        ", 8) == 0)
+            i += 8;
         while (i < line.size() && isBlank(line[i]))
             ++i;
         if (i == line.size())
