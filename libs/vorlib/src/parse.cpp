@@ -202,25 +202,27 @@ bool isSpan(sv s) { // hh:mm'ss or hh:mm:ss
            (s[s.size() - 3] == '\'' || s[s.size() - 3] == ':');
 }
 
+// Ring time mm:ss, duration hh:mm:ss; longer ones show their largest value.
+void setSpan(Record& rec, Col col, int seconds) {
+    const bool hours = col == Czas;
+    const int limit = hours ? 99 * 3600 + 3599 : 99 * 60 + 59;
+    seconds = seconds < limit ? seconds : limit;
+    char buf[8], *p = buf;
+    if (hours) {
+        put2(p, seconds / 3600);
+        p[2] = ':';
+        p += 3;
+    }
+    put2(p, seconds / 60 % (hours ? 60 : 100));
+    p[2] = ':';
+    put2(p + 3, seconds % 60);
+    rec.set(col, sv(buf, static_cast<std::size_t>(p + 5 - buf)));
+}
 void setRing(Record& rec, int seconds) {
-    char buf[8];
-    if (seconds > 99 * 60 + 59)
-        seconds = 99 * 60 + 59;
-    put2(buf, seconds / 60);
-    buf[2] = ':';
-    put2(buf + 3, seconds % 60);
-    rec.set(Dzw, sv(buf, 5));
+    setSpan(rec, Dzw, seconds);
 }
 void setDuration(Record& rec, int seconds) {
-    char buf[8];
-    if (seconds > 99 * 3600 + 3599)
-        seconds = 99 * 3600 + 3599;
-    put2(buf, seconds / 3600);
-    buf[2] = ':';
-    put2(buf + 3, seconds / 60 % 60);
-    buf[5] = ':';
-    put2(buf + 6, seconds % 60);
-    rec.set(Czas, sv(buf, 8));
+    setSpan(rec, Czas, seconds);
 }
 
 // An amount with '.' or ',' as decimal point: shown with a comma and two decimals.
@@ -255,6 +257,28 @@ sv deviceNumber(sv s) {
     return s;
 }
 
+// The duration (the first span after the date and time) and the ring time
+// right before it, as both the KX-TDA and the HiPath long format print them.
+// Returns the duration's token, or -1; midEnd: the end of the tokens between
+// the time and these two.
+int durationAndRing(const Tokens& tk, Record& rec, int& midEnd) {
+    int k = 2;
+    while (k < tk.n && !isSpan(tk.t[k]))
+        ++k;
+    int seconds = 0;
+    if (k == tk.n || k < 3 || !parseSpan(tk.t[k], seconds))
+        return -1;
+    setDuration(rec, seconds);
+    midEnd = k;
+    if (isRing(tk.t[midEnd - 1]) && midEnd - 1 > 2) {
+        if (!parseSpan(tk.t[midEnd - 1], seconds))
+            return -1;
+        setRing(rec, seconds);
+        --midEnd;
+    }
+    return k;
+}
+
 // ---- Panasonic KX-TDA/TDE/NS ------------------------------------------------
 
 bool isCdCode(sv s) {
@@ -269,22 +293,10 @@ bool isCdCode(sv s) {
 bool parseTda(const Tokens& tk, Record& rec) {
     if (tk.n < 4 || !parseDate(tk.t[0], '/', rec) || !parseClock(tk.t[1], rec))
         return false;
-    int k = 2;
-    while (k < tk.n && !isSpan(tk.t[k]))
-        ++k;
-    if (k == tk.n || k < 3)
+    int midEnd = 0;
+    const int k = durationAndRing(tk, rec, midEnd);
+    if (k < 0)
         return false;
-    int seconds = 0;
-    if (!parseSpan(tk.t[k], seconds))
-        return false;
-    setDuration(rec, seconds);
-    int midEnd = k;
-    if (isRing(tk.t[midEnd - 1]) && midEnd - 1 > 2) {
-        if (!parseSpan(tk.t[midEnd - 1], seconds))
-            return false;
-        setRing(rec, seconds);
-        --midEnd;
-    }
     if (!allDigits(tk.t[2]) || tk.t[2].size() > 6)
         return false;
     rec.set(Wewn, tk.t[2]);
@@ -351,22 +363,10 @@ bool hipathCommon(sv date, sv time, Record& rec) {
 bool parseHiPathLong(const Tokens& tk, Record& rec) {
     if (tk.n < 6 || !hipathCommon(tk.t[0], tk.t[1], rec))
         return false;
-    int k = 2;
-    while (k < tk.n && !isSpan(tk.t[k]))
-        ++k;
-    if (k == tk.n || k < 3)
+    int midEnd = 0;
+    const int k = durationAndRing(tk, rec, midEnd);
+    if (k < 0)
         return false;
-    int seconds = 0;
-    if (!parseSpan(tk.t[k], seconds))
-        return false;
-    setDuration(rec, seconds);
-    int midEnd = k;
-    if (isRing(tk.t[midEnd - 1])) {
-        if (!parseSpan(tk.t[midEnd - 1], seconds))
-            return false;
-        setRing(rec, seconds);
-        --midEnd;
-    }
     const int mid = midEnd - 2;
     if (mid < 1 || mid > 2 || !allDigits(tk.t[midEnd - 1]))
         return false;
