@@ -163,7 +163,22 @@ BENCHMARK_CAPTURE(BM_Load, KxTda, callgen::Format::PanasonicTda)->Unit(benchmark
 BENCHMARK_CAPTURE(BM_Load, IpOffice, callgen::Format::AvayaSmdr)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, HiPath, callgen::Format::SiemensHiPath)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, Mixed, callgen::Format::Mixed)->Unit(benchmark::kMillisecond);
+// As the viewer reads them: a page of 40 lines from a random place (time per line).
+void BM_GetReportLinePage(benchmark::State& state) {
+    Report& r = report(static_cast<int>(state.range(0)));
+    std::mt19937 rng(1);
+    char buf[VRL_LINE_SIZE];
+    for (auto _ : state) {
+        const auto first = static_cast<int32_t>(rng() % static_cast<unsigned>(r.count - 40));
+        for (int32_t i = first; i < first + 40; ++i)
+            VRL_GetReportLine(r.h, buf, i);
+        benchmark::DoNotOptimize(buf);
+    }
+    state.SetItemsProcessed(state.iterations() * 40);
+}
+
 BENCHMARK(BM_GetReportLine)->Arg(1000)->Arg(100000)->Arg(kLines);
+BENCHMARK(BM_GetReportLinePage)->Arg(1000)->Arg(100000)->Arg(kLines);
 BENCHMARK_CAPTURE(BM_MemoryPerFileByte, KxTda, callgen::Format::PanasonicTda)->Iterations(1);
 BENCHMARK_CAPTURE(BM_MemoryPerFileByte, Mixed, callgen::Format::Mixed)->Iterations(1);
 
