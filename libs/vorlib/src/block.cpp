@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace vorlib {
 
@@ -88,21 +89,27 @@ public:
             return;
         Chunk c;
         c.n = staged_;
-        c.data.reset(new char[static_cast<std::size_t>(staged_) * kRecordSize + kChunkPadding]());
-        for (int col = 0; col < ColumnCount; ++col) {
-            const int w = kColumns[col].width;
-            char* out =
-                c.data.get() + static_cast<std::ptrdiff_t>(staged_) * kGeometry.recordPos[col];
-            for (int r = 0; r < staged_; ++r, out += w)
-                std::memcpy(out, stage_[r].field(static_cast<Col>(col)),
-                            static_cast<std::size_t>(w));
-        }
+        const std::size_t bytes = static_cast<std::size_t>(staged_) * kRecordSize;
+        c.data.reset(new char[bytes + kChunkPadding]);
+        std::memset(c.data.get() + bytes, 0, kChunkPadding);
+        transpose(c.data.get(), std::make_index_sequence<ColumnCount>());
         b_.chunks.push_back(std::move(c));
         b_.records += static_cast<std::uint32_t>(staged_);
         staged_ = 0;
     }
 
 private:
+    // Each column's fields one after another; the widths are constants here,
+    // so the copies are plain moves.
+    template <std::size_t... C> void transpose(char* data, std::index_sequence<C...>) {
+        (column<C>(data + static_cast<std::ptrdiff_t>(staged_) * kGeometry.recordPos[C]), ...);
+    }
+    template <std::size_t C> void column(char* out) {
+        constexpr std::size_t w = static_cast<std::size_t>(kColumns[C].width);
+        for (int r = 0; r < staged_; ++r, out += w)
+            std::memcpy(out, stage_[r].field(static_cast<Col>(C)), w);
+    }
+
     Block& b_;
     std::unique_ptr<Record[]> stage_;
     int staged_ = 0;

@@ -72,16 +72,18 @@ void split(sv line, Tokens& out) {
 // Splits on one separator; empty fields count. Returns the number of fields.
 int splitOn(sv line, char sep, sv* fields, int max) {
     int n = 0;
-    std::size_t b = 0;
-    for (std::size_t i = 0; i <= line.size(); ++i) {
-        if (i == line.size() || line[i] == sep) {
-            if (n == max)
-                return max + 1;
-            fields[n++] = line.substr(b, i - b);
-            b = i + 1;
-        }
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (true) {
+        const char* q =
+            static_cast<const char*>(std::memchr(p, sep, static_cast<std::size_t>(end - p)));
+        if (n == max)
+            return max + 1;
+        fields[n++] = sv(p, static_cast<std::size_t>((q ? q : end) - p));
+        if (!q)
+            return n;
+        p = q + 1;
     }
-    return n;
 }
 
 void put2(char* p, int v) {
@@ -93,6 +95,24 @@ void put2(char* p, int v) {
 // day first unless the day field cannot be a month and the month field can
 // only be a day.
 bool parseDate(sv s, char sep, Record& rec) {
+    if (s.size() == 8 && s[2] == sep && s[5] == sep && isDigit(s[0]) && isDigit(s[1]) &&
+        isDigit(s[3]) && isDigit(s[4]) && isDigit(s[6]) && isDigit(s[7])) {
+        // dd?mm?yy, the common case, without splitting.
+        int d = (s[0] - '0') * 10 + (s[1] - '0'), m = (s[3] - '0') * 10 + (s[4] - '0');
+        const int y = (s[6] - '0') * 10 + (s[7] - '0');
+        if (m > 12 && d <= 12)
+            std::swap(d, m);
+        if (d < 1 || d > 31 || m < 1 || m > 12)
+            return false;
+        char* p = rec.field(Data);
+        put2(p, d);
+        p[2] = '-';
+        put2(p + 3, m);
+        p[5] = '-';
+        put2(p + 6, y < 70 ? 20 : 19);
+        put2(p + 8, y);
+        return true;
+    }
     sv f[3];
     if (splitOn(s, sep, f, 3) != 3)
         return false;
@@ -170,6 +190,13 @@ bool parseClock(sv s, Record& rec) {
 
 // Numbers separated by ':' or '\''; the last one is seconds.
 bool parseSpan(sv s, int& seconds) {
+    if (s.size() == 8 && s[2] == ':' && (s[5] == ':' || s[5] == '\'') && isDigit(s[0]) &&
+        isDigit(s[1]) && isDigit(s[3]) && isDigit(s[4]) && isDigit(s[6]) && isDigit(s[7])) {
+        // hh:mm:ss or hh:mm'ss, the common case, without splitting.
+        const int m = (s[3] - '0') * 10 + (s[4] - '0'), sec = (s[6] - '0') * 10 + (s[7] - '0');
+        seconds = ((s[0] - '0') * 10 + (s[1] - '0')) * 3600 + m * 60 + sec;
+        return m < 60 && sec < 60;
+    }
     int fields[3], n = 0;
     std::size_t b = 0;
     for (std::size_t i = 0; i <= s.size(); ++i) {
