@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
@@ -126,29 +127,25 @@ void BM_GetReportLine(benchmark::State& state) {
     }
 }
 
-long residentBytes() {
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return resident * 4096;
+// Bytes handed out by malloc: what the engine holds, whatever the allocator keeps.
+double heapBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
-// Resident memory added by loading and filtering a readout, per byte of file.
+// Memory the engine holds after loading and filtering a readout, per byte of file.
 void BM_MemoryPerFileByte(benchmark::State& state, callgen::Format format) {
     std::string path = readout(format, 64u << 20, 3);
     const double size = static_cast<double>(std::filesystem::file_size(path));
     double ratio = 0;
     for (auto _ : state) {
-        const long before = residentBytes();
+        const double before = heapBytes();
         const int32_t h = VRL_Open();
         VRL_InsertDataBlock(h, path.data(), 0);
         char all[] = "";
         int32_t count = 0;
         VRL_Filter(h, all, &count);
-        ratio = static_cast<double>(residentBytes() - before) / size;
+        ratio = (heapBytes() - before) / size;
         VRL_Close(h);
     }
     state.counters["memory/file"] = ratio;
@@ -180,6 +177,7 @@ void BM_GetReportLinePage(benchmark::State& state) {
 BENCHMARK(BM_GetReportLine)->Arg(1000)->Arg(100000)->Arg(kLines);
 BENCHMARK(BM_GetReportLinePage)->Arg(1000)->Arg(100000)->Arg(kLines);
 BENCHMARK_CAPTURE(BM_MemoryPerFileByte, KxTda, callgen::Format::PanasonicTda)->Iterations(1);
+BENCHMARK_CAPTURE(BM_MemoryPerFileByte, HiPath, callgen::Format::SiemensHiPath)->Iterations(1);
 BENCHMARK_CAPTURE(BM_MemoryPerFileByte, Mixed, callgen::Format::Mixed)->Iterations(1);
 
 } // namespace

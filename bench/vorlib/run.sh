@@ -12,15 +12,25 @@ trap 'rm -f "$lines"' EXIT
 
 # grep -c with the positional regular expression equal to the filter "117"
 # under the extension column (column 20); best of 5, file in the page cache.
+# Wall and CPU (user + system) time: the machine may be shared.
 cat "$lines" >/dev/null
 best=
+bestcpu=
 for _ in 1 2 3 4 5; do
-    t0=$(date +%s%N)
-    n=$(LC_ALL=C grep -c -E '^.{20}117' "$lines")
-    t=$((($(date +%s%N) - t0) / 1000))
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+    read -r n wall cpu < <(python3 - "$lines" <<'PY'
+import os, subprocess, sys, time
+t0 = time.perf_counter(); c0 = os.times()
+out = subprocess.run(["grep", "-c", "-E", "^.{20}117", sys.argv[1]], capture_output=True,
+                     env={"LC_ALL": "C"}).stdout.decode().strip()
+c1 = os.times(); t1 = time.perf_counter()
+cpu = (c1.children_user - c0.children_user) + (c1.children_system - c0.children_system)
+print(out, int((t1 - t0) * 1e6), int(cpu * 1e6))
+PY
+)
+    if [ -z "$best" ] || [ "$wall" -lt "$best" ]; then best=$wall; fi
+    if [ -z "$bestcpu" ] || [ "$cpu" -lt "$bestcpu" ]; then bestcpu=$cpu; fi
 done
-printf 'grep -c -E "^.{20}117" over %s lines: %s matching, %d.%03d ms (best of 5)\n' \
-    "$(wc -l <"$lines")" "$n" $((best / 1000)) $((best % 1000))
+printf 'grep -c -E "^.{20}117" over %s lines: %s matching, %d.%03d ms wall, %d.%03d ms CPU (best of 5)\n' \
+    "$(wc -l <"$lines")" "$n" $((best / 1000)) $((best % 1000)) $((bestcpu / 1000)) $((bestcpu % 1000))
 
 "$bin" --benchmark_counters_tabular=true "${@:2}"
