@@ -1,5 +1,6 @@
 #include "parse.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -48,11 +49,19 @@ struct Tokens {
     bool overflow = false;
 };
 
+std::uint64_t word(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 void split(sv line, Tokens& out) {
+    out.n = 0;
+    out.overflow = false;
     std::size_t i = 0;
     while (i < line.size()) {
         // Fixed columns are mostly blanks: skip them eight at a time.
-        while (i + 8 <= line.size() && std::memcmp(line.data() + i, "        ", 8) == 0)
+        while (i + 8 <= line.size() && word(line.data() + i) == 0x2020202020202020u)
             i += 8;
         while (i < line.size() && isBlank(line[i]))
             ++i;
@@ -522,20 +531,20 @@ LineKind parseLine(std::string_view line, Record& rec) {
     if (t.size() < 16 || t.size() > 1024 || !isDigit(t[0]) || !isDigit(t[1]))
         return LineKind::Other;
     rec.clear();
+    // Reused from line to line: 24 views are not worth clearing every time.
+    thread_local Tokens tokens;
     bool ok = false;
     if (t[4] == '/' || t[4] == '-') {
         ok = parseAvaya(t, rec);
     } else if (t[2] == '/') {
-        Tokens tk;
-        split(t, tk);
-        ok = !tk.overflow && parseTda(tk, rec);
+        split(t, tokens);
+        ok = !tokens.overflow && parseTda(tokens, rec);
     } else if (t[2] == '.') {
         if (t.find(';') != sv::npos) {
             ok = parseHiPathCompressed(t, rec);
         } else {
-            Tokens tk;
-            split(t, tk);
-            ok = !tk.overflow && parseHiPathLong(tk, rec);
+            split(t, tokens);
+            ok = !tokens.overflow && parseHiPathLong(tokens, rec);
         }
     }
     return ok ? LineKind::Record : LineKind::Other;
