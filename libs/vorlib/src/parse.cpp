@@ -100,52 +100,11 @@ void put2(char* p, int v) {
     p[1] = static_cast<char>('0' + v % 10);
 }
 
-// Three numbers split by one separator: yyyy?mm?dd, or dd?mm?yy(yy) with the
-// day first unless the day field cannot be a month and the month field can
-// only be a day.
-bool parseDate(sv s, char sep, Record& rec) {
-    if (s.size() == 8 && s[2] == sep && s[5] == sep && isDigit(s[0]) && isDigit(s[1]) &&
-        isDigit(s[3]) && isDigit(s[4]) && isDigit(s[6]) && isDigit(s[7])) {
-        // dd?mm?yy, the common case, without splitting.
-        int d = (s[0] - '0') * 10 + (s[1] - '0'), m = (s[3] - '0') * 10 + (s[4] - '0');
-        const int y = (s[6] - '0') * 10 + (s[7] - '0');
-        if (m > 12 && d <= 12)
-            std::swap(d, m);
-        if (d < 1 || d > 31 || m < 1 || m > 12)
-            return false;
-        char* p = rec.field(Data);
-        put2(p, d);
-        p[2] = '-';
-        put2(p + 3, m);
-        p[5] = '-';
-        put2(p + 6, y < 70 ? 20 : 19);
-        put2(p + 8, y);
-        return true;
-    }
-    sv f[3];
-    if (splitOn(s, sep, f, 3) != 3)
-        return false;
-    for (auto& x : f)
-        if (!allDigits(x) || x.size() > 4)
-            return false;
-    int d, m, y;
-    if (f[0].size() == 4) {
-        y = toInt(f[0]);
-        m = toInt(f[1]);
-        d = toInt(f[2]);
-        if (f[1].size() > 2 || f[2].size() > 2)
-            return false;
-    } else {
-        if (f[0].size() > 2 || f[1].size() > 2 || (f[2].size() != 2 && f[2].size() != 4))
-            return false;
-        d = toInt(f[0]);
-        m = toInt(f[1]);
-        y = toInt(f[2]);
-        if (m > 12 && d <= 12)
-            std::swap(d, m);
-        if (f[2].size() == 2)
-            y += y < 70 ? 2000 : 1900;
-    }
+// dd-mm-yyyy; dayFirst: d and m as printed day first, swapped when the day
+// field cannot be a month and the month field can only be a day.
+bool putDate(Record& rec, int d, int m, int y, bool dayFirst = true) {
+    if (dayFirst && m > 12 && d <= 12)
+        std::swap(d, m);
     if (d < 1 || d > 31 || m < 1 || m > 12)
         return false;
     char* p = rec.field(Data);
@@ -156,6 +115,34 @@ bool parseDate(sv s, char sep, Record& rec) {
     put2(p + 6, y / 100);
     put2(p + 8, y % 100);
     return true;
+}
+
+// Three numbers split by one separator: yyyy?mm?dd, or dd?mm?yy(yy) with the
+// day first unless the day field cannot be a month and the month field can
+// only be a day.
+bool parseDate(sv s, char sep, Record& rec) {
+    if (s.size() == 8 && s[2] == sep && s[5] == sep && isDigit(s[0]) && isDigit(s[1]) &&
+        isDigit(s[3]) && isDigit(s[4]) && isDigit(s[6]) && isDigit(s[7])) {
+        // dd?mm?yy, the common case, without splitting.
+        const int y = (s[6] - '0') * 10 + (s[7] - '0');
+        return putDate(rec, (s[0] - '0') * 10 + (s[1] - '0'), (s[3] - '0') * 10 + (s[4] - '0'),
+                       y + (y < 70 ? 2000 : 1900));
+    }
+    sv f[3];
+    if (splitOn(s, sep, f, 3) != 3)
+        return false;
+    for (auto& x : f)
+        if (!allDigits(x) || x.size() > 4)
+            return false;
+    if (f[0].size() == 4) // yyyy?mm?dd
+        return f[1].size() <= 2 && f[2].size() <= 2 &&
+               putDate(rec, toInt(f[2]), toInt(f[1]), toInt(f[0]), false);
+    if (f[0].size() > 2 || f[1].size() > 2 || (f[2].size() != 2 && f[2].size() != 4))
+        return false;
+    int y = toInt(f[2]);
+    if (f[2].size() == 2)
+        y += y < 70 ? 2000 : 1900;
+    return putDate(rec, toInt(f[0]), toInt(f[1]), y);
 }
 
 // hh:mm or hh:mm:ss, 24-hour, or hh:mmAM / hh:mmPM.
