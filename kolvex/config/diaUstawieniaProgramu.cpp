@@ -87,7 +87,8 @@ diaUstawieniaProgramu::diaUstawieniaProgramu() {
     CommonDialog = new QFileDialog(this, QStringLiteral("Wybierz przeglądarkę..."));
     CommonDialog->setObjectName(QStringLiteral("CommonDialog"));
     CommonDialog->setOption(QFileDialog::DontUseNativeDialog);
-    CommonDialog->setFileMode(QFileDialog::ExistingFile);
+    // As the original open dialog: a typed name need not exist (the viewer start reports it).
+    CommonDialog->setFileMode(QFileDialog::AnyFile);
     // Programs off Windows have no extension, so every file can be shown too.
     CommonDialog->setNameFilters(
         {QStringLiteral("Pliki wykonywalne (*.exe)"), QStringLiteral("Wszystkie pliki (*)")});

@@ -207,7 +207,8 @@ void zamknijPolaczenie() {
 
 QString znajdzProgram(const QString& nazwa) {
     if (nazwa.contains(u'/') || nazwa.contains(u'\\')) {
-        const QFileInfo fi(QDir::fromNativeSeparators(nazwa));
+        // The configuration holds the path in upper case: match it without regard to case.
+        const QFileInfo fi(kv::resolvePath(katalogProgramu(), nazwa));
         return fi.isFile() && fi.isExecutable() ? fi.absoluteFilePath() : QString();
     }
     // The program folder first, as the system's program search does; names
