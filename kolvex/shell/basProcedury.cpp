@@ -289,8 +289,21 @@ void usunOkna() {
     }
 }
 
+namespace {
+bool petlaProgramu = false;
+}
+
+int uruchomPetleProgramu() {
+    petlaProgramu = true;
+    const int kod = QApplication::exec();
+    petlaProgramu = false;
+    return kod;
+}
+
 void zakonczProgram() {
     for (QWidget* w : QApplication::topLevelWidgets())
         w->hide();
-    QCoreApplication::exit(0);
+    // Only the program's own loop ends; leaving it also ends any dialog's loop.
+    if (petlaProgramu)
+        QCoreApplication::exit(0);
 }

@@ -20,12 +20,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -139,9 +139,6 @@ frmMenuGlowne::frmMenuGlowne() {
     connect(Koniec, &QPushButton::clicked, this, &frmMenuGlowne::Koniec_Click);
     connect(timStay, &QTimer::timeout, this,
             [] { basZmienne.wynikBiblioteki = kv3::Stay(basZmienne.uchwytPolaczenia); });
-    // Koniec is the window's cancel button.
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, Koniec, &QPushButton::click);
 
     auto* obraz = new QLabel(this);
     obraz->setObjectName(QStringLiteral("Picture1"));
@@ -262,6 +259,15 @@ bool frmMenuGlowne::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate)
         naprzodDialogi();
     return QWidget::event(e);
+}
+
+void frmMenuGlowne::keyPressEvent(QKeyEvent* e) {
+    // Koniec is the window's cancel button.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        Koniec->click();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void frmMenuGlowne::mousePressEvent(QMouseEvent* e) {
