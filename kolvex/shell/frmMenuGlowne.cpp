@@ -1,6 +1,7 @@
 #include "frmMenuGlowne.h"
 
 #include "DiaKoniec.h"
+#include "OknoKolvex.h"
 #include "basIloscPamieci.h"
 #include "basKonfiguracjaSave.h"
 #include "basLiniaKomend.h"
@@ -19,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,11 +37,8 @@ namespace {
 
 QPushButton* przycisk(QWidget* rodzic, const char* nazwa, const QString& tekst,
                       const QString& podpowiedz) {
-    auto* p = new QPushButton(tekst, rodzic);
-    p->setObjectName(QLatin1String(nazwa));
-    p->setToolTip(podpowiedz);
+    QPushButton* p = przyciskKolvex(rodzic, QLatin1String(nazwa), tekst, podpowiedz);
     p->setMinimumWidth(220);
-    dodajPomocF1(p);
     return p;
 }
 
@@ -171,6 +171,9 @@ bool frmMenuGlowne::uruchom() {
     glowne.timStay->stop();
     if (wykonajLinieKomend())
         return false;
+    glowne.adjustSize();
+    if (const QScreen* ekran = QGuiApplication::primaryScreen())
+        glowne.move(ekran->availableGeometry().center() - glowne.rect().center());
     glowne.show();
     glowne.repaint();
     return true;
