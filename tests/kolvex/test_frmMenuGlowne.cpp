@@ -67,7 +67,12 @@ TEST_F(MenuGlowne, SecondCopyInTheSameFolderIsRefused) {
 
 TEST_F(MenuGlowne, SecondProcessEndsSilentlyAndTheFirstRunsOn) {
     const QString exe = QStringLiteral(KV_BIN_DIR "/kolvex");
+    // No display at all, as under cron: the program must pick a platform by itself.
+    QProcessEnvironment bezEkranu = QProcessEnvironment::systemEnvironment();
+    for (const char* zmienna : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        bezEkranu.remove(QString::fromLatin1(zmienna));
     QProcess pierwszy;
+    pierwszy.setProcessEnvironment(bezEkranu);
     pierwszy.setWorkingDirectory(robocze.path());
     pierwszy.start(exe, {});
     ASSERT_TRUE(pierwszy.waitForStarted());
@@ -79,6 +84,7 @@ TEST_F(MenuGlowne, SecondProcessEndsSilentlyAndTheFirstRunsOn) {
     }));
 
     QProcess drugi;
+    drugi.setProcessEnvironment(bezEkranu);
     drugi.setWorkingDirectory(robocze.path());
     drugi.start(exe, {});
     EXPECT_TRUE(drugi.waitForFinished(10000));
@@ -120,6 +126,20 @@ TEST_F(MenuGlowne, CloseBoxEndsWithoutAskingKoniecAsks) {
     EXPECT_FALSE(glowne.isVisible());
     EXPECT_FALSE(okno<DiaKoniec>().isVisible());
     EXPECT_EQ(licznik("Close"), 2);
+}
+
+TEST_F(MenuGlowne, ProgressFollowsTheMainWindowWhileShown) {
+    auto& glowne = okno<frmMenuGlowne>();
+    glowne.show();
+    pokazPostep(QStringLiteral("Odczyt"));
+    glowne.showMinimized();
+    EXPECT_FALSE(okno<diaProgressBar>().isVisible());
+    glowne.showNormal();
+    EXPECT_TRUE(okno<diaProgressBar>().isVisible());
+    ukryjPostep();
+    glowne.showMinimized();
+    glowne.showNormal();
+    EXPECT_FALSE(okno<diaProgressBar>().isVisible());
 }
 
 TEST_F(MenuGlowne, KeepAliveCallsStayWithTheHandle) {
