@@ -319,3 +319,88 @@ TEST_F(Odczyt, EveryWayOfEndingEarlyLeavesWhatItShould) {
         EXPECT_EQ(czytaj(cel()), pamiec);
     }
 }
+
+// Whatever goes wrong, and whenever, the calls are somewhere: either the
+// device still holds every record, or the target and the archive hold them all.
+TEST_F(Odczyt, NoCallRecordIsEverLost) {
+    struct Przypadek {
+        const char* nazwa;
+        std::function<void()> przygotuj;
+        const char* faultPodczas; // injected during the transfer; nullptr: none
+        int procent;
+    };
+    const auto fault = [this](const char* f) {
+        return [this, f] { sim->fault(QString::fromLatin1(f)); };
+    };
+    const Przypadek przypadki[] = {
+        {"silent from the start", fault("silent"), nullptr, 0},
+        {"silent mid-transfer", {}, "silent", 30},
+        {"silent after the last byte", {}, "silent", 100},
+        {"corrupt answers", fault("corrupt 0.3"), nullptr, 0},
+        {"corrupt mid-transfer", {}, "corrupt 0.5", 40},
+        {"garbage from the start", fault("garbage"), nullptr, 0},
+        {"garbage mid-transfer", {}, "garbage", 50},
+        {"line dropped", fault("drop 25000"), nullptr, 0},
+        {"erase fails", fault("erase"), nullptr, 0},
+        {"not ready", fault("notready"), nullptr, 0},
+        {"speed never takes", fault("baud"), nullptr, 0},
+        {"speed change fails mid-transfer", {}, "baud", 60},
+        {"archive folder cannot be made",
+         [this] { zapisz(wRoboczym(QStringLiteral("KOLVEX.ARC")), "plik"); }, nullptr, 0},
+        {"target cannot be opened",
+         [this] { QDir(robocze.path()).mkdir(QStringLiteral("KOLVEX.DAT")); }, nullptr, 0},
+        {"disk full", [this] { QFile::link(QStringLiteral("/dev/full"), cel()); }, nullptr, 0},
+        {"cancelled", {}, nullptr, 0},
+    };
+    basZmienne.bezEkranu = 1; // every dialog answers as its safe button would
+    for (const Przypadek& p : przypadki) {
+        for (const char* tryb : {"NIE", "TAK"}) {
+            SCOPED_TRACE(std::string(p.nazwa) + " " + tryb);
+            ASSERT_TRUE(sim->command(QStringLiteral("fault none")));
+            ASSERT_TRUE(sim->fill(wzor(60000, 9)));
+            const QByteArray pamiec = sim->memory();
+            zamknijPolaczenie();
+            basZmienne.uchwytPolaczenia = 0;
+            basZmienne.plikDocelowy = QStringLiteral("KOLVEX.DAT");
+            basZmienne.dopisywanie = QString::fromLatin1(tryb);
+            QDir(robocze.path()).removeRecursively();
+            QDir().mkpath(robocze.path());
+            const QByteArray stary = wzor(3000, 1);
+            const QString nazwa = QString::fromLatin1(p.nazwa);
+            const bool mialStary = !nazwa.startsWith(QStringLiteral("target")) &&
+                                   !nazwa.startsWith(QStringLiteral("disk"));
+            if (mialStary)
+                zapisz(cel(), stary);
+            if (p.przygotuj)
+                p.przygotuj();
+            std::unique_ptr<PodczasEtapu> wstrzyknij;
+            if (p.faultPodczas)
+                wstrzyknij = std::make_unique<PodczasEtapu>(
+                    transfer, [&] { sim->fault(QString::fromLatin1(p.faultPodczas)); }, p.procent);
+            if (nazwa == u"cancelled") //: "&Tak" to the question
+                wstrzyknij = std::make_unique<PodczasEtapu>(
+                    transfer, [] { basZmienne.odpowiedzPytania = QStringLiteral("TAK"); });
+
+            basZmienne.bladOperacji = 0;
+            odczytajPamiec();
+
+            ASSERT_TRUE(sim->command(QStringLiteral("fault none")));
+            const bool wUrzadzeniu = sim->memory() == pamiec;
+            bool wPlikach = false;
+            if (QFileInfo(cel()).isFile() && !archiwa().isEmpty()) {
+                const QByteArray docelowy = czytaj(cel());
+                wPlikach = czytaj(archiwa().last()) == pamiec &&
+                           (tryb[0] == 'T' ? docelowy.endsWith(pamiec) : docelowy == pamiec);
+            }
+            EXPECT_TRUE(wUrzadzeniu || wPlikach);
+            // A readout that failed leaves nothing half-done in the archive.
+            if (!wPlikach) {
+                EXPECT_TRUE(archiwa().isEmpty()) << archiwa().join(u'|').toStdString();
+            }
+            // An appended target never keeps a partial readout.
+            if (QFileInfo(cel()).isFile() && tryb[0] == 'T' && !wPlikach && mialStary) {
+                EXPECT_EQ(czytaj(cel()), stary);
+            }
+        }
+    }
+}
