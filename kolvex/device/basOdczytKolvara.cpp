@@ -125,7 +125,7 @@ void wycofajDostawe(qint64 dlugoscCelu, bool dopisywanie, const QString& archiwu
                     bool archiwumNasze) {
     if (archiwumNasze)
         QFile::remove(archiwum);
-    if (dopisywanie && dlugoscCelu >= 0)
+    if (dopisywanie && dlugoscCelu >= 0 && QFileInfo(plikDocelowy.fileName()).isFile())
         QFile::resize(plikDocelowy.fileName(), dlugoscCelu);
 }
 

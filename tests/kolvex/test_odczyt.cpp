@@ -5,10 +5,13 @@
 #include "basOdczytKolvara.h"
 #include "diaUstawieniaProgramu.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -143,4 +146,261 @@ TEST_F(Odczyt, ViewerStartsAfterACompleteReadoutOnly) {
     EXPECT_TRUE(kvtest::waitFor([&] {
         return czytaj(znacznik).trimmed() == QFileInfo(cel()).absoluteFilePath().toUtf8();
     }));
+}
+
+namespace {
+
+// Watches the readout's progress dialog: once the given stage shows, runs
+// `akcja` (a press of "&Przerwij", a fault injected) one time.
+class PodczasEtapu {
+public:
+    PodczasEtapu(const QString& etap, std::function<void()> akcja, int procent = 1)
+        : etap_(etap), akcja_(std::move(akcja)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, procent] {
+            auto* postep = oknoJesliJest<diaProgressBar>();
+            if (!zrobione && postep && postep->isVisible() &&
+                postep->lblProgressBar->text() == etap_ &&
+                postep->ProgressBar->value() >= procent) {
+                zrobione = true;
+                akcja_();
+            }
+        });
+        timer_.start(0);
+    }
+    bool zrobione = false;
+
+private:
+    QTimer timer_;
+    QString etap_;
+    std::function<void()> akcja_;
+};
+
+const QString transfer = QStringLiteral("Odczyt danych z Kolvara");
+
+} // namespace
+
+TEST_F(Odczyt, CancelDuringTransferYesStopsAndNoGoesOn) {
+    ASSERT_TRUE(sim->fill(wzor(400000)));
+    const QByteArray pamiec = sim->memory();
+    for (const char* odpowiedz : {"cmdTak", "cmdNie"}) {
+        SCOPED_TRACE(odpowiedz);
+        dialogi->teksty.clear();
+        basZmienne.kodWyniku = 0;
+        basZmienne.bezKasowania = 1;
+        PodczasEtapu przerwij(transfer, [&] {
+            okno<diaProgressBar>().cmdPrzerwij->click();
+            ASSERT_TRUE(okno<diaPytanie>().isVisible());
+            EXPECT_EQ(okno<diaPytanie>().lblKomunikat->text(),
+                      QStringLiteral("Chcesz przerwać odczyt z bufora?"));
+            kvtest::pressButton(&okno<diaPytanie>(), QString::fromLatin1(odpowiedz));
+        });
+        odczytajPamiec();
+        ASSERT_TRUE(przerwij.zrobione);
+        EXPECT_EQ(sim->memory(), pamiec);
+        if (odpowiedz[3] == 'T') {
+            EXPECT_EQ(dialogi->teksty, QStringList{QStringLiteral(
+                                           "I:Przenoszenie danych przerwane przez użytkownika.")});
+            EXPECT_EQ(basZmienne.kodWyniku, 3);
+            EXPECT_FALSE(QFileInfo::exists(tymczasowy()));
+            EXPECT_FALSE(QFileInfo::exists(cel()));
+            EXPECT_TRUE(archiwa().isEmpty());
+        } else {
+            EXPECT_EQ(basZmienne.kodWyniku, 0);
+            EXPECT_EQ(czytaj(cel()), pamiec);
+        }
+    }
+}
+
+// Each way of ending early, made for real, and what it leaves behind.
+struct Awaria {
+    const char* nazwa;
+    std::function<void()> przygotuj; // before the readout
+    const char* faultPodczas;        // injected once the transfer shows this percent
+    int procent;
+    const char* blad; // the error dialog's text
+    int kod;
+    bool tymczasowyZostaje;
+    bool plikiKompletne; // target and archive hold the readout
+};
+
+TEST_F(Odczyt, EveryWayOfEndingEarlyLeavesWhatItShould) {
+    const Awaria awarie[] = {
+        {"device silent mid-transfer",
+         {},
+         "silent",
+         1,
+         "B:Błąd podczas przenoszenia danych z bufora. Kolvar nie odpowiada.",
+         2,
+         false,
+         false},
+        {"speed not restored",
+         {},
+         "silent",
+         100,
+         "B:Błąd podczas finalizacji odczytu. Kolvar nie odpowiada.",
+         2,
+         true,
+         false},
+        {"archive folder cannot be made",
+         [this] { zapisz(wRoboczym(QStringLiteral("KOLVEX.ARC")), "plik"); }, nullptr, 0,
+         "B:. Błąd tworzenia katalogu na kopie danych!", 4, false, false},
+        {"target cannot be opened",
+         [this] { QDir(robocze.path()).mkdir(QStringLiteral("KOLVEX.DAT")); }, nullptr, 0,
+         "B:Odczyt Kolvara. Błąd otwarcia pliku", 4, false, false},
+        {"disk full during the delivery",
+         [this] {
+             basZmienne.dopisywanie = QStringLiteral("TAK");
+             QFile::link(QStringLiteral("/dev/full"), cel());
+         },
+         nullptr, 0, "B:Plik o podanej nazwie nie może zostać stworzony. Błędna nazwa pliku.. ", 4,
+         false, false},
+        {"erase fails", [this] { sim->fault(QStringLiteral("erase")); }, nullptr, 0,
+         "B:Błąd podczas kasowania pamięci. Błąd kasowania pamięci bufora!", 5, false, true},
+    };
+    for (const Awaria& a : awarie) {
+        SCOPED_TRACE(a.nazwa);
+        ASSERT_TRUE(sim->command(QStringLiteral("fault none")));
+        ASSERT_TRUE(sim->fill(wzor(60000)));
+        const QByteArray pamiec = sim->memory();
+        zamknijPolaczenie();
+        basZmienne = BasZmienne{};
+        basZmienne.katalogRoboczy = robocze.path();
+        basZmienne.katalogProgramu = QStringLiteral(KV_BIN_DIR);
+        basZmienne.indeksPredkosci = 4;
+        QDir(robocze.path()).removeRecursively();
+        QDir().mkpath(robocze.path());
+        if (a.przygotuj)
+            a.przygotuj();
+        dialogi->teksty.clear();
+        std::unique_ptr<PodczasEtapu> wstrzyknij;
+        if (a.faultPodczas)
+            wstrzyknij = std::make_unique<PodczasEtapu>(
+                transfer, [&] { sim->fault(QString::fromLatin1(a.faultPodczas)); }, a.procent);
+
+        odczytajPamiec();
+        ASSERT_FALSE(dialogi->teksty.isEmpty());
+        EXPECT_TRUE(dialogi->teksty.first().startsWith(QString::fromUtf8(a.blad)))
+            << dialogi->teksty.join(u'|').toStdString();
+        EXPECT_EQ(dialogi->teksty.size(), 1) << dialogi->teksty.join(u'|').toStdString();
+        if (a.kod >= 0) {
+            EXPECT_EQ(basZmienne.kodWyniku, a.kod);
+        }
+        if (a.przygotuj && a.kod == 4 && !QFileInfo(cel()).isSymLink()) {
+            // A failed backup leaves its code in the result file at once.
+            EXPECT_EQ(rsl(), QStringLiteral("04 - błąd przenoszenia danych\r\n"));
+        }
+        ASSERT_TRUE(sim->command(QStringLiteral("fault none")));
+        EXPECT_EQ(sim->memory(), pamiec);
+        EXPECT_EQ(QFileInfo::exists(tymczasowy()), a.tymczasowyZostaje);
+        if (a.tymczasowyZostaje) {
+            EXPECT_EQ(czytaj(tymczasowy()), pamiec);
+        }
+        if (a.plikiKompletne) {
+            EXPECT_EQ(czytaj(cel()), pamiec);
+            ASSERT_EQ(archiwa().size(), 1);
+            EXPECT_EQ(czytaj(archiwa().first()), pamiec);
+        } else {
+            EXPECT_TRUE(archiwa().isEmpty()) << archiwa().join(u'|').toStdString();
+            // (/dev/full reads as endless zeros: only a regular file is read back)
+            if (QFileInfo(cel()).isFile()) {
+                EXPECT_NE(czytaj(cel()), pamiec);
+            }
+        }
+        // The program stays usable: the next readout on the same link works.
+        dialogi->teksty.clear();
+        QFile::remove(cel());
+        QDir(robocze.path()).rmdir(QStringLiteral("KOLVEX.DAT"));
+        QFile::remove(wRoboczym(QStringLiteral("KOLVEX.ARC")));
+        basZmienne.plikDocelowy = QStringLiteral("KOLVEX.DAT");
+        basZmienne.dopisywanie = QStringLiteral("NIE");
+        basZmienne.bladOperacji = 0;
+        odczytajPamiec();
+        EXPECT_EQ(dialogi->teksty, QStringList{sukces});
+        EXPECT_EQ(czytaj(cel()), pamiec);
+    }
+}
+
+// Whatever goes wrong, and whenever, the calls are somewhere: either the
+// device still holds every record, or the target and the archive hold them all.
+TEST_F(Odczyt, NoCallRecordIsEverLost) {
+    struct Przypadek {
+        const char* nazwa;
+        std::function<void()> przygotuj;
+        const char* faultPodczas; // injected during the transfer; nullptr: none
+        int procent;
+    };
+    const auto fault = [this](const char* f) {
+        return [this, f] { sim->fault(QString::fromLatin1(f)); };
+    };
+    const Przypadek przypadki[] = {
+        {"silent from the start", fault("silent"), nullptr, 0},
+        {"silent mid-transfer", {}, "silent", 30},
+        {"silent after the last byte", {}, "silent", 100},
+        {"corrupt answers", fault("corrupt 0.3"), nullptr, 0},
+        {"corrupt mid-transfer", {}, "corrupt 0.5", 40},
+        {"garbage from the start", fault("garbage"), nullptr, 0},
+        {"garbage mid-transfer", {}, "garbage", 50},
+        {"line dropped", fault("drop 25000"), nullptr, 0},
+        {"erase fails", fault("erase"), nullptr, 0},
+        {"not ready", fault("notready"), nullptr, 0},
+        {"speed never takes", fault("baud"), nullptr, 0},
+        {"speed change fails mid-transfer", {}, "baud", 60},
+        {"archive folder cannot be made",
+         [this] { zapisz(wRoboczym(QStringLiteral("KOLVEX.ARC")), "plik"); }, nullptr, 0},
+        {"target cannot be opened",
+         [this] { QDir(robocze.path()).mkdir(QStringLiteral("KOLVEX.DAT")); }, nullptr, 0},
+        {"disk full", [this] { QFile::link(QStringLiteral("/dev/full"), cel()); }, nullptr, 0},
+        {"cancelled", {}, nullptr, 0},
+    };
+    basZmienne.bezEkranu = 1; // every dialog answers as its safe button would
+    for (const Przypadek& p : przypadki) {
+        for (const char* tryb : {"NIE", "TAK"}) {
+            SCOPED_TRACE(std::string(p.nazwa) + " " + tryb);
+            ASSERT_TRUE(sim->command(QStringLiteral("fault none")));
+            ASSERT_TRUE(sim->fill(wzor(60000, 9)));
+            const QByteArray pamiec = sim->memory();
+            zamknijPolaczenie();
+            basZmienne.uchwytPolaczenia = 0;
+            basZmienne.plikDocelowy = QStringLiteral("KOLVEX.DAT");
+            basZmienne.dopisywanie = QString::fromLatin1(tryb);
+            QDir(robocze.path()).removeRecursively();
+            QDir().mkpath(robocze.path());
+            const QByteArray stary = wzor(3000, 1);
+            const QString nazwa = QString::fromLatin1(p.nazwa);
+            const bool mialStary = !nazwa.startsWith(QStringLiteral("target")) &&
+                                   !nazwa.startsWith(QStringLiteral("disk"));
+            if (mialStary)
+                zapisz(cel(), stary);
+            if (p.przygotuj)
+                p.przygotuj();
+            std::unique_ptr<PodczasEtapu> wstrzyknij;
+            if (p.faultPodczas)
+                wstrzyknij = std::make_unique<PodczasEtapu>(
+                    transfer, [&] { sim->fault(QString::fromLatin1(p.faultPodczas)); }, p.procent);
+            if (nazwa == u"cancelled") //: "&Tak" to the question
+                wstrzyknij = std::make_unique<PodczasEtapu>(
+                    transfer, [] { basZmienne.odpowiedzPytania = QStringLiteral("TAK"); });
+
+            basZmienne.bladOperacji = 0;
+            odczytajPamiec();
+
+            ASSERT_TRUE(sim->command(QStringLiteral("fault none")));
+            const bool wUrzadzeniu = sim->memory() == pamiec;
+            bool wPlikach = false;
+            if (QFileInfo(cel()).isFile() && !archiwa().isEmpty()) {
+                const QByteArray docelowy = czytaj(cel());
+                wPlikach = czytaj(archiwa().last()) == pamiec &&
+                           (tryb[0] == 'T' ? docelowy.endsWith(pamiec) : docelowy == pamiec);
+            }
+            EXPECT_TRUE(wUrzadzeniu || wPlikach);
+            // A readout that failed leaves nothing half-done in the archive.
+            if (!wPlikach) {
+                EXPECT_TRUE(archiwa().isEmpty()) << archiwa().join(u'|').toStdString();
+            }
+            // An appended target never keeps a partial readout.
+            if (QFileInfo(cel()).isFile() && tryb[0] == 'T' && !wPlikach && mialStary) {
+                EXPECT_EQ(czytaj(cel()), stary);
+            }
+        }
+    }
 }
