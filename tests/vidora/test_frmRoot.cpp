@@ -87,9 +87,10 @@ TEST_F(Start, WithoutDataEverythingButTheReadoutButtonsWaits) {
 }
 
 TEST_F(Start, CommandLineFileIsShownAtOnce) {
-    // Blanks in the path are part of it.
-    const QString plik = dodajOdczyt(QStringLiteral("20260501"), QStringLiteral("080000 kopia.DAT"),
-                                     "pierwsza\r\ndruga\r\ntrzecia\r\n");
+    // Blanks in the path are part of it; letters outside ASCII reach the file as named.
+    const QString plik =
+        dodajOdczyt(QStringLiteral("20260501"), QStringLiteral("odczyt źródłowy.DAT"),
+                    "pierwsza\r\ndruga\r\ntrzecia\r\n");
     auto okno = uruchom(plik);
     ASSERT_TRUE(okno);
     EXPECT_TRUE(X.trybLiniiKomend);
@@ -249,7 +250,7 @@ TEST_F(Kolvar, StartedOnceBroughtToFrontThenStartedAnew) {
     for (int i = 1; i <= 2; ++i) {
         okno->cmdKolvar->click();
         EXPECT_EQ(X.zadanieKolvara, pierwszy);
-        ASSERT_TRUE(kvtest::waitFor([&] { return wpisy(QStringLiteral("raise")).size() == i; }));
+        ASSERT_TRUE(kvtest::waitFor([&] { return wpisy(QStringLiteral("POKAZ")).size() == i; }));
     }
     EXPECT_EQ(wpisy(QStringLiteral("start")).size(), 1);
 

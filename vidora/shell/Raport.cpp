@@ -3,6 +3,7 @@
 #include "kvpaths.h"
 #include "kvtext.h"
 
+#include <QFile>
 #include <QLibrary>
 #include <cstring>
 
@@ -71,7 +72,8 @@ void Close(int32_t uchwyt) {
 uint8_t InsertDataBlock(int32_t uchwyt, const QString& sciezka, int32_t pozycja) {
     if (!f.insert || uchwyt == 0)
         return brakSilnika;
-    QByteArray bufor = kv::toAnsi(sciezka);
+    // A path goes to the engine's file opening as the platform's file names are encoded.
+    QByteArray bufor = QFile::encodeName(sciezka);
     return f.insert(uchwyt, bufor.data(), pozycja);
 }
 

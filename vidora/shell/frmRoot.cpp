@@ -283,8 +283,9 @@ void frmRoot::cmdKolvar_Click() {
 #else
     const QString program = kv::resolveName(katalogBazowy(), QStringLiteral("kolvex"));
 #endif
-    const QString serwer =
-        X.serwerKolvara.isEmpty() ? Platforma::domyslnySerwerKolvara() : X.serwerKolvara;
+    const QString serwer = X.serwerKolvara.isEmpty()
+                               ? Platforma::domyslnySerwerKolvara(katalogBazowy())
+                               : X.serwerKolvara;
     if (X.zadanieKolvara != 0) {
         if (Platforma::dziala(X.zadanieKolvara)) {
             Platforma::przywolaj(serwer);
