@@ -236,6 +236,13 @@ void frmRoot::Form_Activate() {
     }
 }
 
+// The first show and the return from a modal window count as activations also
+// where no window manager activates the window.
+void frmRoot::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    Form_Activate();
+}
+
 void frmRoot::changeEvent(QEvent* e) {
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
         Form_Activate();
@@ -301,6 +308,9 @@ void frmRoot::cmdKolvar_Click() {
 }
 
 void frmRoot::cmdAbout_Click() {
-    frmAbout okno(this);
-    okno.exec();
+    {
+        frmAbout okno(this);
+        okno.exec();
+    }
+    Form_Activate();
 }
