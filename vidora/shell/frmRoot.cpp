@@ -167,10 +167,7 @@ bool frmRoot::Form_Load(const QString& argument) {
     QCoreApplication::processEvents();
 
     wypelnijListeDrukarek();
-    for (QWidget* w : {static_cast<QWidget*>(cmdDrukuj), static_cast<QWidget*>(Lista),
-                       static_cast<QWidget*>(txtFiltr), static_cast<QWidget*>(cmdFiltr),
-                       static_cast<QWidget*>(cmdFiltr2), static_cast<QWidget*>(HScroll),
-                       static_cast<QWidget*>(VScroll)})
+    for (QWidget* w : kontrolkiDanych())
         w->setEnabled(false);
     X.katalogProgramu = kv::joinPath(katalogBazowy(), QString());
     X.odczytyWybrane.clear();
@@ -222,13 +219,15 @@ bool frmRoot::Form_Load(const QString& argument) {
     return true;
 }
 
+// The controls that work only with readouts loaded.
+QList<QWidget*> frmRoot::kontrolkiDanych() const {
+    return {cmdDrukuj, Lista, txtFiltr, cmdFiltr, cmdFiltr2, HScroll, VScroll};
+}
+
 void frmRoot::Form_Activate() {
     ulozOkno();
     const bool dane = X.daneWczytane;
-    for (QWidget* w : {static_cast<QWidget*>(cmdDrukuj), static_cast<QWidget*>(Lista),
-                       static_cast<QWidget*>(txtFiltr), static_cast<QWidget*>(cmdFiltr),
-                       static_cast<QWidget*>(cmdFiltr2), static_cast<QWidget*>(HScroll),
-                       static_cast<QWidget*>(VScroll)})
+    for (QWidget* w : kontrolkiDanych())
         w->setEnabled(dane);
     if (!dane) {
         HScroll->setMaximum(0);

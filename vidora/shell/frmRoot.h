@@ -80,6 +80,7 @@ protected:
 
 private:
     void zbudujKontrolki();
+    QList<QWidget*> kontrolkiDanych() const;
     void zakonczProgram();
     void zamknijSilnik();
     void ustawZakresy();
