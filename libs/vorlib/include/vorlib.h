@@ -3,8 +3,10 @@
  *
  * Text goes in as NUL-terminated Windows-1250 strings; the engine may write
  * into these buffers. Statuses: 0 success, 1 disk operation error, 2 no data,
- * 3 readout file failed to open, 5 out of memory; 4 bad handle or argument.
- * A handle of 0, or one already closed, gives a status, never a crash. */
+ * 3 readout file failed to open, 5 out of memory; 4 bad handle or argument
+ * (position or line index out of range, null pointer), which the viewer shows
+ * no message for. A handle of 0, or one already closed, gives 4, never a crash.
+ * One handle is used by one thread at a time. */
 #ifndef VORLIB_H
 #define VORLIB_H
 
@@ -40,15 +42,19 @@ extern "C" {
 /* A new engine; 0 = failure. */
 VRL_API int32_t VRL_CALL VRL_Open(void);
 VRL_API void VRL_CALL VRL_Close(int32_t handle);
-/* Loads the file as a block at this 0-based position of the block list. */
+/* Loads the file as a block at this 0-based position of the block list
+ * (0..number of blocks). A file that gives 1, 2, 3 or 5 still takes its
+ * position, as an empty block, so later positions stay those of the caller. */
 VRL_API uint8_t VRL_CALL VRL_InsertDataBlock(int32_t handle, char* path, int32_t position);
 /* Removes the block at this 0-based position. */
 VRL_API uint8_t VRL_CALL VRL_RemoveDataBlock(int32_t handle, int32_t position);
-/* Applies the filter text to all blocks and writes the number of matching
- * lines; from then on indexes 0..count-1 address them in report order. */
+/* Applies the filter text (up to its NUL, at most 256 characters) to all
+ * blocks and writes the number of matching lines; from then on indexes
+ * 0..count-1 address them in report order, until the next insert or remove. */
 VRL_API uint8_t VRL_CALL VRL_Filter(int32_t handle, char* filter, int32_t* count);
 /* Fills buffer (VRL_LINE_SIZE bytes) with the formatted line, NUL-terminated
- * when shorter than the buffer; non-zero: no such line. */
+ * when shorter than the buffer; 4: no such line. Index VRL_HEADING_LINE gives
+ * the column headings at any time. */
 VRL_API uint8_t VRL_CALL VRL_GetReportLine(int32_t handle, char* buffer, int32_t index);
 /* A key that grows strictly with date and time; an impossible date never crashes. */
 VRL_API int64_t VRL_CALL VRL_DateToLong(int32_t year, uint8_t month, uint8_t day, uint8_t hour,

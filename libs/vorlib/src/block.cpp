@@ -3,7 +3,9 @@
 #include "parse.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <utility>
 
 namespace vorlib {
 
@@ -21,6 +23,22 @@ constexpr std::array<std::uint8_t, 256> makeClass() {
     return t;
 }
 constexpr std::array<std::uint8_t, 256> kClass = makeClass();
+
+// The first byte of [p, end) that kClass marks. Eight bytes at a time while
+// none is below 0x14 (every marked byte is).
+const char* findSpecial(const char* p, const char* end) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    while (end - p >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        if ((x - ones * 0x14) & ~x & (ones * 0x80))
+            break;
+        p += 8;
+    }
+    while (p < end && !kClass[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
 
 // Control characters of an other line become '.', tabs blanks; at most a report line.
 std::size_t printable(const char* text, std::size_t n, char* out) {
@@ -71,21 +89,27 @@ public:
             return;
         Chunk c;
         c.n = staged_;
-        c.data.reset(new char[static_cast<std::size_t>(staged_) * kRecordSize]);
-        for (int col = 0; col < ColumnCount; ++col) {
-            const int w = kColumns[col].width;
-            char* out =
-                c.data.get() + static_cast<std::ptrdiff_t>(staged_) * kGeometry.recordPos[col];
-            for (int r = 0; r < staged_; ++r, out += w)
-                std::memcpy(out, stage_[r].field(static_cast<Col>(col)),
-                            static_cast<std::size_t>(w));
-        }
+        const std::size_t bytes = static_cast<std::size_t>(staged_) * kRecordSize;
+        c.data.reset(new char[bytes + kChunkPadding]);
+        std::memset(c.data.get() + bytes, 0, kChunkPadding);
+        transpose(c.data.get(), std::make_index_sequence<ColumnCount>());
         b_.chunks.push_back(std::move(c));
         b_.records += static_cast<std::uint32_t>(staged_);
         staged_ = 0;
     }
 
 private:
+    // Each column's fields one after another; the widths are constants here,
+    // so the copies are plain moves.
+    template <std::size_t... C> void transpose(char* data, std::index_sequence<C...>) {
+        (column<C>(data + static_cast<std::ptrdiff_t>(staged_) * kGeometry.recordPos[C]), ...);
+    }
+    template <std::size_t C> void column(char* out) {
+        constexpr std::size_t w = static_cast<std::size_t>(kColumns[C].width);
+        for (int r = 0; r < staged_; ++r, out += w)
+            std::memcpy(out, stage_[r].field(static_cast<Col>(C)), w);
+    }
+
     Block& b_;
     std::unique_ptr<Record[]> stage_;
     int staged_ = 0;
@@ -139,9 +163,7 @@ std::uint8_t loadBlock(const char* path, Block& block) {
             const char* end = p + got;
             while (p < end) {
                 // The text up to the next special byte.
-                const char* q = p;
-                while (q < end && !kClass[static_cast<unsigned char>(*q)])
-                    ++q;
+                const char* q = findSpecial(p, end);
                 if (q > p) {
                     afterCr = false;
                     lineOpen = true;

@@ -16,6 +16,8 @@ namespace vorlib {
 // Records of a block, kRecordsPerChunk to a chunk (the last one may hold
 // fewer); inside a chunk each column's fields lie one after another.
 inline constexpr int kRecordsPerChunk = 4096;
+// Bytes after a chunk's data, so that the filter may read a word at any field.
+inline constexpr std::size_t kChunkPadding = 8;
 
 struct Chunk {
     int n = 0;

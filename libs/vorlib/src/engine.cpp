@@ -88,9 +88,11 @@ void Engine::matchBlock(std::uint32_t index, const Filter& f) {
     };
     std::uint32_t record = 0;
     for (const Chunk& c : b.chunks) {
+        const std::size_t at = codes_.size();
         if (f.passesAll() && b.others.empty()) {
+            codes_.resize(at + static_cast<std::size_t>(c.n));
             for (int r = 0; r < c.n; ++r)
-                codes_.push_back(record + static_cast<std::uint32_t>(r));
+                codes_[at + static_cast<std::size_t>(r)] = record + static_cast<std::uint32_t>(r);
             record += static_cast<std::uint32_t>(c.n);
             continue;
         }
@@ -99,9 +101,20 @@ void Engine::matchBlock(std::uint32_t index, const Filter& f) {
             cols[k] = c.column(k);
         mask_.resize(static_cast<std::size_t>(c.n));
         f.matchRecords(cols, c.n, mask_.data());
+        if (b.others.empty()) {
+            // Capacity for every line was reserved: no reallocation here.
+            codes_.resize(at + static_cast<std::size_t>(c.n));
+            std::uint32_t* out = codes_.data() + at;
+            for (int r = 0; r < c.n; ++r) {
+                *out = record + static_cast<std::uint32_t>(r);
+                out += mask_[static_cast<std::size_t>(r)];
+            }
+            codes_.resize(static_cast<std::size_t>(out - codes_.data()));
+            record += static_cast<std::uint32_t>(c.n);
+            continue;
+        }
         for (int r = 0; r < c.n; ++r, ++record) {
-            if (!b.others.empty())
-                othersUpTo(record);
+            othersUpTo(record);
             if (mask_[static_cast<std::size_t>(r)])
                 codes_.push_back(record);
         }
@@ -123,7 +136,7 @@ std::uint8_t Engine::filter(const char* text, std::int32_t* count) {
     blockStart_.clear();
     if (total > 0x7FFFFFFFu)
         return 5;
-    codes_.reserve(f.passesAll() ? total : total / 8);
+    codes_.reserve(total);
     for (std::uint32_t i = 0; i < slots_.size(); ++i) {
         blockStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
         matchBlock(i, f);
@@ -131,8 +144,6 @@ std::uint8_t Engine::filter(const char* text, std::int32_t* count) {
     blockStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
     mask_.clear();
     mask_.shrink_to_fit();
-    if (codes_.capacity() > codes_.size() + codes_.size() / 4 + 1024)
-        codes_.shrink_to_fit();
     *count = static_cast<std::int32_t>(codes_.size());
     return 0;
 }

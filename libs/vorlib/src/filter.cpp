@@ -1,6 +1,7 @@
 #include "filter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -222,6 +223,96 @@ void buildPieces(Filter::Run& run) {
     }
 }
 
+int two(const char* p) {
+    return p[0] >= '0' && p[0] <= '9' && p[1] >= '0' && p[1] <= '9'
+               ? (p[0] - '0') * 10 + (p[1] - '0')
+               : -1;
+}
+
+// The key of a date, time or duration field as the engine writes it
+// (dd-mm-yyyy, hh:mm[:ss], mm:ss, hh:mm:ss); false for anything else.
+bool fieldKey(ColumnType type, const char* p, int w, double& key) {
+    if (type == ColumnType::Date) {
+        const int d = two(p), m = two(p + 3), c = two(p + 6), y = two(p + 8);
+        if (w != 10 || d < 0 || m < 0 || c < 0 || y < 0 || p[2] != '-' || p[5] != '-')
+            return false;
+        key = (c * 100 + y) * 10000.0 + m * 100 + d;
+        return true;
+    }
+    if (type != ColumnType::Clock && type != ColumnType::Duration)
+        return false;
+    int fields[3], n = 0;
+    for (int at = 0; at + 1 < w && n < 3; at += 3) {
+        const int v = two(p + at);
+        if (v < 0)
+            break;
+        fields[n++] = v;
+        if (at + 2 < w && p[at + 2] != ':')
+            break;
+    }
+    if (n < 2)
+        return false;
+    for (int at = 3 * n - 1; at < w; ++at)
+        if (p[at] != ' ')
+            return false;
+    key = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int v = type == ColumnType::Clock ? (i < n ? fields[i] : 0)
+                                                : (i >= 3 - n ? fields[i - (3 - n)] : 0);
+        key = key * 60 + v;
+    }
+    return true;
+}
+
+// out[r] &= whether record r's field of the piece's column matches the piece.
+void scanPiece(const Filter::Piece& piece, const char* column, int n, std::uint8_t* out) {
+    const int w = kColumns[static_cast<std::size_t>(piece.column)].width;
+    // The positions that constrain anything, and their bytes.
+    int at[kLineSize];
+    unsigned char want[kLineSize], fold[kLineSize];
+    int k = 0;
+    for (std::size_t j = 0; j < piece.pattern.size(); ++j) {
+        if (piece.pattern[j] == '?')
+            continue;
+        at[k] = piece.offset + static_cast<int>(j);
+        want[k] = static_cast<unsigned char>(piece.pattern[j]);
+        fold[k++] = piece.fold[j];
+    }
+    const auto* d = reinterpret_cast<const unsigned char*>(column);
+    // Within 8 bytes and with no letters beyond ASCII (whose cases differ in
+    // one bit): one masked 64-bit comparison a record. Chunks are padded so
+    // the load never leaves them.
+    bool wordSized = k > 0 && at[k - 1] - at[0] < 8;
+    std::uint64_t wantBits = 0, maskBits = 0;
+    for (int j = 0; j < k && wordSized; ++j) {
+        unsigned char m = 0xFF;
+        if (fold[j]) {
+            wordSized = want[j] >= 'A' && want[j] <= 'Z';
+            m = 0xDF;
+        }
+        const int shift = 8 * (at[j] - at[0]);
+        wantBits |= std::uint64_t{want[j]} << shift;
+        maskBits |= std::uint64_t{m} << shift;
+    }
+    if (wordSized && std::endian::native == std::endian::little) {
+        d += at[0];
+        for (int r = 0; r < n; ++r, d += w) {
+            std::uint64_t v;
+            std::memcpy(&v, d, sizeof v);
+            out[r] &= ((v ^ wantBits) & maskBits) == 0;
+        }
+        return;
+    }
+    for (int r = 0; r < n; ++r, d += w) {
+        if (!out[r])
+            continue;
+        std::uint8_t ok = 1;
+        for (int j = 0; j < k && ok; ++j)
+            ok = (fold[j] ? kUpperTable[d[at[j]]] : d[at[j]]) == want[j];
+        out[r] = ok;
+    }
+}
+
 } // namespace
 
 Filter::Filter(std::string_view text) {
@@ -334,40 +425,20 @@ void Filter::matchRecords(const char* const* cols, int n, std::uint8_t* mask) co
             continue;
         }
         if (run.op == Op::Eq) {
-            // One contiguous scan per column the run covers.
-            runMask.assign(static_cast<std::size_t>(n), 1);
-            for (const Piece& piece : run.pieces) {
-                const int w = kColumns[static_cast<std::size_t>(piece.column)].width;
-                const char* base = cols[piece.column] + piece.offset;
-                const std::size_t k = piece.pattern.size();
-                const char* pat = piece.pattern.data();
-                const std::uint8_t* fold = piece.fold.data();
-                bool plain = true;
-                for (std::size_t j = 0; j < k; ++j)
-                    plain = plain && !fold[j] && pat[j] != '?';
-                if (plain) {
-                    for (int r = 0; r < n; ++r)
-                        runMask[static_cast<std::size_t>(r)] &=
-                            std::memcmp(base + static_cast<std::ptrdiff_t>(r) * w, pat, k) == 0;
-                    continue;
-                }
-                for (int r = 0; r < n; ++r) {
-                    const unsigned char* d = reinterpret_cast<const unsigned char*>(
-                        base + static_cast<std::ptrdiff_t>(r) * w);
-                    bool ok = true;
-                    for (std::size_t j = 0; j < k; ++j) {
-                        const unsigned char p = static_cast<unsigned char>(pat[j]);
-                        if (p == '?')
-                            continue;
-                        const unsigned char c = fold[j] ? kUpperTable[d[j]] : d[j];
-                        ok = ok && c == p;
-                    }
-                    runMask[static_cast<std::size_t>(r)] &= ok;
-                }
+            // One contiguous scan per column the run covers; straight into
+            // the mask when nothing needs combining.
+            const bool direct = !run.negate && run.pieces.size() == 1;
+            std::uint8_t* out = mask;
+            if (!direct) {
+                runMask.assign(static_cast<std::size_t>(n), 1);
+                out = runMask.data();
             }
-            for (int r = 0; r < n; ++r)
-                mask[r] &=
-                    runMask[static_cast<std::size_t>(r)] ^ static_cast<std::uint8_t>(run.negate);
+            for (const Piece& piece : run.pieces)
+                scanPiece(piece, cols[piece.column], n, out);
+            if (!direct) {
+                for (int r = 0; r < n; ++r)
+                    mask[r] &= out[r] ^ static_cast<std::uint8_t>(run.negate);
+            }
             continue;
         }
         if (run.column >= 0) {
@@ -375,9 +446,15 @@ void Filter::matchRecords(const char* const* cols, int n, std::uint8_t* mask) co
             for (int r = 0; r < n; ++r) {
                 if (!mask[r])
                     continue;
-                const sv value(cols[run.column] + static_cast<std::ptrdiff_t>(r) * w,
-                               static_cast<std::size_t>(w));
-                mask[r] = decide(run.op, compare(run.recordOperand, value)) != run.negate;
+                const char* field = cols[run.column] + static_cast<std::ptrdiff_t>(r) * w;
+                double key;
+                const int cmp =
+                    fieldKey(run.recordOperand.type, field, w, key)
+                        ? (key < run.recordOperand.number   ? -1
+                           : key > run.recordOperand.number ? 1
+                                                            : 0)
+                        : compare(run.recordOperand, sv(field, static_cast<std::size_t>(w)));
+                mask[r] = decide(run.op, cmp) != run.negate;
             }
             continue;
         }

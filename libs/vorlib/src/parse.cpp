@@ -1,6 +1,8 @@
 #include "parse.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace vorlib {
 namespace {
@@ -47,9 +49,20 @@ struct Tokens {
     bool overflow = false;
 };
 
+std::uint64_t word(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 void split(sv line, Tokens& out) {
+    out.n = 0;
+    out.overflow = false;
     std::size_t i = 0;
     while (i < line.size()) {
+        // Fixed columns are mostly blanks: skip them eight at a time.
+        while (i + 8 <= line.size() && word(line.data() + i) == 0x2020202020202020u)
+            i += 8;
         while (i < line.size() && isBlank(line[i]))
             ++i;
         if (i == line.size())
@@ -68,16 +81,18 @@ void split(sv line, Tokens& out) {
 // Splits on one separator; empty fields count. Returns the number of fields.
 int splitOn(sv line, char sep, sv* fields, int max) {
     int n = 0;
-    std::size_t b = 0;
-    for (std::size_t i = 0; i <= line.size(); ++i) {
-        if (i == line.size() || line[i] == sep) {
-            if (n == max)
-                return max + 1;
-            fields[n++] = line.substr(b, i - b);
-            b = i + 1;
-        }
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (true) {
+        const char* q =
+            static_cast<const char*>(std::memchr(p, sep, static_cast<std::size_t>(end - p)));
+        if (n == max)
+            return max + 1;
+        fields[n++] = sv(p, static_cast<std::size_t>((q ? q : end) - p));
+        if (!q)
+            return n;
+        p = q + 1;
     }
-    return n;
 }
 
 void put2(char* p, int v) {
@@ -85,34 +100,11 @@ void put2(char* p, int v) {
     p[1] = static_cast<char>('0' + v % 10);
 }
 
-// Three numbers split by one separator: yyyy?mm?dd, or dd?mm?yy(yy) with the
-// day first unless the day field cannot be a month and the month field can
-// only be a day.
-bool parseDate(sv s, char sep, Record& rec) {
-    sv f[3];
-    if (splitOn(s, sep, f, 3) != 3)
-        return false;
-    for (auto& x : f)
-        if (!allDigits(x) || x.size() > 4)
-            return false;
-    int d, m, y;
-    if (f[0].size() == 4) {
-        y = toInt(f[0]);
-        m = toInt(f[1]);
-        d = toInt(f[2]);
-        if (f[1].size() > 2 || f[2].size() > 2)
-            return false;
-    } else {
-        if (f[0].size() > 2 || f[1].size() > 2 || (f[2].size() != 2 && f[2].size() != 4))
-            return false;
-        d = toInt(f[0]);
-        m = toInt(f[1]);
-        y = toInt(f[2]);
-        if (m > 12 && d <= 12)
-            std::swap(d, m);
-        if (f[2].size() == 2)
-            y += y < 70 ? 2000 : 1900;
-    }
+// dd-mm-yyyy; dayFirst: d and m as printed day first, swapped when the day
+// field cannot be a month and the month field can only be a day.
+bool putDate(Record& rec, int d, int m, int y, bool dayFirst = true) {
+    if (dayFirst && m > 12 && d <= 12)
+        std::swap(d, m);
     if (d < 1 || d > 31 || m < 1 || m > 12)
         return false;
     char* p = rec.field(Data);
@@ -123,6 +115,34 @@ bool parseDate(sv s, char sep, Record& rec) {
     put2(p + 6, y / 100);
     put2(p + 8, y % 100);
     return true;
+}
+
+// Three numbers split by one separator: yyyy?mm?dd, or dd?mm?yy(yy) with the
+// day first unless the day field cannot be a month and the month field can
+// only be a day.
+bool parseDate(sv s, char sep, Record& rec) {
+    if (s.size() == 8 && s[2] == sep && s[5] == sep && isDigit(s[0]) && isDigit(s[1]) &&
+        isDigit(s[3]) && isDigit(s[4]) && isDigit(s[6]) && isDigit(s[7])) {
+        // dd?mm?yy, the common case, without splitting.
+        const int y = (s[6] - '0') * 10 + (s[7] - '0');
+        return putDate(rec, (s[0] - '0') * 10 + (s[1] - '0'), (s[3] - '0') * 10 + (s[4] - '0'),
+                       y + (y < 70 ? 2000 : 1900));
+    }
+    sv f[3];
+    if (splitOn(s, sep, f, 3) != 3)
+        return false;
+    for (auto& x : f)
+        if (!allDigits(x) || x.size() > 4)
+            return false;
+    if (f[0].size() == 4) // yyyy?mm?dd
+        return f[1].size() <= 2 && f[2].size() <= 2 &&
+               putDate(rec, toInt(f[2]), toInt(f[1]), toInt(f[0]), false);
+    if (f[0].size() > 2 || f[1].size() > 2 || (f[2].size() != 2 && f[2].size() != 4))
+        return false;
+    int y = toInt(f[2]);
+    if (f[2].size() == 2)
+        y += y < 70 ? 2000 : 1900;
+    return putDate(rec, toInt(f[0]), toInt(f[1]), y);
 }
 
 // hh:mm or hh:mm:ss, 24-hour, or hh:mmAM / hh:mmPM.
@@ -166,6 +186,13 @@ bool parseClock(sv s, Record& rec) {
 
 // Numbers separated by ':' or '\''; the last one is seconds.
 bool parseSpan(sv s, int& seconds) {
+    if (s.size() == 8 && s[2] == ':' && (s[5] == ':' || s[5] == '\'') && isDigit(s[0]) &&
+        isDigit(s[1]) && isDigit(s[3]) && isDigit(s[4]) && isDigit(s[6]) && isDigit(s[7])) {
+        // hh:mm:ss or hh:mm'ss, the common case, without splitting.
+        const int m = (s[3] - '0') * 10 + (s[4] - '0'), sec = (s[6] - '0') * 10 + (s[7] - '0');
+        seconds = ((s[0] - '0') * 10 + (s[1] - '0')) * 3600 + m * 60 + sec;
+        return m < 60 && sec < 60;
+    }
     int fields[3], n = 0;
     std::size_t b = 0;
     for (std::size_t i = 0; i <= s.size(); ++i) {
@@ -198,25 +225,27 @@ bool isSpan(sv s) { // hh:mm'ss or hh:mm:ss
            (s[s.size() - 3] == '\'' || s[s.size() - 3] == ':');
 }
 
+// Ring time mm:ss, duration hh:mm:ss; longer ones show their largest value.
+void setSpan(Record& rec, Col col, int seconds) {
+    const bool hours = col == Czas;
+    const int limit = hours ? 99 * 3600 + 3599 : 99 * 60 + 59;
+    seconds = seconds < limit ? seconds : limit;
+    char buf[8], *p = buf;
+    if (hours) {
+        put2(p, seconds / 3600);
+        p[2] = ':';
+        p += 3;
+    }
+    put2(p, seconds / 60 % (hours ? 60 : 100));
+    p[2] = ':';
+    put2(p + 3, seconds % 60);
+    rec.set(col, sv(buf, static_cast<std::size_t>(p + 5 - buf)));
+}
 void setRing(Record& rec, int seconds) {
-    char buf[8];
-    if (seconds > 99 * 60 + 59)
-        seconds = 99 * 60 + 59;
-    put2(buf, seconds / 60);
-    buf[2] = ':';
-    put2(buf + 3, seconds % 60);
-    rec.set(Dzw, sv(buf, 5));
+    setSpan(rec, Dzw, seconds);
 }
 void setDuration(Record& rec, int seconds) {
-    char buf[8];
-    if (seconds > 99 * 3600 + 3599)
-        seconds = 99 * 3600 + 3599;
-    put2(buf, seconds / 3600);
-    buf[2] = ':';
-    put2(buf + 3, seconds / 60 % 60);
-    buf[5] = ':';
-    put2(buf + 6, seconds % 60);
-    rec.set(Czas, sv(buf, 8));
+    setSpan(rec, Czas, seconds);
 }
 
 // An amount with '.' or ',' as decimal point: shown with a comma and two decimals.
@@ -251,6 +280,28 @@ sv deviceNumber(sv s) {
     return s;
 }
 
+// The duration (the first span after the date and time) and the ring time
+// right before it, as both the KX-TDA and the HiPath long format print them.
+// Returns the duration's token, or -1; midEnd: the end of the tokens between
+// the time and these two.
+int durationAndRing(const Tokens& tk, Record& rec, int& midEnd) {
+    int k = 2;
+    while (k < tk.n && !isSpan(tk.t[k]))
+        ++k;
+    int seconds = 0;
+    if (k == tk.n || k < 3 || !parseSpan(tk.t[k], seconds))
+        return -1;
+    setDuration(rec, seconds);
+    midEnd = k;
+    if (isRing(tk.t[midEnd - 1]) && midEnd - 1 > 2) {
+        if (!parseSpan(tk.t[midEnd - 1], seconds))
+            return -1;
+        setRing(rec, seconds);
+        --midEnd;
+    }
+    return k;
+}
+
 // ---- Panasonic KX-TDA/TDE/NS ------------------------------------------------
 
 bool isCdCode(sv s) {
@@ -265,22 +316,10 @@ bool isCdCode(sv s) {
 bool parseTda(const Tokens& tk, Record& rec) {
     if (tk.n < 4 || !parseDate(tk.t[0], '/', rec) || !parseClock(tk.t[1], rec))
         return false;
-    int k = 2;
-    while (k < tk.n && !isSpan(tk.t[k]))
-        ++k;
-    if (k == tk.n || k < 3)
+    int midEnd = 0;
+    const int k = durationAndRing(tk, rec, midEnd);
+    if (k < 0)
         return false;
-    int seconds = 0;
-    if (!parseSpan(tk.t[k], seconds))
-        return false;
-    setDuration(rec, seconds);
-    int midEnd = k;
-    if (isRing(tk.t[midEnd - 1]) && midEnd - 1 > 2) {
-        if (!parseSpan(tk.t[midEnd - 1], seconds))
-            return false;
-        setRing(rec, seconds);
-        --midEnd;
-    }
     if (!allDigits(tk.t[2]) || tk.t[2].size() > 6)
         return false;
     rec.set(Wewn, tk.t[2]);
@@ -347,22 +386,10 @@ bool hipathCommon(sv date, sv time, Record& rec) {
 bool parseHiPathLong(const Tokens& tk, Record& rec) {
     if (tk.n < 6 || !hipathCommon(tk.t[0], tk.t[1], rec))
         return false;
-    int k = 2;
-    while (k < tk.n && !isSpan(tk.t[k]))
-        ++k;
-    if (k == tk.n || k < 3)
+    int midEnd = 0;
+    const int k = durationAndRing(tk, rec, midEnd);
+    if (k < 0)
         return false;
-    int seconds = 0;
-    if (!parseSpan(tk.t[k], seconds))
-        return false;
-    setDuration(rec, seconds);
-    int midEnd = k;
-    if (isRing(tk.t[midEnd - 1])) {
-        if (!parseSpan(tk.t[midEnd - 1], seconds))
-            return false;
-        setRing(rec, seconds);
-        --midEnd;
-    }
     const int mid = midEnd - 2;
     if (mid < 1 || mid > 2 || !allDigits(tk.t[midEnd - 1]))
         return false;
@@ -485,25 +512,26 @@ bool isSkipped(sv t) {
 
 LineKind parseLine(std::string_view line, Record& rec) {
     const sv t = trim(line);
-    if (isSkipped(t))
-        return LineKind::Skip;
+    // Records start with their date; headers and rulers never with a digit.
+    if (t.empty() || !isDigit(t[0]))
+        return isSkipped(t) ? LineKind::Skip : LineKind::Other;
     if (t.size() < 16 || t.size() > 1024 || !isDigit(t[0]) || !isDigit(t[1]))
         return LineKind::Other;
     rec.clear();
+    // Reused from line to line: 24 views are not worth clearing every time.
+    thread_local Tokens tokens;
     bool ok = false;
     if (t[4] == '/' || t[4] == '-') {
         ok = parseAvaya(t, rec);
     } else if (t[2] == '/') {
-        Tokens tk;
-        split(t, tk);
-        ok = !tk.overflow && parseTda(tk, rec);
+        split(t, tokens);
+        ok = !tokens.overflow && parseTda(tokens, rec);
     } else if (t[2] == '.') {
         if (t.find(';') != sv::npos) {
             ok = parseHiPathCompressed(t, rec);
         } else {
-            Tokens tk;
-            split(t, tk);
-            ok = !tk.overflow && parseHiPathLong(tk, rec);
+            split(t, tokens);
+            ok = !tokens.overflow && parseHiPathLong(tokens, rec);
         }
     }
     return ok ? LineKind::Record : LineKind::Other;

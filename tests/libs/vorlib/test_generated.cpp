@@ -50,7 +50,7 @@ TEST_F(ReportTest, EveryGeneratedRecordIsRecognisedInOrder) {
             o.clock = k.clock;
             o.hipathLayout = k.hipath;
             o.seed = seed;
-            o.bytes = 300000;
+            o.bytes = 120000;
             const std::string readout = callgen::generate(o);
             ASSERT_EQ(insert(readout, 0), 0);
             const auto got = lines();

@@ -1,0 +1,200 @@
+// Report engine figures: filter over 1,000,000 report lines, loading speed,
+// line reading at any report size, memory against the loaded files.
+// `bench_vorlib --dump FILE` writes the 1,000,000 report lines to FILE for
+// the grep comparison of run.sh.
+
+#include "callgen.h"
+#include "vorlib.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <map>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int kLines = 1000000;
+
+std::string benchDir() {
+    const auto d = std::filesystem::temp_directory_path() / "vorlib_bench";
+    std::filesystem::create_directories(d);
+    return d.string();
+}
+
+// A readout file of the given format and size, made once per run.
+std::string readout(callgen::Format format, std::size_t bytes, std::uint32_t seed = 1) {
+    const std::string path = benchDir() + "/r" + std::to_string(static_cast<int>(format)) + "_" +
+                             std::to_string(bytes) + "_" + std::to_string(seed) + ".dat";
+    if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) {
+        callgen::Options o;
+        o.format = format;
+        o.bytes = bytes;
+        o.seed = seed;
+        if (format == callgen::Format::PanasonicTda) {
+            o.tdaLayout = callgen::TdaLayout::Plain80; // 82 bytes a record
+            o.clock = callgen::Clock::H24;
+            o.pageLines = 0;
+        }
+        std::ofstream(path, std::ios::binary) << callgen::generate(o);
+    }
+    return path;
+}
+
+// An engine holding `lines` call records (KX-TDA, 82 bytes each).
+struct Report {
+    int32_t h = VRL_Open();
+    std::string path;
+    int32_t count = 0;
+    explicit Report(int lines)
+        : path(readout(callgen::Format::PanasonicTda, 82u * static_cast<std::size_t>(lines))) {
+        VRL_InsertDataBlock(h, path.data(), 0);
+        char all[] = "";
+        VRL_Filter(h, all, &count);
+    }
+    ~Report() { VRL_Close(h); }
+};
+
+Report& report(int lines) {
+    static std::map<int, std::unique_ptr<Report>> reports;
+    auto& r = reports[lines];
+    if (!r)
+        r = std::make_unique<Report>(lines);
+    return *r;
+}
+
+std::string filterAt(int column, const std::string& run, std::string f = std::string(256, ' ')) {
+    f.replace(static_cast<std::size_t>(column), run.size(), run);
+    return f;
+}
+
+void runFilter(benchmark::State& state, const std::string& text) {
+    Report& r = report(kLines);
+    std::string f = text;
+    int32_t count = 0;
+    for (auto _ : state) {
+        VRL_Filter(r.h, f.data(), &count);
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["lines"] = r.count;
+    state.counters["matching"] = count;
+}
+
+// The extension column (20): the same as grep -c '^.{20}117' on the report lines.
+void BM_FilterOneColumn(benchmark::State& s) {
+    runFilter(s, filterAt(20, "117"));
+}
+void BM_FilterOneColumnLetters(benchmark::State& s) {
+    runFilter(s, filterAt(33, "przy"));
+}
+void BM_FilterDurationOver5Min(benchmark::State& s) {
+    runFilter(s, filterAt(72, ">00:05:00"));
+}
+void BM_FilterThreeColumns(benchmark::State& s) {
+    runFilter(s, filterAt(33, "WYCH",
+                          filterAt(39, "0??",
+                                   filterAt(0, "?"
+                                               "?-01"))));
+}
+void BM_FilterEmpty(benchmark::State& s) {
+    runFilter(s, std::string(256, ' '));
+}
+
+void BM_Load(benchmark::State& state, callgen::Format format) {
+    std::string path = readout(format, 64u << 20, 2);
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        const int32_t h = VRL_Open();
+        if (VRL_InsertDataBlock(h, path.data(), 0) != 0)
+            state.SkipWithError("load failed");
+        VRL_Close(h);
+    }
+    state.SetBytesProcessed(state.iterations() * size);
+}
+
+void BM_GetReportLine(benchmark::State& state) {
+    Report& r = report(static_cast<int>(state.range(0)));
+    std::mt19937 rng(1);
+    char buf[VRL_LINE_SIZE];
+    for (auto _ : state) {
+        VRL_GetReportLine(r.h, buf, static_cast<int32_t>(rng() % static_cast<unsigned>(r.count)));
+        benchmark::DoNotOptimize(buf);
+    }
+}
+
+// Bytes handed out by malloc: what the engine holds, whatever the allocator keeps.
+double heapBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+// Memory the engine holds after loading and filtering a readout, per byte of file.
+void BM_MemoryPerFileByte(benchmark::State& state, callgen::Format format) {
+    std::string path = readout(format, 64u << 20, 3);
+    const double size = static_cast<double>(std::filesystem::file_size(path));
+    double ratio = 0;
+    for (auto _ : state) {
+        const double before = heapBytes();
+        const int32_t h = VRL_Open();
+        VRL_InsertDataBlock(h, path.data(), 0);
+        char all[] = "";
+        int32_t count = 0;
+        VRL_Filter(h, all, &count);
+        ratio = (heapBytes() - before) / size;
+        VRL_Close(h);
+    }
+    state.counters["memory/file"] = ratio;
+}
+
+BENCHMARK(BM_FilterOneColumn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterOneColumnLetters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterDurationOver5Min)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterThreeColumns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterEmpty)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, KxTda, callgen::Format::PanasonicTda)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, IpOffice, callgen::Format::AvayaSmdr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, HiPath, callgen::Format::SiemensHiPath)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, Mixed, callgen::Format::Mixed)->Unit(benchmark::kMillisecond);
+// As the viewer reads them: a page of 40 lines from a random place (time per line).
+void BM_GetReportLinePage(benchmark::State& state) {
+    Report& r = report(static_cast<int>(state.range(0)));
+    std::mt19937 rng(1);
+    char buf[VRL_LINE_SIZE];
+    for (auto _ : state) {
+        const auto first = static_cast<int32_t>(rng() % static_cast<unsigned>(r.count - 40));
+        for (int32_t i = first; i < first + 40; ++i)
+            VRL_GetReportLine(r.h, buf, i);
+        benchmark::DoNotOptimize(buf);
+    }
+    state.SetItemsProcessed(state.iterations() * 40);
+}
+
+BENCHMARK(BM_GetReportLine)->Arg(1000)->Arg(100000)->Arg(kLines);
+BENCHMARK(BM_GetReportLinePage)->Arg(1000)->Arg(100000)->Arg(kLines);
+BENCHMARK_CAPTURE(BM_MemoryPerFileByte, KxTda, callgen::Format::PanasonicTda)->Iterations(1);
+BENCHMARK_CAPTURE(BM_MemoryPerFileByte, HiPath, callgen::Format::SiemensHiPath)->Iterations(1);
+BENCHMARK_CAPTURE(BM_MemoryPerFileByte, Mixed, callgen::Format::Mixed)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--dump") == 0) {
+        Report& r = report(kLines);
+        std::ofstream out(argv[2], std::ios::binary);
+        char buf[VRL_LINE_SIZE + 1] = {};
+        for (int32_t i = 0; i < r.count; ++i) {
+            VRL_GetReportLine(r.h, buf, i);
+            out << std::string(buf, strnlen(buf, VRL_LINE_SIZE)) << '\n';
+        }
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
