@@ -203,6 +203,23 @@ TEST_F(Start, F1OpensTheHelpPage) {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
+// The shipped engine beside the program: a readout in an exchange's print format.
+TEST_F(Start, ShippedEngineShowsAReadoutUnderItsHeadings) {
+    X.bibliotekaRaportu = QStringLiteral(KV_BIN_DIR "/libvorlib.so");
+    const QString plik = dodajOdczyt(
+        QStringLiteral("20260105"), QStringLiteral("101500 ł.DAT"),
+        "-----\r\n05/01/26 10:34   101   01  0221234567                     00:02'15\r\n");
+    auto okno = uruchom(plik);
+    ASSERT_TRUE(okno);
+    EXPECT_EQ(okno->windowTitle(), QStringLiteral("Vidora -  liczba linii : 1"));
+    const QString wiersz = okno->Lista->item(0, 0)->text();
+    EXPECT_TRUE(wiersz.startsWith(QStringLiteral("05-01-2026"))) << wiersz.toStdString();
+    EXPECT_TRUE(wiersz.contains(QStringLiteral("0221234567")));
+    EXPECT_FALSE(okno->txtFiltr->Heading().trimmed().isEmpty());
+    okno->txtFiltr->setText(QStringLiteral("zzzz"));
+    EXPECT_EQ(okno->windowTitle(), QStringLiteral("Vidora -  liczba linii : 0"));
+}
+
 class Kolvar : public VidoraTest {
 protected:
     void SetUp() override {
