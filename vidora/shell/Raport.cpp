@@ -44,18 +44,16 @@ QString sciezkaBiblioteki(const QString& katalog) {
 
 bool zaladuj(const QString& sciezka) {
     f = Funkcje{};
-    // The library stays loaded until the process ends: its functions are used to the last.
-    auto* lib = new QLibrary(sciezka);
+    // Destroying a QLibrary does not unload it: the functions stay valid to the end.
+    QLibrary lib(sciezka);
     Funkcje n;
-    const bool ok = lib->load() && wez(*lib, "VRL_Open", n.open) &&
-                    wez(*lib, "VRL_Close", n.close) && wez(*lib, "VRL_InsertDataBlock", n.insert) &&
-                    wez(*lib, "VRL_RemoveDataBlock", n.remove) &&
-                    wez(*lib, "VRL_Filter", n.filter) && wez(*lib, "VRL_GetReportLine", n.line) &&
-                    wez(*lib, "VRL_DateToLong", n.date) && wez(*lib, "VRL_GetVersion", n.version);
-    if (!ok) {
-        delete lib;
+    const bool ok = lib.load() && wez(lib, "VRL_Open", n.open) && wez(lib, "VRL_Close", n.close) &&
+                    wez(lib, "VRL_InsertDataBlock", n.insert) &&
+                    wez(lib, "VRL_RemoveDataBlock", n.remove) && wez(lib, "VRL_Filter", n.filter) &&
+                    wez(lib, "VRL_GetReportLine", n.line) && wez(lib, "VRL_DateToLong", n.date) &&
+                    wez(lib, "VRL_GetVersion", n.version);
+    if (!ok)
         return false;
-    }
     f = n;
     return true;
 }
