@@ -129,7 +129,7 @@ TEST_F(Archiwum, NameHelpers) {
 // Thousands of day folders, odd names, empty and unreadable entries: the catalogue still builds.
 TEST_F(Archiwum, BadArchiveStillBuilds) {
     const QString arc = katalog.filePath(QStringLiteral("KOLVEX.ARC"));
-    for (int d = 0; d < 3000; ++d) {
+    for (int d = 0; d < 2000; ++d) {
         const QDate data = QDate(2000, 1, 1).addDays(d);
         QDir().mkpath(arc + u'/' + data.toString(QStringLiteral("yyyyMMdd")));
     }

@@ -87,9 +87,10 @@ TEST_F(Start, WithoutDataEverythingButTheReadoutButtonsWaits) {
 }
 
 TEST_F(Start, CommandLineFileIsShownAtOnce) {
-    // Blanks in the path are part of it.
-    const QString plik = dodajOdczyt(QStringLiteral("20260501"), QStringLiteral("080000 kopia.DAT"),
-                                     "pierwsza\r\ndruga\r\ntrzecia\r\n");
+    // Blanks in the path are part of it; letters outside ASCII reach the file as named.
+    const QString plik =
+        dodajOdczyt(QStringLiteral("20260501"), QStringLiteral("odczyt źródłowy.DAT"),
+                    "pierwsza\r\ndruga\r\ntrzecia\r\n");
     auto okno = uruchom(plik);
     ASSERT_TRUE(okno);
     EXPECT_TRUE(X.trybLiniiKomend);
@@ -202,6 +203,23 @@ TEST_F(Start, F1OpensTheHelpPage) {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
 
+// The shipped engine beside the program: a readout in an exchange's print format.
+TEST_F(Start, ShippedEngineShowsAReadoutUnderItsHeadings) {
+    X.bibliotekaRaportu = QStringLiteral(KV_BIN_DIR "/libvorlib.so");
+    const QString plik = dodajOdczyt(
+        QStringLiteral("20260105"), QStringLiteral("101500 ł.DAT"),
+        "-----\r\n05/01/26 10:34   101   01  0221234567                     00:02'15\r\n");
+    auto okno = uruchom(plik);
+    ASSERT_TRUE(okno);
+    EXPECT_EQ(okno->windowTitle(), QStringLiteral("Vidora -  liczba linii : 1"));
+    const QString wiersz = okno->Lista->item(0, 0)->text();
+    EXPECT_TRUE(wiersz.startsWith(QStringLiteral("05-01-2026"))) << wiersz.toStdString();
+    EXPECT_TRUE(wiersz.contains(QStringLiteral("0221234567")));
+    EXPECT_FALSE(okno->txtFiltr->Heading().trimmed().isEmpty());
+    okno->txtFiltr->setText(QStringLiteral("zzzz"));
+    EXPECT_EQ(okno->windowTitle(), QStringLiteral("Vidora -  liczba linii : 0"));
+}
+
 class Kolvar : public VidoraTest {
 protected:
     void SetUp() override {
@@ -249,7 +267,7 @@ TEST_F(Kolvar, StartedOnceBroughtToFrontThenStartedAnew) {
     for (int i = 1; i <= 2; ++i) {
         okno->cmdKolvar->click();
         EXPECT_EQ(X.zadanieKolvara, pierwszy);
-        ASSERT_TRUE(kvtest::waitFor([&] { return wpisy(QStringLiteral("raise")).size() == i; }));
+        ASSERT_TRUE(kvtest::waitFor([&] { return wpisy(QStringLiteral("POKAZ")).size() == i; }));
     }
     EXPECT_EQ(wpisy(QStringLiteral("start")).size(), 1);
 

@@ -190,6 +190,8 @@ void frmRoot::cmdOdczytaj_Click() {
         }
         if (!X.daneWczytane) {
             pokazStrone(0, 0, 0);
+            if (isVisible())
+                Form_Activate();
             return;
         }
     }
@@ -209,6 +211,8 @@ void frmRoot::cmdOdczytaj_Click() {
     pokazNaglowek();
     odswiezZZakresami();
     QCoreApplication::processEvents();
+    if (isVisible())
+        Form_Activate();
 }
 
 void frmRoot::resizeEvent(QResizeEvent* e) {

@@ -11,7 +11,8 @@ qint64 uruchom(const QString& program, const QString& folder);
 bool dziala(qint64 pid);
 // Asks the device manager listening under serwer to come to the front. Best effort.
 void przywolaj(const QString& serwer);
-// The per-user name under which a running device manager takes that request.
-QString domyslnySerwerKolvara();
+// The name under which a device manager running as this user in that working
+// folder takes that request.
+QString domyslnySerwerKolvara(const QString& katalogRoboczy);
 
 } // namespace Platforma

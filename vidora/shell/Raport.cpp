@@ -3,6 +3,7 @@
 #include "kvpaths.h"
 #include "kvtext.h"
 
+#include <QFile>
 #include <QLibrary>
 #include <cstring>
 
@@ -43,18 +44,16 @@ QString sciezkaBiblioteki(const QString& katalog) {
 
 bool zaladuj(const QString& sciezka) {
     f = Funkcje{};
-    // The library stays loaded until the process ends: its functions are used to the last.
-    auto* lib = new QLibrary(sciezka);
+    // Destroying a QLibrary does not unload it: the functions stay valid to the end.
+    QLibrary lib(sciezka);
     Funkcje n;
-    const bool ok = lib->load() && wez(*lib, "VRL_Open", n.open) &&
-                    wez(*lib, "VRL_Close", n.close) && wez(*lib, "VRL_InsertDataBlock", n.insert) &&
-                    wez(*lib, "VRL_RemoveDataBlock", n.remove) &&
-                    wez(*lib, "VRL_Filter", n.filter) && wez(*lib, "VRL_GetReportLine", n.line) &&
-                    wez(*lib, "VRL_DateToLong", n.date) && wez(*lib, "VRL_GetVersion", n.version);
-    if (!ok) {
-        delete lib;
+    const bool ok = lib.load() && wez(lib, "VRL_Open", n.open) && wez(lib, "VRL_Close", n.close) &&
+                    wez(lib, "VRL_InsertDataBlock", n.insert) &&
+                    wez(lib, "VRL_RemoveDataBlock", n.remove) && wez(lib, "VRL_Filter", n.filter) &&
+                    wez(lib, "VRL_GetReportLine", n.line) && wez(lib, "VRL_DateToLong", n.date) &&
+                    wez(lib, "VRL_GetVersion", n.version);
+    if (!ok)
         return false;
-    }
     f = n;
     return true;
 }
@@ -71,7 +70,8 @@ void Close(int32_t uchwyt) {
 uint8_t InsertDataBlock(int32_t uchwyt, const QString& sciezka, int32_t pozycja) {
     if (!f.insert || uchwyt == 0)
         return brakSilnika;
-    QByteArray bufor = kv::toAnsi(sciezka);
+    // A path goes to the engine's file opening as the platform's file names are encoded.
+    QByteArray bufor = QFile::encodeName(sciezka);
     return f.insert(uchwyt, bufor.data(), pozycja);
 }
 

@@ -42,7 +42,8 @@ struct XZmienne {
     // own folder and the engine library in it. Tests point these elsewhere.
     QString katalogStartowy;
     QString bibliotekaRaportu;
-    // Name under which a running device manager takes requests to come to the front.
+    // Name under which a running device manager takes requests to come to the front;
+    // empty: the device manager's own name for the program folder.
     QString serwerKolvara;
     // How long the splash window stays, in milliseconds.
     int czasPowitania = 1000;

@@ -167,10 +167,7 @@ bool frmRoot::Form_Load(const QString& argument) {
     QCoreApplication::processEvents();
 
     wypelnijListeDrukarek();
-    for (QWidget* w : {static_cast<QWidget*>(cmdDrukuj), static_cast<QWidget*>(Lista),
-                       static_cast<QWidget*>(txtFiltr), static_cast<QWidget*>(cmdFiltr),
-                       static_cast<QWidget*>(cmdFiltr2), static_cast<QWidget*>(HScroll),
-                       static_cast<QWidget*>(VScroll)})
+    for (QWidget* w : kontrolkiDanych())
         w->setEnabled(false);
     X.katalogProgramu = kv::joinPath(katalogBazowy(), QString());
     X.odczytyWybrane.clear();
@@ -222,18 +219,27 @@ bool frmRoot::Form_Load(const QString& argument) {
     return true;
 }
 
+// The controls that work only with readouts loaded.
+QList<QWidget*> frmRoot::kontrolkiDanych() const {
+    return {cmdDrukuj, Lista, txtFiltr, cmdFiltr, cmdFiltr2, HScroll, VScroll};
+}
+
 void frmRoot::Form_Activate() {
     ulozOkno();
     const bool dane = X.daneWczytane;
-    for (QWidget* w : {static_cast<QWidget*>(cmdDrukuj), static_cast<QWidget*>(Lista),
-                       static_cast<QWidget*>(txtFiltr), static_cast<QWidget*>(cmdFiltr),
-                       static_cast<QWidget*>(cmdFiltr2), static_cast<QWidget*>(HScroll),
-                       static_cast<QWidget*>(VScroll)})
+    for (QWidget* w : kontrolkiDanych())
         w->setEnabled(dane);
     if (!dane) {
         HScroll->setMaximum(0);
         VScroll->setMaximum(0);
     }
+}
+
+// The first show and the return from a modal window count as activations also
+// where no window manager activates the window.
+void frmRoot::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    Form_Activate();
 }
 
 void frmRoot::changeEvent(QEvent* e) {
@@ -283,8 +289,9 @@ void frmRoot::cmdKolvar_Click() {
 #else
     const QString program = kv::resolveName(katalogBazowy(), QStringLiteral("kolvex"));
 #endif
-    const QString serwer =
-        X.serwerKolvara.isEmpty() ? Platforma::domyslnySerwerKolvara() : X.serwerKolvara;
+    const QString serwer = X.serwerKolvara.isEmpty()
+                               ? Platforma::domyslnySerwerKolvara(katalogBazowy())
+                               : X.serwerKolvara;
     if (X.zadanieKolvara != 0) {
         if (Platforma::dziala(X.zadanieKolvara)) {
             Platforma::przywolaj(serwer);
@@ -300,6 +307,9 @@ void frmRoot::cmdKolvar_Click() {
 }
 
 void frmRoot::cmdAbout_Click() {
-    frmAbout okno(this);
-    okno.exec();
+    {
+        frmAbout okno(this);
+        okno.exec();
+    }
+    Form_Activate();
 }

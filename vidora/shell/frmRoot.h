@@ -75,10 +75,12 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* obiekt, QEvent* zdarzenie) override;
 
 private:
     void zbudujKontrolki();
+    QList<QWidget*> kontrolkiDanych() const;
     void zakonczProgram();
     void zamknijSilnik();
     void ustawZakresy();

@@ -34,7 +34,7 @@ QString VidoraTest::dodajOdczyt(const QString& dzien, const QString& plik,
 QStringList VidoraTest::wywolania(const QString& prefix) const {
     QStringList out;
     for (int i = 0; i < FAKE_CallCount(); ++i) {
-        const QString c = QString::fromLocal8Bit(FAKE_Call(i));
+        const QString c = QFile::decodeName(FAKE_Call(i));
         if (prefix.isEmpty() || c.startsWith(prefix + u' '))
             out << c;
     }

@@ -1,0 +1,98 @@
+// Page refill of the grid (1,000 and 1,000,000 report lines) and the scan of an
+// archive of 10,000 readouts. Run: build/bench/vidora/bench_vidora
+#include "Archiwum.h"
+#include "Raport.h"
+#include "XZmienne.h"
+#include "fakevorlib.h"
+#include "frmRoot.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Refill at pages spread over the whole report, with the stand-in engine's made-up lines.
+void BM_PageRefill(benchmark::State& state) {
+    const int linie = static_cast<int>(state.range(0));
+    QTemporaryDir katalog;
+    X = XZmienne{};
+    X.katalogStartowy = katalog.path();
+    X.bibliotekaRaportu = QStringLiteral(FAKE_VORLIB);
+    X.czasPowitania = 0;
+    FAKE_Reset();
+    FAKE_SetLines(linie);
+    QFile plik(katalog.filePath(QStringLiteral("a.DAT")));
+    plik.open(QIODevice::WriteOnly);
+    plik.write("x\r\n");
+    plik.close();
+    frmRoot okno;
+    if (!okno.Form_Load(plik.fileName())) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    okno.resize(800, 600);
+    okno.show();
+    const int M = okno.VScroll->maximum();
+    int64_t strony = 0;
+    int v = 0;
+    const int64_t przed = FAKE_LineCalls();
+    for (auto _ : state) {
+        okno.pokazStrone(v, 0, X.liczbaLinii);
+        v = (v + 7919) % (M + 1);
+        ++strony;
+    }
+    state.counters["rows_R"] = okno.liczbaWierszy();
+    state.counters["engine_calls_per_refill"] =
+        static_cast<double>(FAKE_LineCalls() - przed) / static_cast<double>(strony);
+}
+BENCHMARK(BM_PageRefill)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// Scan and sort of 10,000 readouts in 100 day folders, with the real engine's date keys.
+void BM_ScanArchive(benchmark::State& state) {
+    QTemporaryDir katalog;
+    X = XZmienne{};
+    X.katalogProgramu = katalog.path() + u'/';
+    if (!Raport::zaladuj(QStringLiteral(REAL_VORLIB))) {
+        state.SkipWithError("engine not loaded");
+        return;
+    }
+    // Days made newest first, times in a scrambled order, so that the sort has work to do.
+    for (int d = 99; d >= 0; --d) {
+        const QString dzien =
+            katalog.filePath(QStringLiteral("KOLVEX.ARC/") +
+                             QDate(2020, 1, 1).addDays(d * 3).toString(QStringLiteral("yyyyMMdd")));
+        QDir().mkpath(dzien);
+        for (int i = 0; i < 100; ++i) {
+            const int s = (i * 7919) % 86400;
+            QFile(dzien + QStringLiteral("/%1%2%3.DAT")
+                              .arg(s / 3600, 2, 10, QChar(u'0'))
+                              .arg(s / 60 % 60, 2, 10, QChar(u'0'))
+                              .arg(s % 60, 2, 10, QChar(u'0')))
+                .open(QIODevice::WriteOnly);
+        }
+    }
+    for (auto _ : state) {
+        QVector<Odczyt> lista;
+        benchmark::DoNotOptimize(przegladajArchiwum(lista));
+        if (lista.size() != 10000)
+            state.SkipWithError("wrong count");
+    }
+}
+BENCHMARK(BM_ScanArchive)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
