@@ -44,7 +44,7 @@ fi
 
 echo "Reading the Kolvar: kolvex READ"
 (cd "$bin" && KV3_PORT1="$link" ./kolvex READ -O) || true
-echo "kolvex.rsl: $(tr -d '\r' <"$bin/kolvex.rsl")"
+echo "kolvex.rsl: $(iconv -f CP1250 -t UTF-8 "$bin/kolvex.rsl" | tr -d "\r")"
 
 archive=$(ls -t "$bin"/KOLVEX.ARC/*/*.DAT | head -n 1)
 echo "Target file:  $bin/KOLVEX.DAT ($(stat -c %s "$bin/KOLVEX.DAT") bytes)"

@@ -14,10 +14,10 @@
 #include "diaUstawieniaProgramu.h"
 #include "frmAbout.h"
 #include "kv3.h"
+#include "kvinstance.h"
 #include "kvpaths.h"
 
 #include <QCloseEvent>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -50,7 +50,8 @@ void odpowiadajNaProsby(QLocalServer* serwer) {
             QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
                 const QByteArray prosba = s->readAll();
                 auto* glowne = oknoJesliJest<frmMenuGlowne>();
-                if (prosba.contains("POKAZ") && glowne && glowne->isVisible()) {
+                if (prosba.contains(QByteArray(kv::kolvexShowRequest).trimmed()) && glowne &&
+                    glowne->isVisible()) {
                     glowne->showNormal();
                     glowne->raise();
                     glowne->activateWindow();
@@ -63,18 +64,7 @@ void odpowiadajNaProsby(QLocalServer* serwer) {
 } // namespace
 
 QString nazwaSerweraInstancji(const QString& katalogRoboczy) {
-    QString katalog = QFileInfo(katalogRoboczy).canonicalFilePath();
-    if (katalog.isEmpty())
-        katalog = QDir::cleanPath(QDir(katalogRoboczy).absolutePath());
-#ifdef Q_OS_WIN
-    katalog = katalog.toLower();
-#endif
-    QString uzytkownik = qEnvironmentVariable("USER");
-    if (uzytkownik.isEmpty())
-        uzytkownik = qEnvironmentVariable("USERNAME");
-    const QByteArray klucz = uzytkownik.toUtf8() + '\0' + katalog.toUtf8();
-    const QByteArray skrot = QCryptographicHash::hash(klucz, QCryptographicHash::Sha1).toHex();
-    return QStringLiteral("kolvex-") + QString::fromLatin1(skrot.left(16));
+    return kv::kolvexServerName(katalogRoboczy);
 }
 
 bool innaKopiaDziala(const QString& katalogRoboczy) {
@@ -86,7 +76,7 @@ bool innaKopiaDziala(const QString& katalogRoboczy) {
     QLocalSocket gniazdo;
     gniazdo.connectToServer(nazwa);
     if (gniazdo.waitForConnected(1000)) {
-        gniazdo.write("POKAZ\n");
+        gniazdo.write(kv::kolvexShowRequest);
         gniazdo.waitForBytesWritten(1000);
         gniazdo.disconnectFromServer();
         return true;

@@ -1,6 +1,7 @@
 #include "Platforma.h"
 
-#include <QCryptographicHash>
+#include "kvinstance.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,25 +60,13 @@ void przywolaj(const QString& serwer) {
     gniazdo.connectToServer(serwer);
     if (!gniazdo.waitForConnected(500))
         return;
-    gniazdo.write("POKAZ\n");
+    gniazdo.write(kv::kolvexShowRequest);
     gniazdo.waitForBytesWritten(500);
     gniazdo.disconnectFromServer();
 }
 
 QString domyslnySerwerKolvara(const QString& katalogRoboczy) {
-    // The device manager's own naming: user and canonical working folder, hashed.
-    QString katalog = QFileInfo(katalogRoboczy).canonicalFilePath();
-    if (katalog.isEmpty())
-        katalog = QDir::cleanPath(QDir(katalogRoboczy).absolutePath());
-#if defined(Q_OS_WIN)
-    katalog = katalog.toLower();
-#endif
-    QString uzytkownik = qEnvironmentVariable("USER");
-    if (uzytkownik.isEmpty())
-        uzytkownik = qEnvironmentVariable("USERNAME");
-    const QByteArray klucz = uzytkownik.toUtf8() + '\0' + katalog.toUtf8();
-    const QByteArray skrot = QCryptographicHash::hash(klucz, QCryptographicHash::Sha1).toHex();
-    return QStringLiteral("kolvex-") + QString::fromLatin1(skrot.left(16));
+    return kv::kolvexServerName(katalogRoboczy);
 }
 
 } // namespace Platforma
