@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     // The program ends only where it says so, never because a dialog was the last window.
     app.setQuitOnLastWindowClosed(false);
     basZmienne.liniaKomend = QCoreApplication::arguments().mid(1).join(u' ');
-    const int kod = frmMenuGlowne::uruchom() ? app.exec() : 0;
+    const int kod = frmMenuGlowne::uruchom() ? uruchomPetleProgramu() : 0;
     usunOkna();
     return kod;
 }

@@ -87,7 +87,8 @@ diaUstawieniaProgramu::diaUstawieniaProgramu() {
     CommonDialog = new QFileDialog(this, QStringLiteral("Wybierz przeglądarkę..."));
     CommonDialog->setObjectName(QStringLiteral("CommonDialog"));
     CommonDialog->setOption(QFileDialog::DontUseNativeDialog);
-    CommonDialog->setFileMode(QFileDialog::ExistingFile);
+    // As the original open dialog: a typed name need not exist (the viewer start reports it).
+    CommonDialog->setFileMode(QFileDialog::AnyFile);
     // Programs off Windows have no extension, so every file can be shown too.
     CommonDialog->setNameFilters(
         {QStringLiteral("Pliki wykonywalne (*.exe)"), QStringLiteral("Wszystkie pliki (*)")});
@@ -96,13 +97,11 @@ diaUstawieniaProgramu::diaUstawieniaProgramu() {
     chkAutomat->setObjectName(QStringLiteral("chkAutomat"));
     chkAutomat->setToolTip(QStringLiteral("Wywoływać przeglądarkę danych po imporcie z Kolvara?"));
 
-    cmdZapisz = new QPushButton(QStringLiteral("&Zapisz"), this);
-    cmdZapisz->setObjectName(QStringLiteral("cmdZapisz"));
-    cmdZapisz->setToolTip(QStringLiteral("Zapisanie ustawień do pliku konfiguracyjnego"));
+    cmdZapisz = przyciskKolvex(this, QStringLiteral("cmdZapisz"), QStringLiteral("&Zapisz"),
+                               QStringLiteral("Zapisanie ustawień do pliku konfiguracyjnego"));
     cmdZapisz->setAutoDefault(false);
-    cmdIgnoruj = new QPushButton(QStringLiteral("&Ignoruj"), this);
-    cmdIgnoruj->setObjectName(QStringLiteral("cmdIgnoruj"));
-    cmdIgnoruj->setToolTip(
+    cmdIgnoruj = przyciskKolvex(
+        this, QStringLiteral("cmdIgnoruj"), QStringLiteral("&Ignoruj"),
         QStringLiteral("Zamknięcie okna  Ustawienia programu  - bez zapisu konfiguracji"));
     cmdIgnoruj->setDefault(true);
 

@@ -11,12 +11,8 @@
 DiaKoniec::DiaKoniec() {
     setObjectName(QStringLiteral("DiaKoniec"));
     setWindowTitle(QStringLiteral("Pytanie..."));
-    cmdTak = new QPushButton(QStringLiteral("&Tak"), this);
-    cmdTak->setObjectName(QStringLiteral("cmdTak"));
-    cmdNie = new QPushButton(QStringLiteral("&Nie"), this);
-    cmdNie->setObjectName(QStringLiteral("cmdNie"));
-    dodajPomocF1(cmdTak);
-    dodajPomocF1(cmdNie);
+    cmdTak = przyciskKolvex(this, QStringLiteral("cmdTak"), QStringLiteral("&Tak"));
+    cmdNie = przyciskKolvex(this, QStringLiteral("cmdNie"), QStringLiteral("&Nie"));
     connect(cmdTak, &QPushButton::clicked, this, [this] {
         hide();
         zamknijPolaczenie();
@@ -24,16 +20,9 @@ DiaKoniec::DiaKoniec() {
     });
     connect(cmdNie, &QPushButton::clicked, this, &QWidget::hide);
 
-    auto* gora = new QHBoxLayout;
-    gora->addWidget(obrazek(QStyle::SP_MessageBoxQuestion));
-    gora->addWidget(etykieta(QStringLiteral("lblPytanie"), QStringLiteral("Zakończyć program?")),
-                    1);
-    auto* dol = new QHBoxLayout;
-    dol->addWidget(cmdTak);
-    dol->addWidget(cmdNie);
-    auto* uklad = new QVBoxLayout(this);
-    uklad->addLayout(gora);
-    uklad->addLayout(dol);
+    ulozKomunikat(QStyle::SP_MessageBoxQuestion,
+                  etykieta(QStringLiteral("lblPytanie"), QStringLiteral("Zakończyć program?")),
+                  {cmdTak, cmdNie});
 }
 
 QAbstractButton* DiaKoniec::przyciskBezEkranu() {

@@ -5,8 +5,21 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QPushButton* przyciskKolvex(QWidget* rodzic, const QString& nazwa, const QString& tekst,
+                            const QString& podpowiedz) {
+    auto* p = new QPushButton(tekst, rodzic);
+    p->setObjectName(nazwa);
+    if (!podpowiedz.isEmpty())
+        p->setToolTip(podpowiedz);
+    dodajPomocF1(p);
+    return p;
+}
 
 OknoKolvex::OknoKolvex(QWidget* parent) : QDialog(parent) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -30,6 +43,21 @@ QLabel* OknoKolvex::obrazek(QStyle::StandardPixmap ikona) {
     l->setPixmap(style()->standardIcon(ikona).pixmap(32, 32));
     l->setAlignment(Qt::AlignTop);
     return l;
+}
+
+void OknoKolvex::ulozKomunikat(QStyle::StandardPixmap ikona, QWidget* tresc,
+                               std::initializer_list<QPushButton*> przyciski) {
+    auto* gora = new QHBoxLayout;
+    gora->addWidget(obrazek(ikona));
+    gora->addWidget(tresc, 1);
+    auto* dol = new QHBoxLayout;
+    dol->addStretch();
+    for (QPushButton* p : przyciski)
+        dol->addWidget(p);
+    dol->addStretch();
+    auto* uklad = new QVBoxLayout(this);
+    uklad->addLayout(gora);
+    uklad->addLayout(dol);
 }
 
 void OknoKolvex::zaladujRaz() {

@@ -8,6 +8,11 @@
 
 class QAbstractButton;
 class QLabel;
+class QPushButton;
+
+// A button named as its control, with its tool tip and F1 help.
+QPushButton* przyciskKolvex(QWidget* rodzic, const QString& nazwa, const QString& tekst,
+                            const QString& podpowiedz = {});
 
 class OknoKolvex : public QDialog {
 public:
@@ -34,6 +39,9 @@ protected:
     void bezPrzyciskowRamki();
     QLabel* etykieta(const QString& nazwa, const QString& tekst = {});
     QLabel* obrazek(QStyle::StandardPixmap ikona);
+    // The message layout: a picture beside the text, the buttons centred below.
+    void ulozKomunikat(QStyle::StandardPixmap ikona, QWidget* tresc,
+                       std::initializer_list<QPushButton*> przyciski);
 
 private:
     bool zaladowany_ = false;

@@ -207,7 +207,8 @@ void zamknijPolaczenie() {
 
 QString znajdzProgram(const QString& nazwa) {
     if (nazwa.contains(u'/') || nazwa.contains(u'\\')) {
-        const QFileInfo fi(QDir::fromNativeSeparators(nazwa));
+        // The configuration holds the path in upper case: match it without regard to case.
+        const QFileInfo fi(kv::resolvePath(katalogProgramu(), nazwa));
         return fi.isFile() && fi.isExecutable() ? fi.absoluteFilePath() : QString();
     }
     // The program folder first, as the system's program search does; names
@@ -288,8 +289,21 @@ void usunOkna() {
     }
 }
 
+namespace {
+bool petlaProgramu = false;
+}
+
+int uruchomPetleProgramu() {
+    petlaProgramu = true;
+    const int kod = QApplication::exec();
+    petlaProgramu = false;
+    return kod;
+}
+
 void zakonczProgram() {
     for (QWidget* w : QApplication::topLevelWidgets())
         w->hide();
-    QCoreApplication::exit(0);
+    // Only the program's own loop ends; leaving it also ends any dialog's loop.
+    if (petlaProgramu)
+        QCoreApplication::exit(0);
 }

@@ -82,5 +82,7 @@ template <class T> T* oknoJesliJest() {
     return wskaznikOkna<T>().data();
 }
 
-// Hides every window and leaves the event loop; the process then ends.
+// Runs the program's event loop until zakonczProgram.
+int uruchomPetleProgramu();
+// Hides every window and leaves the program's event loop; the process then ends.
 void zakonczProgram();

@@ -17,21 +17,13 @@ diaBlad::diaBlad() {
     lblRodzajBledu = etykieta(QStringLiteral("lblRodzajBledu"));
     lblRodzajBledu->setWordWrap(true);
     lblRodzajBledu->setMinimumWidth(320);
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK = przyciskKolvex(this, QStringLiteral("cmdOK"), QStringLiteral("OK"));
     cmdOK->setDefault(true);
-    dodajPomocF1(cmdOK);
     connect(cmdOK, &QPushButton::clicked, this, [this] {
         hide();
         basZmienne.bladKroku = 1;
     });
-
-    auto* gora = new QHBoxLayout;
-    gora->addWidget(obrazek(QStyle::SP_MessageBoxCritical));
-    gora->addWidget(lblRodzajBledu, 1);
-    auto* uklad = new QVBoxLayout(this);
-    uklad->addLayout(gora);
-    uklad->addWidget(cmdOK, 0, Qt::AlignHCenter);
+    ulozKomunikat(QStyle::SP_MessageBoxCritical, lblRodzajBledu, {cmdOK});
 }
 
 void diaBlad::Form_Load() {

@@ -23,17 +23,15 @@ diaOkienkoDecyzyjne::diaOkienkoDecyzyjne() {
     optTak->setObjectName(QStringLiteral("optTak"));
     Label1 = etykieta(QStringLiteral("Label1"),
                       QStringLiteral(" ze wszelkimi wyżej wymienionymi konsekwencjami."));
-    cmdKontynuuj = new QPushButton(QStringLiteral("&Kontynuuj"), this);
-    cmdKontynuuj->setObjectName(QStringLiteral("cmdKontynuuj"));
-    cmdKontynuuj->setToolTip(QStringLiteral("Potwierdzenie kasowania danych"));
+    cmdKontynuuj =
+        przyciskKolvex(this, QStringLiteral("cmdKontynuuj"), QStringLiteral("&Kontynuuj"),
+                       QStringLiteral("Potwierdzenie kasowania danych"));
     cmdKontynuuj->setAutoDefault(false);
-    cmdAnuluj = new QPushButton(QStringLiteral("&Anuluj"), this);
-    cmdAnuluj->setObjectName(QStringLiteral("cmdAnuluj"));
-    cmdAnuluj->setToolTip(QStringLiteral("Rezygnuj z kasowania danych"));
+    cmdAnuluj = przyciskKolvex(this, QStringLiteral("cmdAnuluj"), QStringLiteral("&Anuluj"),
+                               QStringLiteral("Rezygnuj z kasowania danych"));
     cmdAnuluj->setDefault(true);
-    for (QWidget* w : {static_cast<QWidget*>(optTak), static_cast<QWidget*>(optNie),
-                       static_cast<QWidget*>(cmdKontynuuj), static_cast<QWidget*>(cmdAnuluj)})
-        dodajPomocF1(w);
+    dodajPomocF1(optTak);
+    dodajPomocF1(optNie);
 
     connect(optTak, &QRadioButton::toggled, this, [this](bool on) {
         if (on)

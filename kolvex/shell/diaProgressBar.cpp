@@ -19,11 +19,9 @@ diaProgressBar::diaProgressBar() {
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setRange(0, 100);
     ProgressBar->setMinimumWidth(300);
-    cmdPrzerwij = new QPushButton(QStringLiteral("&Przerwij"), this);
-    cmdPrzerwij->setObjectName(QStringLiteral("cmdPrzerwij"));
-    cmdPrzerwij->setToolTip(QStringLiteral("Przerwanie odczytu"));
+    cmdPrzerwij = przyciskKolvex(this, QStringLiteral("cmdPrzerwij"), QStringLiteral("&Przerwij"),
+                                 QStringLiteral("Przerwanie odczytu"));
     cmdPrzerwij->setDefault(true);
-    dodajPomocF1(cmdPrzerwij);
     connect(cmdPrzerwij, &QPushButton::clicked, this, [] {
         auto& pytanie = okno<diaPytanie>();
         pytanie.lblKomunikat->setText(QStringLiteral("Chcesz przerwać odczyt z bufora?"));

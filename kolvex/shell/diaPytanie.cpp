@@ -14,13 +14,9 @@ diaPytanie::diaPytanie() {
     setWindowTitle(QStringLiteral("Zapytanie..."));
     setModal(false);
     lblKomunikat = etykieta(QStringLiteral("lblKomunikat"));
-    cmdTak = new QPushButton(QStringLiteral("&Tak"), this);
-    cmdTak->setObjectName(QStringLiteral("cmdTak"));
-    cmdNie = new QPushButton(QStringLiteral("&Nie"), this);
-    cmdNie->setObjectName(QStringLiteral("cmdNie"));
+    cmdTak = przyciskKolvex(this, QStringLiteral("cmdTak"), QStringLiteral("&Tak"));
+    cmdNie = przyciskKolvex(this, QStringLiteral("cmdNie"), QStringLiteral("&Nie"));
     cmdNie->setDefault(true);
-    dodajPomocF1(cmdTak);
-    dodajPomocF1(cmdNie);
     connect(cmdTak, &QPushButton::clicked, this, [this] {
         basZmienne.odpowiedzPytania = QStringLiteral("TAK");
         hide();
@@ -30,18 +26,7 @@ diaPytanie::diaPytanie() {
         basZmienne.odpowiedzPytania = QStringLiteral("NIE");
         hide();
     });
-
-    auto* gora = new QHBoxLayout;
-    gora->addWidget(obrazek(QStyle::SP_MessageBoxQuestion));
-    gora->addWidget(lblKomunikat, 1);
-    auto* dol = new QHBoxLayout;
-    dol->addStretch();
-    dol->addWidget(cmdTak);
-    dol->addWidget(cmdNie);
-    dol->addStretch();
-    auto* uklad = new QVBoxLayout(this);
-    uklad->addLayout(gora);
-    uklad->addLayout(dol);
+    ulozKomunikat(QStyle::SP_MessageBoxQuestion, lblKomunikat, {cmdTak, cmdNie});
 }
 
 void diaPytanie::pokaz() {

@@ -20,10 +20,8 @@ frmAbout::frmAbout() {
     lblTitle->setFont(f);
     lblVersion =
         etykieta(QStringLiteral("lblVersion"), QStringLiteral("Moduł komunikacyjny wersja 3.0.00"));
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK = przyciskKolvex(this, QStringLiteral("cmdOK"), QStringLiteral("OK"));
     cmdOK->setDefault(true);
-    dodajPomocF1(cmdOK);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(200);

@@ -1,6 +1,7 @@
 #include "frmMenuGlowne.h"
 
 #include "DiaKoniec.h"
+#include "OknoKolvex.h"
 #include "basIloscPamieci.h"
 #include "basKonfiguracjaSave.h"
 #include "basLiniaKomend.h"
@@ -19,13 +20,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPushButton>
-#include <QShortcut>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,11 +37,8 @@ namespace {
 
 QPushButton* przycisk(QWidget* rodzic, const char* nazwa, const QString& tekst,
                       const QString& podpowiedz) {
-    auto* p = new QPushButton(tekst, rodzic);
-    p->setObjectName(QLatin1String(nazwa));
-    p->setToolTip(podpowiedz);
+    QPushButton* p = przyciskKolvex(rodzic, QLatin1String(nazwa), tekst, podpowiedz);
     p->setMinimumWidth(220);
-    dodajPomocF1(p);
     return p;
 }
 
@@ -139,9 +139,6 @@ frmMenuGlowne::frmMenuGlowne() {
     connect(Koniec, &QPushButton::clicked, this, &frmMenuGlowne::Koniec_Click);
     connect(timStay, &QTimer::timeout, this,
             [] { basZmienne.wynikBiblioteki = kv3::Stay(basZmienne.uchwytPolaczenia); });
-    // Koniec is the window's cancel button.
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, Koniec, &QPushButton::click);
 
     auto* obraz = new QLabel(this);
     obraz->setObjectName(QStringLiteral("Picture1"));
@@ -174,6 +171,9 @@ bool frmMenuGlowne::uruchom() {
     glowne.timStay->stop();
     if (wykonajLinieKomend())
         return false;
+    glowne.adjustSize();
+    if (const QScreen* ekran = QGuiApplication::primaryScreen())
+        glowne.move(ekran->availableGeometry().center() - glowne.rect().center());
     glowne.show();
     glowne.repaint();
     return true;
@@ -262,6 +262,15 @@ bool frmMenuGlowne::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate)
         naprzodDialogi();
     return QWidget::event(e);
+}
+
+void frmMenuGlowne::keyPressEvent(QKeyEvent* e) {
+    // Koniec is the window's cancel button.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        Koniec->click();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void frmMenuGlowne::mousePressEvent(QMouseEvent* e) {

@@ -42,6 +42,7 @@ protected:
     void changeEvent(QEvent* e) override;
     bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void naprzodDialogi();

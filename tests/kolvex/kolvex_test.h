@@ -8,13 +8,34 @@
 #include "kvtext.h"
 #include "modal.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+// Presses a key (Enter, Esc) in the next modal dialog.
+inline void klawiszWNastepnym(Qt::Key klawisz) {
+    auto* t = new QTimer;
+    QPointer<QWidget> przed = QApplication::activeModalWidget();
+    QObject::connect(t, &QTimer::timeout, t, [t, klawisz, przed] {
+        if (QWidget* m = QApplication::activeModalWidget(); m && m != przed && m->isVisible()) {
+            t->stop();
+            t->deleteLater();
+            QTest::keyClick(m, klawisz);
+        }
+    });
+    t->start(5);
+}
 
 // Records the URLs the program asks the system to open.
 class OdbiorcaUrl : public QObject {

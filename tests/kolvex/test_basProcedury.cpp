@@ -12,23 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
-#include <QTimer>
 
 namespace {
-
-// Presses a key in the next modal dialog (Enter, Esc).
-void klawiszWNastepnym(Qt::Key klawisz) {
-    auto* t = new QTimer;
-    QObject::connect(t, &QTimer::timeout, t, [t, klawisz] {
-        if (QWidget* m = QApplication::activeModalWidget(); m && m->isVisible()) {
-            t->stop();
-            t->deleteLater();
-            QTest::keyClick(m, klawisz);
-        }
-    });
-    t->start(5);
-}
 
 struct Wiersz {
     int status;

@@ -1,0 +1,284 @@
+// The main window, start-up and ending, the About window, the viewer start and F1.
+#include "kolvex_test.h"
+
+#include "DiaKoniec.h"
+#include "basKonfiguracjaSave.h"
+#include "diaBlad.h"
+#include "diaInformacja.h"
+#include "diaOkienkoDecyzyjne.h"
+#include "diaProgressBar.h"
+#include "diaPytanie.h"
+#include "diaUstawieniaProgramu.h"
+#include "frmAbout.h"
+#include "frmMenuGlowne.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// Makes the current directory a folder of the test's for as long as it lives.
+struct BiezacyKatalog {
+    QString poprzedni = QDir::currentPath();
+    explicit BiezacyKatalog(const QString& k) { QDir::setCurrent(k); }
+    ~BiezacyKatalog() { QDir::setCurrent(poprzedni); }
+};
+
+QString bladPo(const std::function<void()>& dzialanie) {
+    QString tekst;
+    kvtest::answerNextModal(QStringLiteral("cmdOK"), [&](QWidget* w) {
+        tekst = w->findChild<QLabel*>(QStringLiteral("lblRodzajBledu"))->text();
+    });
+    dzialanie();
+    return tekst;
+}
+
+} // namespace
+
+using MenuGlowne = KolvexTest;
+
+TEST_F(MenuGlowne, StartsWithoutDeviceCallsAndTheTimerOff) {
+    falszywaBiblioteka();
+    BiezacyKatalog katalog(robocze.path());
+    ASSERT_TRUE(frmMenuGlowne::uruchom());
+    auto& glowne = okno<frmMenuGlowne>();
+    EXPECT_TRUE(glowne.isVisible());
+    EXPECT_EQ(glowne.windowTitle(), QStringLiteral("Kolvar"));
+    EXPECT_FALSE(glowne.timStay->isActive());
+    EXPECT_EQ(glowne.timStay->interval(), 10000);
+    EXPECT_EQ(licznik("wszystkie"), 0);
+    EXPECT_EQ(QDir(basZmienne.katalogRoboczy), QDir(robocze.path()));
+    EXPECT_EQ(basZmienne.programPrzegladarki, QStringLiteral("vidora.exe"));
+    EXPECT_EQ(glowne.Koniec->text(), QStringLiteral("&Zakończenie programu"));
+    EXPECT_EQ(glowne.Odczyt->toolTip(), QStringLiteral("Przeniesienie danych z Kolvara do pliku"));
+}
+
+TEST_F(MenuGlowne, SecondCopyInTheSameFolderIsRefused) {
+    EXPECT_FALSE(innaKopiaDziala(robocze.path()));
+    EXPECT_TRUE(innaKopiaDziala(robocze.path()));
+    EXPECT_FALSE(innaKopiaDziala(program.path()));
+    EXPECT_NE(nazwaSerweraInstancji(robocze.path()), nazwaSerweraInstancji(program.path()));
+}
+
+TEST_F(MenuGlowne, SecondProcessEndsSilentlyAndTheFirstRunsOn) {
+    const QString exe = QStringLiteral(KV_BIN_DIR "/kolvex");
+    // No display at all, as under cron: the program must pick a platform by itself.
+    QProcessEnvironment bezEkranu = QProcessEnvironment::systemEnvironment();
+    for (const char* zmienna : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        bezEkranu.remove(QString::fromLatin1(zmienna));
+    QProcess pierwszy;
+    pierwszy.setProcessEnvironment(bezEkranu);
+    pierwszy.setWorkingDirectory(robocze.path());
+    pierwszy.start(exe, {});
+    ASSERT_TRUE(pierwszy.waitForStarted());
+    const QString nazwa = nazwaSerweraInstancji(robocze.path());
+    EXPECT_TRUE(kvtest::waitFor([&] {
+        QLocalSocket s;
+        s.connectToServer(nazwa);
+        return s.waitForConnected(100);
+    }));
+
+    QProcess drugi;
+    drugi.setProcessEnvironment(bezEkranu);
+    drugi.setWorkingDirectory(robocze.path());
+    drugi.start(exe, {});
+    EXPECT_TRUE(drugi.waitForFinished(10000));
+    EXPECT_EQ(drugi.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(drugi.exitCode(), 0);
+    EXPECT_TRUE(drugi.readAllStandardOutput().isEmpty());
+    EXPECT_FALSE(QFile::exists(wRoboczym("kolvex.rsl")));
+    EXPECT_EQ(pierwszy.state(), QProcess::Running);
+    pierwszy.kill();
+    pierwszy.waitForFinished();
+}
+
+TEST_F(MenuGlowne, CloseBoxEndsWithoutAskingKoniecAsks) {
+    falszywaBiblioteka();
+    auto& glowne = okno<frmMenuGlowne>();
+    glowne.show();
+
+    kvtest::answerNextModal(QStringLiteral("cmdNie"), [](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Pytanie..."));
+    });
+    glowne.Koniec->click();
+    EXPECT_TRUE(glowne.isVisible());
+    EXPECT_EQ(licznik("Close"), 0);
+
+    // Esc is the window's cancel button.
+    kvtest::answerNextModal(QStringLiteral("cmdNie"));
+    QTest::keyClick(&glowne, Qt::Key_Escape);
+    EXPECT_TRUE(kvtest::allModalsAnswered());
+
+    kvtest::answerNextModal(QStringLiteral("cmdTak"));
+    glowne.Koniec->click();
+    EXPECT_FALSE(glowne.isVisible());
+    EXPECT_EQ(licznik("Disconnect"), 1);
+    EXPECT_EQ(licznik("Close"), 1);
+
+    glowne.show();
+    okno<DiaKoniec>().hide();
+    glowne.close();
+    EXPECT_FALSE(glowne.isVisible());
+    EXPECT_FALSE(okno<DiaKoniec>().isVisible());
+    EXPECT_EQ(licznik("Close"), 2);
+}
+
+TEST_F(MenuGlowne, ProgressFollowsTheMainWindowWhileShown) {
+    auto& glowne = okno<frmMenuGlowne>();
+    glowne.show();
+    pokazPostep(QStringLiteral("Odczyt"));
+    glowne.showMinimized();
+    EXPECT_FALSE(okno<diaProgressBar>().isVisible());
+    glowne.showNormal();
+    EXPECT_TRUE(okno<diaProgressBar>().isVisible());
+    ukryjPostep();
+    glowne.showMinimized();
+    glowne.showNormal();
+    EXPECT_FALSE(okno<diaProgressBar>().isVisible());
+}
+
+TEST_F(MenuGlowne, KeepAliveCallsStayWithTheHandle) {
+    falszywaBiblioteka();
+    basZmienne.wynikBiblioteki = 9;
+    auto& glowne = okno<frmMenuGlowne>();
+    glowne.timStay->setInterval(1);
+    glowne.timStay->start();
+    EXPECT_TRUE(kvtest::waitFor([&] { return licznik("Stay") >= 2; }));
+    EXPECT_EQ(basZmienne.wynikBiblioteki, 0);
+}
+
+TEST_F(MenuGlowne, AboutShowsTheLibraryVersion) {
+    EXPECT_EQ(frmAbout::tekstWersji(0x0000), QStringLiteral("Moduł komunikacyjny wersja 3.0.00"));
+    EXPECT_EQ(frmAbout::tekstWersji(0x0105), QStringLiteral("Moduł komunikacyjny wersja 3.1.05"));
+    EXPECT_EQ(frmAbout::tekstWersji(0x020A), QStringLiteral("Moduł komunikacyjny wersja 3.2.10"));
+
+    falszywaBiblioteka();
+    basZmienne.bladKroku = 1;
+    auto& glowne = okno<frmMenuGlowne>();
+    glowne.O_Programie->click();
+    auto* about = oknoJesliJest<frmAbout>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_FALSE(about->isModal());
+    EXPECT_TRUE(about->Timer1->isActive());
+    EXPECT_EQ(about->lblTitle->text(), QStringLiteral("Program wersja 3.2.00"));
+    EXPECT_EQ(about->lblVersion->text(), QStringLiteral("Moduł komunikacyjny wersja 3.1.05"));
+    EXPECT_EQ(basZmienne.wersjaBiblioteki, 0x0105);
+    EXPECT_EQ(basZmienne.bladKroku, 0);
+    about->cmdOK->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(oknoJesliJest<frmAbout>(), nullptr);
+}
+
+TEST_F(MenuGlowne, AboutWorksWithoutTheLibrary) {
+    okno<frmMenuGlowne>().O_Programie->click();
+    EXPECT_EQ(okno<frmAbout>().lblVersion->text(),
+              QStringLiteral("Moduł komunikacyjny wersja 3.0.00"));
+}
+
+using Przegladarka = KolvexTest;
+
+TEST_F(Przegladarka, MissingTargetIsReportedAndNothingStarts) {
+    auto& glowne = okno<frmMenuGlowne>();
+    EXPECT_EQ(bladPo([&] { glowne.Przeglad->click(); }),
+              QStringLiteral("Błąd podczas otwierania pliku. Brak pliku do przeglądania."));
+    EXPECT_EQ(basZmienne.bladKroku, 0);
+}
+
+TEST_F(Przegladarka, UnknownViewerIsReported) {
+    zapisz(wRoboczym("KOLVEX.DAT"), "dane");
+    zapisz(wRoboczym("KOLVEX.INI"), "Domyslna przegladarka:\r\nnie-ma-takiej.exe\r\n");
+    EXPECT_EQ(bladPo([] { okno<frmMenuGlowne>().Przeglad->click(); }),
+              QStringLiteral("Błąd podczas otwierania pliku. Nierozpoznana przeglądarka!"));
+    EXPECT_EQ(basZmienne.programPrzegladarki, QStringLiteral("NIE-MA-TAKIEJ.EXE"));
+}
+
+TEST_F(Przegladarka, ViewerBesideTheProgramGetsTheFullPathAsOneArgument) {
+    // A working folder with spaces, the target in other letter case than configured.
+    const QString katalog = wRoboczym("dane z kolvara");
+    ASSERT_TRUE(QDir().mkpath(katalog));
+    basZmienne.katalogRoboczy = katalog;
+    zapisz(QDir(katalog).filePath("kolvex.dat"), "dane");
+    zapisz(QDir(katalog).filePath("KOLVEX.INI"), "Domyslna przegladarka:\r\n*.exe\r\n");
+    const QString przegladarka = QDir(program.path()).filePath("vidora");
+    zapisz(przegladarka,
+           "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/argumenty\"\n");
+    QFile::setPermissions(przegladarka, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    okno<frmMenuGlowne>().Przeglad->click();
+    EXPECT_EQ(basZmienne.programPrzegladarki, QStringLiteral("vidora.exe"));
+    const QString wynik = QDir(program.path()).filePath("argumenty");
+    ASSERT_TRUE(kvtest::waitFor([&] { return czytaj(wynik).endsWith('\n'); }));
+    EXPECT_EQ(QString::fromUtf8(czytaj(wynik)),
+              QStringLiteral("1\n") + QDir(katalog).filePath("kolvex.dat") + u'\n');
+}
+
+TEST_F(Przegladarka, TargetOutsideTheWorkingFolderIsNotBrowsed) {
+    const QString inny = QDir(program.path()).filePath("KOLVEX.DAT");
+    zapisz(inny, "dane");
+    basZmienne.plikDocelowy = inny;
+    EXPECT_EQ(bladPo([] { uruchomPrzegladarke(); }),
+              QStringLiteral("Błąd podczas otwierania pliku. Brak pliku do przeglądania."));
+}
+
+using Pomoc = KolvexTest;
+
+TEST_F(Pomoc, F1OpensTheHelpPageOnEveryListedControl) {
+    wczytajKonfiguracje();
+    struct Okno {
+        QWidget* okno;
+        QStringList kontrolki;
+    };
+    const Okno okna[] = {
+        {&okno<frmMenuGlowne>(),
+         {"Odczyt", "Ilosc", "Kasowanie", "Przeglad", "Ustawienia_t", "Ustawienia_p", "O_Programie",
+          "Koniec"}},
+        {&okno<DiaKoniec>(), {"cmdTak", "cmdNie"}},
+        {&okno<frmAbout>(), {"cmdOK"}},
+        {&okno<diaBlad>(), {"cmdOK"}},
+        {&okno<diaInformacja>(), {"OKButton"}},
+        {&okno<diaPytanie>(), {"cmdTak", "cmdNie"}},
+        {&okno<diaProgressBar>(), {"cmdPrzerwij"}},
+        {&okno<diaOkienkoDecyzyjne>(), {"optTak", "optNie", "cmdKontynuuj", "cmdAnuluj"}},
+        {&okno<diaUstawieniaProgramu>(),
+         {"cboPorty", "cmbPredkoscTransmisji", "txtNazwaZbioru", "filPlikDocelowy", "optTak",
+          "txtPrzeglad", "cmdOpen", "chkAutomat", "cmdZapisz", "cmdIgnoruj"}},
+    };
+    const QUrl strona = QUrl::fromLocalFile(QDir(program.path()).filePath("HTML/OBSLUGA.HTM"));
+    for (const Okno& o : okna) {
+        QList<QWidget*> cele{o.okno};
+        for (const QString& nazwa : o.kontrolki) {
+            auto* w = o.okno->findChild<QWidget*>(nazwa);
+            ASSERT_NE(w, nullptr) << nazwa.toStdString();
+            cele << w;
+        }
+        for (QWidget* w : cele) {
+            for (Qt::KeyboardModifiers m :
+                 {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier}) {
+                url.otwarte.clear();
+                QKeyEvent puszczony(QEvent::KeyRelease, Qt::Key_F1, m);
+                QCoreApplication::sendEvent(w, &puszczony);
+                EXPECT_EQ(url.otwarte, QList<QUrl>{strona})
+                    << o.okno->objectName().toStdString() << "/" << w->objectName().toStdString();
+            }
+        }
+    }
+    url.otwarte.clear();
+    QKeyEvent f2(QEvent::KeyRelease, Qt::Key_F2, Qt::NoModifier);
+    QCoreApplication::sendEvent(okno<frmMenuGlowne>().Odczyt, &f2);
+    EXPECT_TRUE(url.otwarte.isEmpty());
+}
+
+TEST_F(Pomoc, OptNieOfTheSettingsHasNoHelp) {
+    wczytajKonfiguracje();
+    QWidget* optNie = okno<diaUstawieniaProgramu>().findChild<QWidget*>(QStringLiteral("optNie"));
+    ASSERT_NE(optNie, nullptr);
+    QKeyEvent puszczony(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(optNie, &puszczony);
+    EXPECT_TRUE(url.otwarte.isEmpty());
+}

@@ -1,0 +1,298 @@
+// KOLVEX.INI and the program-settings dialog.
+#include "kolvex_test.h"
+
+#include "basKonfiguracjaSave.h"
+#include "diaOkienkoDecyzyjne.h"
+#include "diaUstawieniaProgramu.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+
+struct Ustawienia {
+    QString port = QStringLiteral("COM1");
+    int numer = 1;
+    QString predkosc = QStringLiteral("9600");
+    int indeks = 0;
+    QString plik = QStringLiteral("KOLVEX.DAT");
+    QString dopisywanie = QStringLiteral("NIE");
+    QString przegladarka = QStringLiteral("VIDORA.EXE");
+    QString automat = QStringLiteral("NIE");
+};
+
+void sprawdz(const Ustawienia& u) {
+    const auto& z = basZmienne;
+    EXPECT_EQ(z.nazwaPortu, u.port);
+    EXPECT_EQ(z.numerPortu, u.numer);
+    EXPECT_EQ(z.predkoscTransmisji, u.predkosc);
+    EXPECT_EQ(z.indeksPredkosci, u.indeks);
+    EXPECT_EQ(z.plikDocelowy, u.plik);
+    EXPECT_EQ(z.dopisywanie, u.dopisywanie);
+    EXPECT_EQ(z.przegladarka, u.przegladarka);
+    EXPECT_EQ(z.automatycznyPrzeglad, u.automat);
+}
+
+Ustawienia z(std::function<void(Ustawienia&)> zmiana) {
+    Ustawienia u;
+    zmiana(u);
+    return u;
+}
+
+struct Przypadek {
+    const char* opis;
+    QByteArray plik;
+    Ustawienia oczekiwane;
+};
+
+} // namespace
+
+using Konfiguracja = KolvexTest;
+
+TEST_F(Konfiguracja, WithoutFileTheDialogShowsTheDefaults) {
+    basZmienne.nazwaPortu = QStringLiteral("COM7");
+    wczytajKonfiguracje();
+    sprawdz({});
+    auto& d = okno<diaUstawieniaProgramu>();
+    EXPECT_EQ(d.cboPorty->currentText(), QStringLiteral("COM1"));
+    EXPECT_EQ(d.cmbPredkoscTransmisji->currentText(), QStringLiteral("9600"));
+    EXPECT_TRUE(d.optNie->isChecked());
+    EXPECT_EQ(d.txtNazwaZbioru->text(), QStringLiteral("KOLVEX.DAT"));
+    EXPECT_FALSE(d.chkAutomat->isChecked());
+    EXPECT_EQ(d.txtPrzeglad->text(), QStringLiteral("VIDORA.EXE"));
+}
+
+TEST_F(Konfiguracja, ReadingRules) {
+    const Przypadek przypadki[] = {
+        {"speed alone", "Predkosc transmisji:\r\n38400\r\n",
+         z([](auto& u) { u.predkosc = "38400", u.indeks = 2; })},
+        {"key in lower case with spaces", "   numer portu:   \r\n  3 \r\n",
+         z([](auto& u) { u.port = "COM3", u.numer = 3; })},
+        {"only the fourth character counts", "NUMER PORTU:\r\nCOM12\r\n",
+         z([](auto& u) { u.port = "COM1", u.numer = 1; })},
+        {"port as COM in any case", "Numer portu:\r\ncom6\r\n",
+         z([](auto& u) { u.port = "COM6", u.numer = 6; })},
+        {"COMX stops the reading",
+         "Predkosc transmisji:\r\n19200\r\nNumer portu:\r\nCOMX\r\nNazwa pliku docelowego:\r\n"
+         "a.dat\r\n",
+         z([](auto& u) { u.predkosc = "19200", u.indeks = 1; })},
+        {"ports the dialog cannot show are ignored",
+         "Numer portu:\r\nCOM9\r\nPredkosc transmisji:\r\n115200\r\nNumer portu:\r\n0\r\n",
+         z([](auto& u) { u.predkosc = "115200", u.indeks = 4; })},
+        {"14400 is ignored", "Predkosc transmisji:\r\n57600\r\nPredkosc transmisji:\r\n14400\r\n",
+         z([](auto& u) { u.predkosc = "57600", u.indeks = 3; })},
+        {"tak", "Dopisywac do pliku:\r\ntak\r\n", z([](auto& u) { u.dopisywanie = "TAK"; })},
+        {"T", "Dopisywac do pliku:\r\nT\r\n", z([](auto& u) { u.dopisywanie = "TAK"; })},
+        {"Tylko", "Dopisywac do pliku:\r\nTylko\r\n", z([](auto& u) { u.dopisywanie = "TAK"; })},
+        {"x is ignored", "Dopisywac do pliku:\r\nx\r\n", z([](auto&) {})},
+        {"auto start", "Automatyczne uruchamianie przegladarki:\r\nTak\r\n",
+         z([](auto& u) { u.automat = "TAK"; })},
+        {"names in upper case",
+         "Nazwa pliku docelowego:\r\nkolvex.dat\r\nDomyslna przegladarka:\r\n/opt/v/vidora\r\n",
+         z([](auto& u) { u.przegladarka = "/OPT/V/VIDORA"; })},
+        {"a key as the last field ends the reading",
+         "Nazwa pliku docelowego:\r\ndane.dat\r\nDomyslna przegladarka:",
+         z([](auto& u) { u.plik = "DANE.DAT"; })},
+        {"fields separated by commas", "Numer portu:,COM4, Predkosc transmisji: , 57600\r\n",
+         z([](auto& u) { u.port = "COM4", u.numer = 4, u.predkosc = "57600", u.indeks = 3; })},
+        {"quotes keep commas", "Nazwa pliku docelowego:\r\n\"dane, stare.dat\"\r\n",
+         z([](auto& u) { u.plik = "DANE, STARE.DAT"; })},
+        {"comments and other fields are skipped",
+         "#Numer portu:\r\nCOM5\r\nKolvar\r\nNumer portu:\r\n2\r\n",
+         z([](auto& u) { u.port = "COM2", u.numer = 2; })},
+        {"a later key wins", "Numer portu:\r\n2\r\nNumer portu:\r\n7\r\n",
+         z([](auto& u) { u.port = "COM7", u.numer = 7; })},
+        {"lines ended by LF alone", "Numer portu:\nCOM8\nPredkosc transmisji:\n19200",
+         z([](auto& u) { u.port = "COM8", u.numer = 8, u.predkosc = "19200", u.indeks = 1; })},
+        {"an empty name keeps the default",
+         "Nazwa pliku docelowego:\r\n\r\nPredkosc transmisji:\r\n38400\r\n",
+         z([](auto& u) { u.predkosc = "38400", u.indeks = 2; })},
+        {"a key without a value", "Numer portu:\r\n\r\nPredkosc transmisji:\r\n38400\r\n",
+         z([](auto&) {})},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.opis);
+        zapisz(wRoboczym("KOLVEX.INI"), p.plik);
+        wczytajKonfiguracje();
+        sprawdz(p.oczekiwane);
+    }
+}
+
+TEST_F(Konfiguracja, FileNameMatchesWithoutRegardToCase) {
+    zapisz(wRoboczym("kolvex.ini"), "Numer portu:\r\n5\r\n");
+    wczytajKonfiguracje();
+    EXPECT_EQ(basZmienne.numerPortu, 5);
+}
+
+TEST_F(Konfiguracja, DamagedFilesLeaveTheDefaults) {
+    QByteArray binarne;
+    for (int i = 0; i < 4096; ++i)
+        binarne.append(static_cast<char>(i * 7 % 256));
+    QByteArray dlugaLinia(10 * 1024 * 1024, 'A');
+    dlugaLinia += "\r\nNumer portu:\r\n";
+    const QByteArray pliki[] = {binarne, dlugaLinia, QByteArray("\"Numer portu:"),
+                                QByteArray(",,,,\r\n\"\"\r\n\"\r\n,"), QByteArray(1000, '\0')};
+    for (const QByteArray& tresc : pliki) {
+        zapisz(wRoboczym("KOLVEX.INI"), tresc);
+        wczytajKonfiguracje();
+        sprawdz({});
+    }
+}
+
+TEST_F(Konfiguracja, FieldsAreReadAsCommaDelimitedInput) {
+    EXPECT_EQ(polaKonfiguracji(QStringLiteral("a , b\r\n\r\n \"c, d\" x ,e,\r\nf")),
+              QStringList({"a", "b", "", "c, d", "e", "", "f"}));
+    EXPECT_EQ(polaKonfiguracji(QStringLiteral("a,")), QStringList({"a", ""}));
+    EXPECT_TRUE(polaKonfiguracji(QString()).isEmpty());
+}
+
+TEST_F(Konfiguracja, SavingWritesNineteenLinesThatReadBack) {
+    wczytajKonfiguracje();
+    auto& d = okno<diaUstawieniaProgramu>();
+    d.cboPorty->setCurrentText(QStringLiteral("COM5"));
+    d.cmbPredkoscTransmisji->setCurrentText(QStringLiteral("57600"));
+    d.optTak->setChecked(true);
+    d.txtNazwaZbioru->setText(QStringLiteral("kolvex.dat"));
+    d.chkAutomat->setChecked(true);
+    d.txtPrzeglad->setText(QStringLiteral("/opt/Vidora/vidora"));
+    QString informacja;
+    kvtest::answerNextModal(QStringLiteral("OKButton"), [&](QWidget* w) {
+        informacja = w->findChild<QLabel*>(QStringLiteral("lblTrescInformacji"))->text();
+    });
+    ASSERT_TRUE(zapiszKonfiguracje());
+    EXPECT_EQ(informacja, QStringLiteral("Konfiguracja zapisana poprawnie."));
+    EXPECT_EQ(czytaj(wRoboczym("KOLVEX.INI")),
+              QByteArray("#Plik konfiguracyjny programu Kolvar III\r\n\r\n"
+                         "Numer portu:\r\nCOM5\r\n\r\n"
+                         "Predkosc transmisji:\r\n57600\r\n\r\n"
+                         "Dopisywac do pliku:\r\nTak\r\n\r\n"
+                         "Nazwa pliku docelowego:\r\nkolvex.dat\r\n\r\n"
+                         "Automatyczne uruchamianie przegladarki:\r\nTak\r\n\r\n"
+                         "Domyslna przegladarka:\r\n/opt/Vidora/vidora\r\n"));
+    wczytajKonfiguracje();
+    sprawdz(z([](auto& u) {
+        u.port = "COM5", u.numer = 5, u.predkosc = "57600", u.indeks = 3, u.dopisywanie = "TAK",
+        u.automat = "TAK", u.przegladarka = "/OPT/VIDORA/VIDORA";
+    }));
+    EXPECT_EQ(d.txtNazwaZbioru->text(), QStringLiteral("KOLVEX.DAT"));
+}
+
+TEST_F(Konfiguracja, FailedSaveReports203AndKeepsTheDialog) {
+    ASSERT_TRUE(QDir(robocze.path()).mkdir(QStringLiteral("KOLVEX.INI")));
+    wczytajKonfiguracje();
+    auto& d = okno<diaUstawieniaProgramu>();
+    QString pokazany;
+    kvtest::answerNextModal(QStringLiteral("cmdOK"), [&](QWidget* w) {
+        pokazany = w->findChild<QLabel*>(QStringLiteral("lblRodzajBledu"))->text();
+    });
+    basZmienne.uchwytPolaczenia = 7;
+    d.cmdZapisz_Click();
+    EXPECT_TRUE(pokazany.endsWith(QStringLiteral(". Błąd zapisu konfiguracji")))
+        << pokazany.toStdString();
+    EXPECT_EQ(basZmienne.uchwytPolaczenia, 7);
+}
+
+using UstawieniaProgramu = KolvexTest;
+
+TEST_F(UstawieniaProgramu, DangerousTypesInAnyCase) {
+    for (const char* n : {"SETUP.EXE", "a.dll", "x.Tnf", "c.com", "d.BaT", "e.cfg", "KOLVEX.INI"})
+        EXPECT_TRUE(typNiebezpieczny(QString::fromUtf8(n))) << n;
+    for (const char* n : {"REPORT.TXT", "exe", "a.exe.txt", "KOLVEX.DAT", ""})
+        EXPECT_FALSE(typNiebezpieczny(QString::fromUtf8(n))) << n;
+}
+
+TEST_F(UstawieniaProgramu, ChoosingFromTheFileList) {
+    zapisz(wRoboczym("REPORT.TXT"), "x");
+    zapisz(wRoboczym("setup.exe"), "x");
+    wczytajKonfiguracje();
+    auto& d = okno<diaUstawieniaProgramu>();
+    d.odswiezListe();
+    auto wybierz = [&](const QString& nazwa) {
+        const auto pozycje = d.filPlikDocelowy->findItems(nazwa, Qt::MatchExactly);
+        ASSERT_EQ(pozycje.size(), 1);
+        d.filPlikDocelowy->setCurrentItem(pozycje.first());
+        d.filPlikDocelowy_Click();
+    };
+
+    wybierz(QStringLiteral("REPORT.TXT"));
+    EXPECT_EQ(d.txtNazwaZbioru->text(), QStringLiteral("REPORT.TXT"));
+
+    // An erase confirmation earlier in the run must not leave its caption.
+    okno<diaOkienkoDecyzyjne>().przygotuj(QStringLiteral("kasowanie"),
+                                          QStringLiteral("&Tak - chcę wykasować dane z Kolvara"));
+    kvtest::answerNextModal(QStringLiteral("cmdAnuluj"), [](QWidget* w) {
+        EXPECT_TRUE(w->findChild<QRadioButton*>(QStringLiteral("optNie"))->isChecked());
+        EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("cmdKontynuuj"))->isEnabled());
+        EXPECT_EQ(w->findChild<QRadioButton*>(QStringLiteral("optTak"))->text(),
+                  QStringLiteral("&Tak - chcę zapisać dane do wybranego pliku"));
+        EXPECT_TRUE(w->findChild<QLabel*>(QStringLiteral("lblOstrzezenie"))
+                        ->text()
+                        .endsWith(QStringLiteral("Czy chcesz zapisać dane do setup.exe?")));
+    });
+    wybierz(QStringLiteral("setup.exe"));
+    EXPECT_EQ(d.txtNazwaZbioru->text(), QStringLiteral("REPORT.TXT"));
+
+    kvtest::answerNextModal(QStringLiteral("cmdKontynuuj"), [](QWidget* w) {
+        w->findChild<QRadioButton*>(QStringLiteral("optTak"))->setChecked(true);
+    });
+    wybierz(QStringLiteral("setup.exe"));
+    EXPECT_EQ(d.txtNazwaZbioru->text(), QStringLiteral("setup.exe"));
+}
+
+TEST_F(UstawieniaProgramu, WarningTextIsJoinedAsWritten) {
+    EXPECT_EQ(ostrzezenieOPliku(QStringLiteral(" A.INI ")),
+              QStringLiteral("Wybrany plik nie jest przystosowany do zapisywania w nim informacji "
+                             "odczytanych z Kolvara. Potwierdzenie zapisu do pliku spowoduje "
+                             "utratę wybranego pliku! Następstwem uszkodzenia pliku może być "
+                             "wadliwe działanie  systemu operacyjnego lub całkowite "
+                             "unieruchomienie komputera.") +
+                  QString(30, u' ') + QStringLiteral("Czy chcesz zapisać dane do A.INI?"));
+}
+
+TEST_F(UstawieniaProgramu, ViewerFromTheFileDialog) {
+    wczytajKonfiguracje();
+    auto& d = okno<diaUstawieniaProgramu>();
+    d.txtPrzeglad->setText(QStringLiteral("VIDORA.EXE"));
+    kvtest::answerNextModal(QStringLiteral("Cancel"));
+    d.cmdOpen_Click();
+    EXPECT_EQ(d.txtPrzeglad->text(), QStringLiteral("VIDORA.EXE"));
+
+    const QString program = wRoboczym("moja przegladarka");
+    zapisz(program, "#!/bin/sh\n");
+    kvtest::answerNextModal(QStringLiteral("Open"), [&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(fd, nullptr);
+        EXPECT_EQ(fd->windowTitle(), QStringLiteral("Wybierz przeglądarkę..."));
+        // What a person types into the name box.
+        fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(program);
+    });
+    d.cmdOpen_Click();
+    EXPECT_EQ(d.txtPrzeglad->text(), QDir::toNativeSeparators(program));
+}
+
+TEST_F(UstawieniaProgramu, EnterIgnoresZapiszClosesTheLink) {
+    falszywaBiblioteka();
+    wczytajKonfiguracje();
+    auto& d = okno<diaUstawieniaProgramu>();
+    klawiszWNastepnym(Qt::Key_Return);
+    d.pokazModalnie();
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(QFile::exists(wRoboczym("KOLVEX.INI")));
+
+    basZmienne.uchwytPolaczenia = 43;
+    d.cboPorty->setCurrentText(QStringLiteral("COM2"));
+    kvtest::answerNextModal(QStringLiteral("OKButton"));
+    d.cmdZapisz->click();
+    EXPECT_EQ(licznik("Disconnect"), 1);
+    EXPECT_EQ(licznik("Close"), 1);
+    EXPECT_EQ(basZmienne.uchwytPolaczenia, 0);
+    wczytajKonfiguracje();
+    EXPECT_EQ(basZmienne.numerPortu, 2);
+}
