@@ -72,11 +72,11 @@ public:
     bool fault(const QString& spec);          // "silent", "corrupt 0.5", "drop 100", "erase",
                                               // "notready", "baud", "garbage", "none"
     bool clearFault(const QString& name);     // one of the names above
-    bool set(const QString& name, int value); // speed, parity, word7, alarm, cells, window
+    bool set(const QString& name, int value); // speed, parity, word7, alarm, cells, window, idle
     bool setVersion(int major, int minor, int build);
     bool setRealRate(bool on);
     // The emulator's counters: frames_in, bad_bytes, frames_out, readout_bytes,
-    // speed_changes, erases, connects.
+    // speed_changes, erases, connects, wrong_speed_bytes.
     qint64 stat(const QString& name);
 
 private:

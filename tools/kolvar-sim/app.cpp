@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,12 +44,18 @@ Control:
   --quiet              print nothing but the line's name and the answers
   --help               this text
 
-The first line printed is "PTY <path>" or "TCP <address>:<port>".
+The first line printed is "PTY <path>" or "TCP <address>:<port>". On a
+pseudo-terminal the emulator sees the speed the PC side set on its port: bytes
+exchanged while it differs from the device's own speed turn into noise, as on
+a real line.
 
 Control lines:
   ping | quit | stats | get settings
   set speed|parity|word7|alarm N     device settings
-  set version A.B.C | set cells N | set window MS | set seed N
+  set version A.B.C | set cells N | set seed N
+  set window MS                       how long a new speed waits for its check
+  set idle MS                         a raised speed falls back after this much
+                                      silence (60000)
   fill hex HEX | fill file PATH | fill generate BYTES [FORMAT] [SEED]
   append ...                          (same sources; stored after the present data)
   erase                               empty the memory
@@ -176,6 +183,8 @@ int runEmulator(int argc, char** argv) {
     if (generate)
         device.append(callgen::generate(gen));
 
+    // A TCP client that went away is an error on write, not the end of the emulator.
+    std::signal(SIGPIPE, SIG_IGN);
     Server server(device);
     std::string error, path;
     if (opt.tcp) {

@@ -157,6 +157,10 @@ std::string setValue(Device& d, const std::vector<std::string>& w) {
         d.switchWindowMs = static_cast<int>(std::min<unsigned long>(v, 60000));
         return "OK";
     }
+    if (name == "idle") {
+        d.idleRevertMs = static_cast<int>(std::min<unsigned long>(v, 3600000));
+        return "OK";
+    }
     if (name == "seed") {
         d.seedFaults(static_cast<std::uint32_t>(v));
         return "OK";
@@ -217,7 +221,7 @@ std::string execute(Device& d, const std::string& line, bool& quit) {
         o << "OK frames_in=" << s.framesIn << " bad_bytes=" << s.badBytes
           << " frames_out=" << s.framesOut << " readout_bytes=" << s.readoutBytes
           << " speed_changes=" << s.speedChanges << " erases=" << s.erases
-          << " connects=" << s.connects;
+          << " connects=" << s.connects << " wrong_speed_bytes=" << s.wrongSpeedBytes;
         return o.str();
     }
     if (cmd == "set")

@@ -19,6 +19,7 @@ void Device::resize(std::uint32_t cells) {
     cells_ = cells;
     mem_.assign(std::size_t{cells} * kCellSize, 0);
     bytes_ = 0;
+    readTotal_ = 0; // a readout under way ends with the old memory
 }
 
 std::size_t Device::fill(const std::string& bytes) {
@@ -78,6 +79,7 @@ void Device::receive(const std::uint8_t* data, std::size_t n, Clock::time_point 
 }
 
 void Device::tick(Clock::time_point now) {
+    now_ = now;
     if (faults.silent) {
         rx_.clear();
         tx_.clear();
@@ -160,15 +162,18 @@ Clock::time_point Device::nextDue(Clock::time_point now) const {
 
 void Device::queue(const std::vector<std::uint8_t>& bytes) {
     if (tx_.size() == txPos_)
-        txClock_ = std::max(txClock_, Clock::now() - kMaxCredit);
+        txClock_ = std::max(txClock_, now_ - kMaxCredit);
     tx_.insert(tx_.end(), bytes.begin(), bytes.end());
 }
 
 void Device::reply(std::uint8_t command, std::uint8_t seq,
                    const std::vector<std::uint8_t>& payload) {
-    std::vector<std::uint8_t> frame;
-    encode(command | kReply, seq, payload.data(), payload.size(), frame);
-    lastReply_ = frame;
+    lastReply_.clear();
+    encode(command | kReply, seq, payload.data(), payload.size(), lastReply_);
+    transmit(lastReply_);
+}
+
+void Device::transmit(std::vector<std::uint8_t> frame) {
     ++stats.framesOut;
     if (faults.garbage) {
         std::uniform_int_distribution<int> len(4, 64), byte(0, 255);
@@ -234,7 +239,7 @@ void Device::handle(const Frame& f, Clock::time_point now) {
     // A request repeated after a lost answer gets the same answer, not a second run.
     if (haveLast_ && cmd == lastCmd_ && f.seq == lastSeq_ && cmd != CmdConnect &&
         cmd != CmdReadBlock) {
-        queue(lastReply_);
+        transmit(lastReply_);
         return;
     }
     const auto& in = f.payload;

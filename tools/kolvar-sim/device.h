@@ -43,6 +43,7 @@ struct Faults {
 struct Stats {
     std::uint64_t framesIn = 0, badBytes = 0, framesOut = 0, readoutBytes = 0;
     std::uint64_t speedChanges = 0, erases = 0, connects = 0;
+    std::uint64_t wrongSpeedBytes = 0; // heard or sent while the PC's port had another speed
 };
 
 class Device {
@@ -94,6 +95,8 @@ private:
     Clock::duration byteTime() const;
     void handle(const kvproto::Frame& f, Clock::time_point now);
     void reply(std::uint8_t command, std::uint8_t seq, const std::vector<std::uint8_t>& payload);
+    // Puts an answer on the line, damaged as the faults say.
+    void transmit(std::vector<std::uint8_t> frame);
     void queue(const std::vector<std::uint8_t>& bytes);
     std::vector<std::uint8_t> statusBlock(std::uint8_t result) const;
     std::vector<std::uint8_t> readBlock(const kvproto::Frame& f, bool& cut);
@@ -117,6 +120,7 @@ private:
     std::vector<std::uint8_t> tx_;
     std::size_t txPos_ = 0;
     Clock::time_point txClock_{};
+    Clock::time_point now_{}; // of the tick that runs
 
     std::uint32_t readTotal_ = 0;
     std::uint64_t readSent_ = 0;

@@ -58,13 +58,17 @@ bool Server::openPty(const std::string& link, std::string& path, std::string& er
     }
     path = name;
     lineFd_ = master;
+    pty_ = true;
     ownsLine_ = true;
     nonBlocking(master);
     ptySlave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios t{};
     if (ptySlave_ >= 0 && ::tcgetattr(ptySlave_, &t) == 0) {
-        // Raw until the PC side sets its own mode: no echo, no line editing.
+        // Raw at the base speed until the PC side sets its own mode: no echo,
+        // no line editing.
         ::cfmakeraw(&t);
+        ::cfsetispeed(&t, B9600);
+        ::cfsetospeed(&t, B9600);
         ::tcsetattr(ptySlave_, TCSANOW, &t);
     }
     if (!link.empty()) {
@@ -107,11 +111,35 @@ void Server::dropClient() {
     device_.lineReset();
 }
 
+bool Server::speedsDiffer() {
+    // The pty's settings are the PC side's: a PC that did not switch its port
+    // with the device hears, and makes, only noise.
+    termios t{};
+    if (!pty_ || ::tcgetattr(lineFd_, &t) != 0)
+        return false;
+    static constexpr std::pair<speed_t, int> speeds[] = {
+        {B9600, 9600}, {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}};
+    const speed_t s = ::cfgetospeed(&t);
+    for (const auto& [code, bps] : speeds) {
+        if (code == s)
+            return bps != device_.baud();
+    }
+    return true;
+}
+
+void Server::garble(std::uint8_t* data, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        data[i] ^= 0xFF;
+    device_.stats.wrongSpeedBytes += n;
+}
+
 void Server::serviceLine() {
     std::uint8_t buf[4096];
     while (true) {
         const ssize_t r = ::read(lineFd_, buf, sizeof buf);
         if (r > 0) {
+            if (speedsDiffer())
+                garble(buf, static_cast<std::size_t>(r));
             device_.receive(buf, static_cast<std::size_t>(r), Clock::now());
             continue;
         }
@@ -123,6 +151,11 @@ void Server::serviceLine() {
     }
 }
 
+ssize_t Server::writeLine(const std::uint8_t* data, std::size_t n) {
+    // A socket whose peer has gone gives an error, not SIGPIPE.
+    return pty_ ? ::write(lineFd_, data, n) : ::send(lineFd_, data, n, MSG_NOSIGNAL);
+}
+
 void Server::writeOut() {
     if (lineFd_ < 0)
         return;
@@ -130,9 +163,20 @@ void Server::writeOut() {
     const std::size_t n = device_.writable(now);
     if (n == 0)
         return;
-    const ssize_t w = ::write(lineFd_, device_.out(), n);
-    if (w > 0)
+    ssize_t w;
+    if (speedsDiffer()) {
+        std::vector<std::uint8_t> noise(device_.out(), device_.out() + n);
+        garble(noise.data(), n);
+        w = writeLine(noise.data(), n);
+    } else {
+        w = writeLine(device_.out(), n);
+    }
+    if (w > 0) {
         device_.sent(static_cast<std::size_t>(w), now);
+        // A speed switch waiting for this answer to leave happens now, before
+        // the PC's next bytes are read.
+        device_.tick(Clock::now());
+    }
 }
 
 bool Server::serviceControl() {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <sys/types.h>
 
 #include "device.h"
 
@@ -37,10 +38,14 @@ private:
     bool serviceControl();
     void dropClient();
     void writeOut();
+    ssize_t writeLine(const std::uint8_t* data, std::size_t n);
+    bool speedsDiffer();
+    void garble(std::uint8_t* data, std::size_t n);
 
     Device& device_;
     int lineFd_ = -1;
     bool ownsLine_ = false;
+    bool pty_ = false;
     int ptySlave_ = -1; // held open so the master never sees a hang-up
     int listenFd_ = -1;
     int controlIn_ = -1, controlOut_ = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <thread>
 
 namespace kvproto {
@@ -39,6 +40,18 @@ std::uint8_t resultStatus(std::uint8_t result) {
 
 } // namespace
 
+std::uint8_t Link::failure(Wait last) {
+    switch (last) {
+    case Wait::Garbled:
+    case Wait::Skipped:
+        return StBadAnswer; // bytes came, but no fitting answer
+    case Wait::Gone:
+        return StPort; // the port itself failed: adapter unplugged, connection closed
+    default:
+        return StNoAnswer;
+    }
+}
+
 LinkConfig LinkConfig::fromEnvironment() {
     LinkConfig c;
     c.timeoutMs = envInt("KV3_TIMEOUT_MS", 10, 60000, c.timeoutMs);
@@ -68,6 +81,14 @@ bool Link::send(std::uint8_t cmd, std::uint8_t seq, const std::vector<std::uint8
 
 template <typename Accept>
 Link::Wait Link::await(Accept accept, int timeoutMs, std::size_t maxBytes) {
+    // Frames that came in one read with an earlier answer go first.
+    while (!pending_.empty()) {
+        const Frame f = std::move(pending_.front());
+        pending_.pop_front();
+        const Wait w = accept(f);
+        if (w != Wait::Garbled)
+            return w;
+    }
     const auto silence = std::chrono::milliseconds(timeoutMs);
     const auto start = Clock::now();
     const auto end = start + silence + 2 * lineTime(maxBytes);
@@ -85,12 +106,21 @@ Link::Wait Link::await(Accept accept, int timeoutMs, std::size_t maxBytes) {
         last = Clock::now();
         frames.clear();
         decoder_.feed(buf, static_cast<std::size_t>(n), frames);
-        for (const Frame& f : frames) {
-            const Wait w = accept(f);
-            if (w != Wait::Garbled)
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const Wait w = accept(frames[i]);
+            if (w != Wait::Garbled) {
+                pending_.insert(pending_.end(), std::make_move_iterator(frames.begin() + i + 1),
+                                std::make_move_iterator(frames.end()));
                 return w;
+            }
         }
     }
+}
+
+void Link::discardInput() {
+    line_->discardInput();
+    decoder_.reset();
+    pending_.clear();
 }
 
 void Link::dropReadAhead() {
@@ -109,11 +139,10 @@ std::uint8_t Link::exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& p
     const std::uint8_t seq = seq_++;
     Wait last = Wait::Silent;
     for (int i = 0; i < attempts; ++i) {
-        line_->discardInput();
-        decoder_.reset();
+        discardInput();
         if (!send(cmd, seq, payload, timeoutMs)) {
-            last = Wait::Silent;
-            continue;
+            last = Wait::Gone;
+            break;
         }
         last = await(
             [&](const Frame& f) {
@@ -128,65 +157,59 @@ std::uint8_t Link::exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& p
         if (last == Wait::Gone)
             break;
     }
-    return last == Wait::Garbled ? StBadAnswer : StNoAnswer;
+    return failure(last);
+}
+
+std::uint8_t Link::request(std::uint8_t cmd, const std::vector<std::uint8_t>& payload) {
+    Frame a;
+    if (const std::uint8_t st = exchange(cmd, payload, a, 1))
+        return st;
+    return resultStatus(a.payload[0]);
+}
+
+std::uint8_t Link::statusRequest(std::uint8_t cmd) {
+    Frame a;
+    if (const std::uint8_t st = exchange(cmd, {}, a, 1))
+        return st;
+    const std::uint8_t result = a.payload[0];
+    if (result == ResOk || result == ResNotReady) {
+        StatusBlock s;
+        if (!decodeStatus(a.payload, s) || s.protocol < 1)
+            return StBadAnswer;
+        status_ = s;
+    }
+    return resultStatus(result);
 }
 
 std::uint8_t Link::connect() {
-    Frame a;
-    if (const std::uint8_t st = exchange(CmdConnect, {}, a, kStatusBlockSize))
-        return st;
-    if (!decodeStatus(a.payload, status_) || status_.protocol < 1)
-        return StBadAnswer;
-    return resultStatus(status_.result);
+    return statusRequest(CmdConnect);
 }
 
 std::uint8_t Link::ping() {
-    Frame a;
-    if (const std::uint8_t st = exchange(CmdPing, {}, a, 1))
-        return st;
-    return resultStatus(a.payload[0]);
+    return request(CmdPing, {});
 }
 
 std::uint8_t Link::refresh() {
-    Frame a;
-    if (const std::uint8_t st = exchange(CmdStatus, {}, a, kStatusBlockSize))
-        return st;
-    StatusBlock s;
-    decodeStatus(a.payload, s);
-    status_ = s;
-    return resultStatus(s.result);
+    return statusRequest(CmdStatus);
 }
 
 std::uint8_t Link::set(std::uint8_t key, std::uint8_t value) {
-    Frame a;
-    if (const std::uint8_t st = exchange(CmdSet, {key, value}, a, 1))
-        return st;
-    return resultStatus(a.payload[0]);
+    return request(CmdSet, {key, value});
 }
 
 std::uint8_t Link::apply() {
-    Frame a;
-    if (const std::uint8_t st = exchange(CmdApply, {}, a, 1))
-        return st;
-    if (a.payload[0] == ResOk && !decodeStatus(a.payload, status_))
-        return StBadAnswer;
-    return resultStatus(a.payload[0]);
+    return statusRequest(CmdApply);
 }
 
 std::uint8_t Link::erase() {
-    Frame a;
-    if (const std::uint8_t st = exchange(CmdErase, {}, a, 1))
-        return st;
-    if (a.payload[0] == ResOk)
+    const std::uint8_t st = request(CmdErase, {});
+    if (st == StOk)
         status_.used = 0;
-    return resultStatus(a.payload[0]);
+    return st;
 }
 
 std::uint8_t Link::disconnect() {
-    Frame a;
-    std::uint8_t st = exchange(CmdDisconnect, {}, a, 1);
-    if (st == StOk)
-        st = resultStatus(a.payload[0]);
+    const std::uint8_t st = request(CmdDisconnect, {});
     // The device goes back to the base speed after its answer; so does this side.
     if (rate_ != kBaseBaud && line_->setBaud(kBaseBaud))
         rate_ = kBaseBaud;
@@ -269,7 +292,7 @@ std::uint8_t Link::fetchBlock() {
             put32(p, requested_);
             put16(p, len);
             if (!send(CmdReadBlock, seq_++, p, config_.timeoutMs))
-                break;
+                return StPort;
             inFlight_.push_back(requested_);
             requested_ += std::min<std::uint32_t>(len, total_ - requested_);
         }
@@ -299,12 +322,11 @@ std::uint8_t Link::fetchBlock() {
             break;
         // Ask again from the first byte missing.
         ++attempt;
-        line_->discardInput();
-        decoder_.reset();
+        discardInput();
         inFlight_.clear();
         requested_ = delivered_;
     }
-    return last == Wait::Garbled || last == Wait::Skipped ? StBadAnswer : StNoAnswer;
+    return failure(last);
 }
 
 std::int32_t Link::readSlow() {

@@ -3,6 +3,7 @@
 // answers a status of the device library and returns within its timeout.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,7 @@ private:
     std::int32_t percent() const {
         return total_ ? static_cast<std::int32_t>(std::uint64_t{delivered_} * 100 / total_) : 100;
     }
+    static std::uint8_t failure(Wait last);
     std::int32_t readSlow();
     std::uint8_t fetchBlock();
     std::uint16_t blockLength() const;
@@ -75,6 +77,10 @@ private:
     // (0: the configured timeout).
     std::uint8_t exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& payload, Frame& answer,
                           std::size_t minAnswer, int attempts = 0, int timeoutMs = 0);
+    // A request whose answer is a result byte; its status.
+    std::uint8_t request(std::uint8_t cmd, const std::vector<std::uint8_t>& payload);
+    // A request answered by a status block, which is kept.
+    std::uint8_t statusRequest(std::uint8_t cmd);
     // Reads frames until accept says Got (or Skipped: a later block came first),
     // silence of timeoutMs, or the time for maxBytes at the line's speed is over.
     template <typename Accept> Wait await(Accept accept, int timeoutMs, std::size_t maxBytes);
@@ -82,10 +88,12 @@ private:
               int timeoutMs);
     Clock::duration lineTime(std::size_t bytes) const;
     void dropReadAhead();
+    void discardInput();
 
     std::unique_ptr<Transport> line_;
     LinkConfig config_;
     Decoder decoder_;
+    std::deque<Frame> pending_; // decoded, not yet looked at
     std::uint8_t seq_;
     int rate_ = kBaseBaud;
     StatusBlock status_;

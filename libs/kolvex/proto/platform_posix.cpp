@@ -11,8 +11,10 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kvproto {
@@ -47,7 +49,7 @@ public:
 
     bool write(const std::uint8_t* data, std::size_t n, Clock::time_point deadline) override {
         while (n > 0) {
-            const ssize_t w = ::write(fd_, data, n);
+            const ssize_t w = writeSome(data, n);
             if (w > 0) {
                 data += w;
                 n -= static_cast<std::size_t>(w);
@@ -91,6 +93,10 @@ public:
 
 protected:
     virtual bool closesOnZero() const { return true; }
+    // A socket whose peer has gone must give an error, not SIGPIPE to the program.
+    virtual ssize_t writeSome(const std::uint8_t* data, std::size_t n) {
+        return ::send(fd_, data, n, MSG_NOSIGNAL);
+    }
     int fd_;
 };
 
@@ -103,10 +109,17 @@ public:
         termios t{};
         if (s == B0 || ::tcgetattr(fd_, &t) != 0)
             return false;
-        ::tcdrain(fd_);
+        // Let the last request leave at the old speed, but never wait for a
+        // line that does not drain (tcdrain could).
+        const auto deadline = Clock::now() + std::chrono::seconds(1);
+        int queued = 0;
+        while (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (queued == 0)
+            ::tcdrain(fd_); // the UART's own few bytes
         ::cfsetispeed(&t, s);
         ::cfsetospeed(&t, s);
-        return ::tcsetattr(fd_, TCSADRAIN, &t) == 0;
+        return ::tcsetattr(fd_, TCSANOW, &t) == 0;
     }
     bool hasBaud() const override { return true; }
     void discardInput() override {
@@ -134,6 +147,9 @@ public:
 protected:
     // A terminal in raw mode reads 0 when nothing is there.
     bool closesOnZero() const override { return false; }
+    ssize_t writeSome(const std::uint8_t* data, std::size_t n) override {
+        return ::write(fd_, data, n);
+    }
 };
 
 bool setNonBlocking(int fd) {

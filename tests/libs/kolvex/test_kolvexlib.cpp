@@ -1,26 +1,52 @@
-// The device library over a real pseudo-terminal to the emulator.
+// The device library over a real pseudo-terminal to the emulator process.
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "kolvex.h"
+#include "modal.h"
 #include "simfixture.h"
 
 namespace {
 
-// Reads out through KV3_Get(65) until a status other than 0; answers the bytes
-// and puts the last item into last.
-QByteArray readAll(int32_t h, int32_t& last) {
-    QByteArray out;
+struct Readout {
+    QByteArray bytes;
+    int32_t last = 0;         // the item that ended it
+    bool percentsRise = true; // never fell
+    int lastPercent = 0;
+};
+
+// KV3_Get(65) until a status other than 0.
+Readout readAll(int32_t h) {
+    Readout r;
     while (true) {
-        last = KV3_Get(h, KV3_SEL_READNEXT);
-        if ((last & 0xFF) != 0)
-            return out;
-        out.append(static_cast<char>((last >> 8) & 0xFF));
+        const int32_t item = KV3_Get(h, KV3_SEL_READNEXT);
+        const int percent = item >> 16;
+        r.percentsRise = r.percentsRise && percent >= r.lastPercent && percent <= 100;
+        r.lastPercent = percent;
+        if ((item & 0xFF) != 0) {
+            r.last = item;
+            return r;
+        }
+        r.bytes.append(static_cast<char>((item >> 8) & 0xFF));
     }
+}
+
+QByteArray randomBytes(qsizetype n, quint32 seed) {
+    QByteArray b(n, Qt::Uninitialized);
+    QRandomGenerator rng(seed);
+    for (auto& c : b)
+        c = static_cast<char>(rng.generate() & 0xFF);
+    return b;
 }
 
 class KolvexLib : public ::testing::Test {
 protected:
+    explicit KolvexLib(const kvtest::SimOptions& o = {}) : sim(o) {}
     void SetUp() override {
         ASSERT_TRUE(sim.started()) << sim.error().toStdString();
         h = KV3_Open(1);
@@ -31,20 +57,403 @@ protected:
         if (h)
             KV3_Close(h);
     }
+    // Starts a readout and reads it to its end.
+    Readout readout() {
+        EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+        return readAll(h);
+    }
     kvtest::SimFixture sim;
     int32_t h = 0;
 };
 
-TEST_F(KolvexLib, Smoke) {
-    ASSERT_TRUE(sim.fillGenerated(6000));
-    EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 0);
-    EXPECT_EQ(KV3_Get(h, KV3_SEL_MEMSIZE), 262144);
+TEST(KolvexHandles, LibraryVersionWithHandleZero) {
+    EXPECT_EQ(KV3_Get(0, KV3_SEL_LIBVERSION), 0x0100); // 1.0
+}
+
+TEST(KolvexHandles, ZeroUnknownAndClosedHandlesGiveStatusOne) {
+    kvtest::SimFixture sim;
+    ASSERT_TRUE(sim.started());
+    const int32_t closed = KV3_Open(1);
+    ASSERT_NE(closed, 0);
+    EXPECT_EQ(KV3_Close(closed), 0);
+    for (const int32_t h : {0, -1, 12345, closed, INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE(h);
+        EXPECT_EQ(KV3_Connect(h), 1);
+        EXPECT_EQ(KV3_Stay(h), 1);
+        EXPECT_EQ(KV3_Erase(h), 1);
+        EXPECT_EQ(KV3_Baud(h, 0), 1);
+        EXPECT_EQ(KV3_Set(h, KV3_KEY_ALARM, 80), 1);
+        EXPECT_EQ(KV3_Disconnect(h), 1);
+        EXPECT_EQ(KV3_Close(h), 1);
+        for (const uint8_t sel : {0, 6, 7, 64, 65, 127})
+            EXPECT_EQ(KV3_Get(h, sel), 1);
+        if (h != 0) {
+            EXPECT_EQ(KV3_Get(h, KV3_SEL_LIBVERSION), 1);
+        }
+    }
+}
+
+TEST(KolvexOpen, PortsOutsideOneToEightAndMissingDevicesGiveNoHandle) {
+    EXPECT_EQ(KV3_Open(0), 0);
+    EXPECT_EQ(KV3_Open(9), 0);
+    EXPECT_EQ(KV3_Open(255), 0);
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    for (const QString& target :
+         {dir.filePath(QStringLiteral("missing")), plain.fileName(),
+          QStringLiteral("tcp://127.0.0.1:1"), QStringLiteral("tcp://nohostport")}) {
+        SCOPED_TRACE(target.toStdString());
+        qputenv("KV3_PORT4", target.toUtf8());
+        EXPECT_EQ(KV3_Open(4), 0);
+    }
+    qunsetenv("KV3_PORT4");
+}
+
+TEST(KolvexOpen, APortInUseCannotBeOpenedTwice) {
+    kvtest::SimFixture sim;
+    ASSERT_TRUE(sim.started());
+    const int32_t a = KV3_Open(1);
+    ASSERT_NE(a, 0);
+    EXPECT_EQ(KV3_Open(1), 0);
+    KV3_Close(a);
+    const int32_t b = KV3_Open(1);
+    EXPECT_NE(b, 0);
+    KV3_Close(b);
+}
+
+TEST(KolvexOpen, PortsFileMapsPortsWhenNoVariableIsSet) {
+    kvtest::SimOptions o;
+    o.port = 7; // KV3_PORT7 holds the pty: the variable wins over the file
+    kvtest::SimFixture sim(o);
+    ASSERT_TRUE(sim.started());
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QFile ini(dir.filePath(QStringLiteral("kv3ports.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("; ports\r\n  com2 = " + sim.ptyPath().toUtf8() + "\r\nCOM7=/nonexistent\r\n");
+    ini.close();
+    qunsetenv("KV3_PORT2");
+    const int32_t viaFile = KV3_Open(2);
+    EXPECT_NE(viaFile, 0);
+    EXPECT_EQ(KV3_Connect(viaFile), 0);
+    KV3_Close(viaFile);
+    const int32_t viaEnv = KV3_Open(7);
+    EXPECT_NE(viaEnv, 0);
+    KV3_Close(viaEnv);
+    QDir::setCurrent(old);
+}
+
+TEST(KolvexOpen, SerialDeviceServerOverTcp) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(KV_BIN_DIR "/kolvar-sim"),
+            {"--tcp", "0", "--no-rate", "--quiet", "--control", "--generate", "3000"});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(p.waitForReadyRead(5000));
+    const QByteArray first = p.readLine().trimmed(); // TCP 127.0.0.1:port
+    ASSERT_TRUE(first.startsWith("TCP "));
+    qputenv("KV3_PORT5", "tcp://" + first.mid(4));
+    const int32_t h = KV3_Open(5);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(KV3_Connect(h), 0);
+    EXPECT_EQ(KV3_Baud(h, 4), 0); // the server's own line speed stays
     EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
-    int32_t last = 0;
-    const QByteArray got = readAll(h, last);
-    EXPECT_EQ(last & 0xFF, 127);
-    EXPECT_EQ(got, sim.memory());
+    const Readout r = readAll(h);
+    EXPECT_EQ(r.last & 0xFF, 127);
+    EXPECT_GT(r.bytes.size(), 2900);
+    EXPECT_EQ(KV3_Disconnect(h), 0);
+    // The server goes away: the port fails, and nothing kills this program.
+    p.write("quit\n");
+    p.waitForFinished();
+    EXPECT_EQ(KV3_Stay(h), 2);
+    EXPECT_EQ(KV3_Stay(h), 2);
+    EXPECT_EQ(KV3_Close(h), 0);
+    qunsetenv("KV3_PORT5");
+}
+
+TEST_F(KolvexLib, ConnectKeepAliveDisconnectClose) {
     EXPECT_EQ(KV3_Stay(h), 0);
+    EXPECT_EQ(KV3_Connect(h), 0);
+    EXPECT_EQ(KV3_Disconnect(h), 0);
+    EXPECT_EQ(KV3_Connect(h), 0);
+    EXPECT_EQ(KV3_Close(h), 0);
+    EXPECT_EQ(KV3_Stay(h), 1);
+    h = 0;
+    EXPECT_GE(sim.stat(QStringLiteral("connects")), 3);
+}
+
+class KolvexSettings : public KolvexLib {
+protected:
+    static kvtest::SimOptions options() {
+        kvtest::SimOptions o;
+        o.cells = 131072;
+        o.extraArgs = QStringList{"--speed", "6",       "--parity", "2",         "--word7",
+                                  "1",       "--alarm", "85",       "--version", "3.0.5"};
+        return o;
+    }
+    KolvexSettings() : KolvexLib(options()) {}
+};
+
+TEST_F(KolvexSettings, SelectorsAnswerTheDeviceValues) {
+    ASSERT_TRUE(sim.fill(QByteArray(17, 'x'))); // 3 cells
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 0);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_SPEED), 6);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_PARITY), 2);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_WORD7), 1);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_ALARM), 85);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_VERSION2), 0);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_VERSION3), 5);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_MEMSIZE), 131072);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_USED), 3);
+    for (const uint8_t sel : {8, 31, 33, 63, 66, 126, 128, 255})
+        EXPECT_EQ(KV3_Get(h, sel), 1) << int{sel};
+}
+
+TEST_F(KolvexSettings, SetValuesTakeEffectOnApply) {
+    EXPECT_EQ(KV3_Set(h, KV3_KEY_SPEED, 0), 0);
+    EXPECT_EQ(KV3_Set(h, KV3_KEY_PARITY, 0), 0);
+    EXPECT_EQ(KV3_Set(h, KV3_KEY_WORD7, 0), 0);
+    EXPECT_EQ(KV3_Set(h, KV3_KEY_ALARM, 97), 0);
+    EXPECT_EQ(sim.settings().alarm, 85); // not applied yet
+    EXPECT_EQ(KV3_Set(h, KV3_KEY_APPLY, 0), 0);
+    const kvtest::SimSettings s = sim.settings();
+    EXPECT_EQ(s.speed, 0);
+    EXPECT_EQ(s.parity, 0);
+    EXPECT_EQ(s.word7, 0);
+    EXPECT_EQ(s.alarm, 97);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 0);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_ALARM), 97);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_SPEED), 0);
+}
+
+TEST_F(KolvexSettings, BadKeysAndValuesGiveStatusOne) {
+    const struct {
+        uint8_t key, value;
+    } bad[] = {{0, 7}, {1, 4}, {2, 2}, {3, 101}, {4, 0}, {126, 0}, {127, 1}, {255, 0}};
+    for (const auto& b : bad)
+        EXPECT_EQ(KV3_Set(h, b.key, b.value), 1) << int{b.key} << "=" << int{b.value};
+    EXPECT_EQ(KV3_Set(h, KV3_KEY_APPLY, 0), 0);
+    EXPECT_EQ(sim.settings().speed, 6);
+}
+
+TEST_F(KolvexLib, ReadoutsMatchTheMemoryByteForByte) {
+    for (const qsizetype size : {0, 1, 6000, 6001, 65536 + 3}) {
+        SCOPED_TRACE(size);
+        const QByteArray data = randomBytes(size, static_cast<quint32>(size));
+        ASSERT_TRUE(sim.fill(data));
+        EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 0);
+        EXPECT_EQ(KV3_Get(h, KV3_SEL_USED), (size + 7) / 8);
+        const Readout r = readout();
+        const QByteArray memory = sim.memory();
+        EXPECT_EQ(r.bytes, memory);
+        // The last cell is padded with NUL.
+        EXPECT_EQ(memory.left(size), data);
+        EXPECT_EQ(memory.mid(size), QByteArray(memory.size() - size, '\0'));
+        EXPECT_EQ(r.last, 100 << 16 | 127);
+        EXPECT_TRUE(r.percentsRise);
+        // The end stays the end.
+        EXPECT_EQ(KV3_Get(h, KV3_SEL_READNEXT), 100 << 16 | 127);
+    }
+}
+
+TEST_F(KolvexLib, FullMemoryAtRaisedSpeed) {
+    ASSERT_TRUE(sim.fill(randomBytes(262144 * 8, 7)));
+    EXPECT_EQ(KV3_Baud(h, 4), 0);
+    EXPECT_EQ(sim.settings().baud, 115200);
+    const Readout r = readout();
+    EXPECT_EQ(KV3_Baud(h, 0), 0);
+    EXPECT_EQ(sim.settings().baud, 9600);
+    EXPECT_EQ(r.last & 0xFF, 127);
+    EXPECT_EQ(r.bytes.size(), 262144 * 8);
+    EXPECT_TRUE(r.bytes == sim.memory());
+    EXPECT_TRUE(r.percentsRise);
+}
+
+TEST_F(KolvexLib, EveryLinkSpeedIsNegotiated) {
+    const int rates[] = {9600, 19200, 38400, 57600, 115200};
+    for (uint8_t code : {1, 2, 3, 4, 0}) {
+        EXPECT_EQ(KV3_Baud(h, code), 0);
+        EXPECT_EQ(sim.settings().baud, rates[code]);
+        EXPECT_EQ(KV3_Stay(h), 0);
+    }
+    EXPECT_EQ(KV3_Baud(h, 5), 1);
+    // Disconnect puts both sides back to the base speed.
+    EXPECT_EQ(KV3_Baud(h, 3), 0);
+    EXPECT_EQ(KV3_Disconnect(h), 0);
+    EXPECT_EQ(KV3_Connect(h), 0);
+    EXPECT_EQ(sim.settings().baud, 9600);
+    // The PC's port really changed speed each time: nothing was heard as noise.
+    EXPECT_EQ(sim.stat(QStringLiteral("wrong_speed_bytes")), 0);
+}
+
+TEST_F(KolvexLib, ReadNextWithoutAStartGivesStatusOne) {
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READNEXT), 1);
+}
+
+TEST_F(KolvexLib, KeepAliveAndQueriesBetweenReadoutBytes) {
+    const QByteArray data = randomBytes(20000, 3);
+    ASSERT_TRUE(sim.fill(data));
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+    QByteArray got;
+    while (true) {
+        const int32_t item = KV3_Get(h, KV3_SEL_READNEXT);
+        if ((item & 0xFF) != 0) {
+            EXPECT_EQ(item & 0xFF, 127);
+            break;
+        }
+        got.append(static_cast<char>(item >> 8 & 0xFF));
+        if (got.size() % 5000 == 1) {
+            EXPECT_EQ(KV3_Stay(h), 0);
+            EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 0);
+        }
+    }
+    EXPECT_EQ(got, data);
+}
+
+TEST_F(KolvexLib, EraseEmptiesTheMemory) {
+    ASSERT_TRUE(sim.fillGenerated(10000));
+    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(sim.settings().used, 0u);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 0);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_USED), 0);
+    EXPECT_EQ(readout().last, 100 << 16 | 127);
+}
+
+// Faults of the device and of the line: each gives its status in bounded time.
+// A short answer timeout and one repeat keep the waits short.
+class KolvexFaults : public KolvexLib {
+protected:
+    static kvtest::SimOptions options() {
+        kvtest::SimOptions o;
+        o.libTimeoutMs = 100;
+        o.libRetries = 1;
+        return o;
+    }
+    KolvexFaults() : KolvexLib(options()) {}
+};
+
+TEST_F(KolvexFaults, SilentDeviceDoesNotAnswer) {
+    ASSERT_TRUE(sim.fault(QStringLiteral("silent")));
+    EXPECT_EQ(KV3_Connect(h), 3);
+    EXPECT_EQ(KV3_Stay(h), 3);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 3);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 3);
+    EXPECT_EQ(KV3_Erase(h), 3);
+    EXPECT_EQ(KV3_Set(h, KV3_KEY_ALARM, 80), 3);
+    EXPECT_EQ(KV3_Baud(h, 4), 3);
+    EXPECT_EQ(KV3_Disconnect(h), 3);
+    ASSERT_TRUE(sim.fault(QStringLiteral("none")));
+    EXPECT_EQ(KV3_Connect(h), 0);
+}
+
+TEST_F(KolvexFaults, NotReadyDevice) {
+    ASSERT_TRUE(sim.fillGenerated(1000));
+    ASSERT_TRUE(sim.fault(QStringLiteral("notready")));
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 3);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_USED), static_cast<int32_t>(sim.settings().used));
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 3);
+    EXPECT_EQ(KV3_Stay(h), 0);
+}
+
+TEST_F(KolvexFaults, FailedEraseKeepsTheMemory) {
+    ASSERT_TRUE(sim.fillGenerated(5000));
+    const QByteArray before = sim.memory();
+    ASSERT_TRUE(sim.fault(QStringLiteral("erase")));
+    EXPECT_EQ(KV3_Erase(h), 5);
+    EXPECT_EQ(sim.memory(), before);
+}
+
+TEST_F(KolvexFaults, SpeedThatDoesNotTakeFallsBack) {
+    ASSERT_TRUE(sim.fillGenerated(3000));
+    ASSERT_TRUE(sim.fault(QStringLiteral("baud")));
+    EXPECT_EQ(KV3_Baud(h, 4), 3);
+    // As the device manager does: a keep-alive at the old speed, then the transfer.
+    EXPECT_EQ(KV3_Stay(h), 0);
+    EXPECT_EQ(sim.settings().baud, 9600);
+    const Readout r = readout();
+    EXPECT_EQ(r.bytes, sim.memory());
+}
+
+TEST_F(KolvexFaults, LineDroppedDuringReadout) {
+    ASSERT_TRUE(sim.fill(randomBytes(50000, 5)));
+    const QByteArray memory = sim.memory();
+    ASSERT_TRUE(sim.fault(QStringLiteral("drop 10000")));
+    const Readout r = readout();
+    EXPECT_EQ(r.last & 0xFF, 3);
+    EXPECT_LE(r.bytes.size(), 10000);
+    EXPECT_EQ(r.bytes, memory.left(r.bytes.size()));
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READNEXT) & 0xFF, 3); // stays failed
+    EXPECT_EQ(KV3_Stay(h), 3);
+}
+
+TEST_F(KolvexLib, DamagedFramesAreRepeated) {
+    ASSERT_TRUE(sim.fill(randomBytes(40000, 9)));
+    // One answer in ten damaged; with five repeats a block practically always gets through.
+    KV3_Close(h);
+    qputenv("KV3_RETRIES", "5");
+    h = KV3_Open(1);
+    qunsetenv("KV3_RETRIES");
+    ASSERT_NE(h, 0);
+    ASSERT_TRUE(sim.fault(QStringLiteral("corrupt 0.1")));
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 0);
+    const Readout r = readout();
+    EXPECT_EQ(r.last, 100 << 16 | 127);
+    EXPECT_EQ(r.bytes, sim.memory());
+    EXPECT_GT(sim.stat(QStringLiteral("frames_out")), 40000 / 240);
+}
+
+TEST_F(KolvexFaults, GarbageOnTheLineIsAWrongAnswer) {
+    ASSERT_TRUE(sim.fillGenerated(3000));
+    for (const char* fault : {"garbage", "corrupt 1"}) {
+        SCOPED_TRACE(fault);
+        ASSERT_TRUE(sim.fault(QString::fromLatin1(fault)));
+        const qint64 before = sim.stat(QStringLiteral("frames_in"));
+        EXPECT_EQ(KV3_Stay(h), 4);
+        EXPECT_EQ(sim.stat(QStringLiteral("frames_in")) - before, 2); // once and one repeat
+        EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 4);
+        // The request arrived and was done; only its answer was lost.
+        EXPECT_EQ(KV3_Erase(h), 4);
+        ASSERT_TRUE(sim.fault(QStringLiteral("none")));
+        EXPECT_EQ(KV3_Stay(h), 0);
+    }
+    EXPECT_EQ(sim.stat(QStringLiteral("erases")), 2); // once each, not once per repeat
+}
+
+TEST_F(KolvexFaults, ReadoutThatTurnsToGarbage) {
+    ASSERT_TRUE(sim.fill(randomBytes(30000, 4)));
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(KV3_Get(h, KV3_SEL_READNEXT) & 0xFF, 0);
+    ASSERT_TRUE(sim.fault(QStringLiteral("garbage")));
+    const Readout r = readAll(h);
+    EXPECT_EQ(r.last & 0xFF, 4);
+}
+
+// The pseudo-terminal goes away as an unplugged USB adapter does: the port fails.
+TEST_F(KolvexLib, EmulatorGoneMidLink) {
+    ASSERT_TRUE(sim.fillGenerated(3000));
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READNEXT) & 0xFF, 0);
+    ASSERT_TRUE(sim.command(QStringLiteral("quit")));
+    EXPECT_TRUE(kvtest::waitFor([&] { return KV3_Stay(h) == 2; }, 5000));
+    EXPECT_EQ(KV3_Connect(h), 2);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 2);
+    EXPECT_EQ(KV3_Close(h), 0);
+    h = 0;
+}
+
+TEST_F(KolvexFaults, DeviceThatFellBackToTheBaseSpeedHearsNoise) {
+    EXPECT_EQ(KV3_Baud(h, 4), 0);
+    ASSERT_TRUE(sim.set(QStringLiteral("idle"), 1));
+    ASSERT_TRUE(kvtest::waitFor([&] { return sim.settings().baud == 9600; }));
+    EXPECT_EQ(KV3_Stay(h), 3); // the device hears noise and keeps quiet
+    EXPECT_GT(sim.stat(QStringLiteral("wrong_speed_bytes")), 0);
+    // Disconnect puts this side back to the base speed even without an answer.
+    KV3_Disconnect(h);
+    EXPECT_EQ(KV3_Connect(h), 0);
 }
 
 } // namespace
