@@ -284,7 +284,10 @@ void zrobKopieZapasowa() {
 
     usunJesliJest(kopia);
     plikDocelowy.setFileName(sciezkaCelu);
-    if (!plikDocelowy.open(QIODevice::ReadWrite)) {
+    // A missing target is created empty; an existing one is only read here.
+    if (!QFileInfo::exists(sciezkaCelu) && plikDocelowy.open(QIODevice::WriteOnly))
+        plikDocelowy.close();
+    if (!plikDocelowy.open(QIODevice::ReadOnly)) {
         zglosWynik(200, QStringLiteral("Odczyt Kolvara"));
         basZmienne.bladKroku = 1;
         return;
@@ -524,12 +527,17 @@ void skasujPamiec() {
     if (!zapytajOKasowanie(ostrzezenieKasowania(QStringLiteral("spowoduje"))))
         return;
 
+    wykonajKasowanie(QStringLiteral("Błąd podcza kasowania pamięci Kolvara"),
+                     QStringLiteral("Kasowanie pamięci Kolvara zakończone sukcesem."));
+}
+
+void wykonajKasowanie(const QString& tekstBledu, const QString& tekstSukcesu) {
     odswiezOknoGlowne();
     pokazCzekaj(QStringLiteral("Kasowanie pamięci Kolvara"));
     basZmienne.wynikBiblioteki = kv3::Erase(basZmienne.uchwytPolaczenia);
     basZmienne.bladKroku = 0;
-    zglosWynik(basZmienne.wynikBiblioteki, QStringLiteral("Błąd podcza kasowania pamięci Kolvara"));
+    zglosWynik(basZmienne.wynikBiblioteki, tekstBledu);
     ukryjCzekaj();
     if (!basZmienne.bladKroku)
-        pokazInformacje(QStringLiteral("Kasowanie pamięci Kolvara zakończone sukcesem."));
+        pokazInformacje(tekstSukcesu);
 }

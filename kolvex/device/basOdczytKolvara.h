@@ -30,3 +30,5 @@ QString ostrzezenieKasowania(const QString& spowoduje);
 // Asks in diaOkienkoDecyzyjne; true when the user chose optTak and pressed
 // "&Kontynuuj".
 bool zapytajOKasowanie(const QString& ostrzezenie);
+// The confirmed erase: wait window, KV3_Erase, its error or the success text.
+void wykonajKasowanie(const QString& tekstBledu, const QString& tekstSukcesu);

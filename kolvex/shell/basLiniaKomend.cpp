@@ -70,14 +70,8 @@ void komendaClear(bool bezPytania) {
     }
     if (!potwierdzone)
         return;
-    odswiezOknoGlowne();
-    pokazCzekaj(QStringLiteral("Kasowanie pamięci Kolvara"));
-    basZmienne.wynikBiblioteki = kv3::Erase(basZmienne.uchwytPolaczenia);
-    basZmienne.bladKroku = 0;
-    zglosWynik(basZmienne.wynikBiblioteki, QStringLiteral("Błąd podcza kasowania pamięci"));
-    ukryjCzekaj();
-    if (!basZmienne.bladKroku)
-        pokazInformacje(QStringLiteral("Kasowanie pamięci Kolvara zakonczone sukcesem."));
+    wykonajKasowanie(QStringLiteral("Błąd podcza kasowania pamięci"),
+                     QStringLiteral("Kasowanie pamięci Kolvara zakonczone sukcesem."));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <memory>
@@ -27,6 +28,7 @@ public:
     QStringList teksty;
     QMap<QString, QString> przyciski; // dialog objectName -> button to press
     std::function<void(QWidget*)> przedNacisnieciem;
+    std::function<void()> przyBledzie; // runs when an error dialog shows
 
     Odpowiadacz() {
         QObject::connect(&timer_, &QTimer::timeout, [this] { krok(); });
@@ -36,24 +38,43 @@ public:
 private:
     QTimer timer_;
 
+    QPointer<QWidget> obslugiwany;
+
+    // The button is pressed from an event of its own: a press that opens a
+    // further dialog must not run inside this timer's handler, which Qt does
+    // not re-enter.
+    void nacisnij(QWidget* m, const QString& przycisk) {
+        obslugiwany = m;
+        QTimer::singleShot(0, m, [this, m, przycisk] {
+            kvtest::pressButton(m, przycisk);
+            obslugiwany = nullptr;
+        });
+    }
+
     void krok() {
         QWidget* m = QApplication::activeModalWidget();
-        if (!m || !m->isVisible())
+        if (!m || !m->isVisible() || m == obslugiwany)
             return;
         const QString nazwa = m->objectName();
         if (nazwa == u"diaBlad") {
             teksty << QStringLiteral("B:") +
                           m->findChild<QLabel*>(QStringLiteral("lblRodzajBledu"))->text();
-            kvtest::pressButton(m, QStringLiteral("cmdOK"));
+            if (przyBledzie)
+                przyBledzie();
+            nacisnij(m, QStringLiteral("cmdOK"));
         } else if (nazwa == u"diaInformacja") {
             teksty << QStringLiteral("I:") +
                           m->findChild<QLabel*>(QStringLiteral("lblTrescInformacji"))->text();
-            kvtest::pressButton(m, QStringLiteral("OKButton"));
+            nacisnij(m, QStringLiteral("OKButton"));
         } else if (przyciski.contains(nazwa)) {
             teksty << nazwa;
+            obslugiwany = m;
             if (przedNacisnieciem)
                 przedNacisnieciem(m);
-            kvtest::pressButton(m, przyciski.value(nazwa));
+            if (m->isVisible())
+                nacisnij(m, przyciski.value(nazwa));
+            else
+                obslugiwany = nullptr; // closed by the inspection (a key press)
         }
     }
 };
