@@ -1,5 +1,6 @@
 #include "block.h"
 
+#include "bytemask.h"
 #include "parse.h"
 
 #include <cstdio>
@@ -24,16 +25,15 @@ constexpr std::array<std::uint8_t, 256> makeClass() {
 }
 constexpr std::array<std::uint8_t, 256> kClass = makeClass();
 
-// The first byte of [p, end) that kClass marks. Eight bytes at a time while
-// none is below 0x14 (every marked byte is).
+// The first byte of [p, end) that kClass marks, sixteen bytes at a time.
 const char* findSpecial(const char* p, const char* end) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    while (end - p >= 8) {
-        std::uint64_t x;
-        std::memcpy(&x, p, sizeof x);
-        if ((x - ones * 0x14) & ~x & (ones * 0x80))
-            break;
-        p += 8;
+    while (static_cast<std::size_t>(end - p) >= kMaskBytes) {
+        for (unsigned m = maskLow(p); m; m &= m - 1) {
+            const char* q = p + lowestBit(m);
+            if (kClass[static_cast<unsigned char>(*q)])
+                return q;
+        }
+        p += kMaskBytes;
     }
     while (p < end && !kClass[static_cast<unsigned char>(*p)])
         ++p;
@@ -62,7 +62,7 @@ public:
             return;
         }
         Record& rec = stage_[staged_];
-        switch (parseLine(std::string_view(p, n), rec)) {
+        switch (parseLine(std::string_view(p, n), rec, tokens_)) {
         case LineKind::Skip:
             return;
         case LineKind::Record:
@@ -113,6 +113,7 @@ private:
     Block& b_;
     std::unique_ptr<Record[]> stage_;
     int staged_ = 0;
+    Tokens tokens_;
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "parse.h"
 
+#include "bytemask.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -42,57 +44,64 @@ int toInt(sv s) {
     return v;
 }
 
-struct Tokens {
-    static constexpr int kMax = 24;
-    sv t[kMax];
-    int n = 0;
-    bool overflow = false;
-};
-
-std::uint64_t word(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
+// Tokens between blanks, found from the blank masks of 16 bytes at a time:
+// fixed columns are mostly blanks.
 void split(sv line, Tokens& out) {
     out.n = 0;
     out.overflow = false;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        // Fixed columns are mostly blanks: skip them eight at a time.
-        while (i + 8 <= line.size() && word(line.data() + i) == 0x2020202020202020u)
-            i += 8;
-        while (i < line.size() && isBlank(line[i]))
-            ++i;
-        if (i == line.size())
-            break;
-        const std::size_t b = i;
-        while (i < line.size() && !isBlank(line[i]))
-            ++i;
-        if (out.n == Tokens::kMax) {
-            out.overflow = true;
-            return;
+    const char* d = line.data();
+    const std::size_t size = line.size();
+    unsigned inToken = 0; // 1 while a token runs on from the last stretch
+    std::size_t start = 0;
+    for (std::size_t base = 0; base < size; base += kMaskBytes) {
+        const std::size_t left = size - base;
+        // Past the end counts as blank, which ends a last token.
+        const unsigned blank =
+            maskOfTail(d + base, left, ' ', '\t') | (left >= kMaskBytes ? 0u : ~0u << left);
+        const unsigned token = ~blank & 0xFFFFu;
+        // Where blank turns to token or back.
+        unsigned edges = token ^ ((token << 1 | inToken) & 0xFFFFu);
+        while (edges) {
+            const std::size_t at = base + static_cast<std::size_t>(lowestBit(edges));
+            edges &= edges - 1;
+            if (!inToken) {
+                if (out.n == Tokens::kMax) {
+                    out.overflow = true;
+                    return;
+                }
+                start = at;
+                inToken = 1;
+            } else {
+                out.t[out.n++] = sv(d + start, at - start);
+                inToken = 0;
+            }
         }
-        out.t[out.n++] = line.substr(b, i - b);
     }
+    if (inToken)
+        out.t[out.n++] = sv(d + start, size - start);
 }
 
-// Splits on one separator; empty fields count. Returns the number of fields.
+// Splits on one separator; empty fields count. Returns the number of fields,
+// max + 1 when there are more.
 int splitOn(sv line, char sep, sv* fields, int max) {
     int n = 0;
-    const char* p = line.data();
-    const char* end = p + line.size();
-    while (true) {
-        const char* q =
-            static_cast<const char*>(std::memchr(p, sep, static_cast<std::size_t>(end - p)));
-        if (n == max)
-            return max + 1;
-        fields[n++] = sv(p, static_cast<std::size_t>((q ? q : end) - p));
-        if (!q)
-            return n;
-        p = q + 1;
+    const char* d = line.data();
+    std::size_t b = 0;
+    for (std::size_t base = 0; base < line.size(); base += kMaskBytes) {
+        unsigned m = maskOfTail(d + base, line.size() - base, sep, sep);
+        while (m) {
+            const std::size_t at = base + static_cast<std::size_t>(lowestBit(m));
+            m &= m - 1;
+            if (n == max)
+                return max + 1;
+            fields[n++] = sv(d + b, at - b);
+            b = at + 1;
+        }
     }
+    if (n == max)
+        return max + 1;
+    fields[n++] = sv(d + b, line.size() - b);
+    return n;
 }
 
 void put2(char* p, int v) {
@@ -156,16 +165,26 @@ bool parseClock(sv s, Record& rec) {
             s.remove_suffix(2);
         }
     }
-    sv f[3];
-    const int n = splitOn(s, ':', f, 3);
-    if (n < 2 || n > 3)
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (!allDigits(f[i]) || f[i].size() > 2)
+    int n = 0, h = 0, m = 0, sec = 0;
+    if ((s.size() == 5 || (s.size() == 8 && s[5] == ':' && isDigit(s[6]) && isDigit(s[7]))) &&
+        s[2] == ':' && isDigit(s[0]) && isDigit(s[1]) && isDigit(s[3]) && isDigit(s[4])) {
+        // hh:mm or hh:mm:ss, the common case, without splitting.
+        n = s.size() == 8 ? 3 : 2;
+        h = (s[0] - '0') * 10 + (s[1] - '0');
+        m = (s[3] - '0') * 10 + (s[4] - '0');
+        sec = n == 3 ? (s[6] - '0') * 10 + (s[7] - '0') : 0;
+    } else {
+        sv f[3];
+        n = splitOn(s, ':', f, 3);
+        if (n < 2 || n > 3)
             return false;
-    int h = toInt(f[0]);
-    const int m = toInt(f[1]);
-    const int sec = n == 3 ? toInt(f[2]) : 0;
+        for (int i = 0; i < n; ++i)
+            if (!allDigits(f[i]) || f[i].size() > 2)
+                return false;
+        h = toInt(f[0]);
+        m = toInt(f[1]);
+        sec = n == 3 ? toInt(f[2]) : 0;
+    }
     if (pm >= 0) {
         if (h < 1 || h > 12)
             return false;
@@ -230,7 +249,9 @@ void setSpan(Record& rec, Col col, int seconds) {
     const bool hours = col == Czas;
     const int limit = hours ? 99 * 3600 + 3599 : 99 * 60 + 59;
     seconds = seconds < limit ? seconds : limit;
-    char buf[8], *p = buf;
+    // Written in place: the text fills the column exactly.
+    char* p = rec.field(col);
+    static_assert(kColumns[Czas].width == 8 && kColumns[Dzw].width == 5);
     if (hours) {
         put2(p, seconds / 3600);
         p[2] = ':';
@@ -239,7 +260,6 @@ void setSpan(Record& rec, Col col, int seconds) {
     put2(p, seconds / 60 % (hours ? 60 : 100));
     p[2] = ':';
     put2(p + 3, seconds % 60);
-    rec.set(col, sv(buf, static_cast<std::size_t>(p + 5 - buf)));
 }
 void setRing(Record& rec, int seconds) {
     setSpan(rec, Dzw, seconds);
@@ -511,6 +531,11 @@ bool isSkipped(sv t) {
 } // namespace
 
 LineKind parseLine(std::string_view line, Record& rec) {
+    Tokens tokens;
+    return parseLine(line, rec, tokens);
+}
+
+LineKind parseLine(std::string_view line, Record& rec, Tokens& tokens) {
     const sv t = trim(line);
     // Records start with their date; headers and rulers never with a digit.
     if (t.empty() || !isDigit(t[0]))
@@ -518,8 +543,6 @@ LineKind parseLine(std::string_view line, Record& rec) {
     if (t.size() < 16 || t.size() > 1024 || !isDigit(t[0]) || !isDigit(t[1]))
         return LineKind::Other;
     rec.clear();
-    // Reused from line to line: 24 views are not worth clearing every time.
-    thread_local Tokens tokens;
     bool ok = false;
     if (t[4] == '/' || t[4] == '-') {
         ok = parseAvaya(t, rec);
