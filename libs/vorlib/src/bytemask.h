@@ -42,14 +42,17 @@ inline unsigned maskLow(const char* p) {
 #endif
 }
 
-// maskOf over [p, p + n) for any n up to 16, reading no byte past the end;
-// bits from n on are clear.
-inline unsigned maskOfTail(const char* p, std::size_t n, char a, char b) {
-    if (n >= kMaskBytes)
+// maskOf over [p, end) of the text that starts at begin, reading no byte
+// outside the text; bits from end - p on are clear.
+inline unsigned maskOfRange(const char* begin, const char* p, const char* end, char a, char b) {
+    const auto left = static_cast<std::size_t>(end - p);
+    if (left >= kMaskBytes)
         return maskOf(p, a, b);
+    if (static_cast<std::size_t>(end - begin) >= kMaskBytes) // the last 16 bytes of the text
+        return maskOf(end - kMaskBytes, a, b) >> (kMaskBytes - left);
     char tmp[kMaskBytes] = {};
-    std::memcpy(tmp, p, n);
-    return maskOf(tmp, a, b) & ((1u << n) - 1);
+    std::memcpy(tmp, p, left);
+    return maskOf(tmp, a, b) & ((1u << left) - 1);
 }
 
 inline int lowestBit(unsigned m) {

@@ -57,7 +57,7 @@ void split(sv line, Tokens& out) {
         const std::size_t left = size - base;
         // Past the end counts as blank, which ends a last token.
         const unsigned blank =
-            maskOfTail(d + base, left, ' ', '\t') | (left >= kMaskBytes ? 0u : ~0u << left);
+            maskOfRange(d, d + base, d + size, ' ', '\t') | (left >= kMaskBytes ? 0u : ~0u << left);
         const unsigned token = ~blank & 0xFFFFu;
         // Where blank turns to token or back.
         unsigned edges = token ^ ((token << 1 | inToken) & 0xFFFFu);
@@ -88,7 +88,7 @@ int splitOn(sv line, char sep, sv* fields, int max) {
     const char* d = line.data();
     std::size_t b = 0;
     for (std::size_t base = 0; base < line.size(); base += kMaskBytes) {
-        unsigned m = maskOfTail(d + base, line.size() - base, sep, sep);
+        unsigned m = maskOfRange(d, d + base, d + line.size(), sep, sep);
         while (m) {
             const std::size_t at = base + static_cast<std::size_t>(lowestBit(m));
             m &= m - 1;
@@ -212,6 +212,13 @@ bool parseSpan(sv s, int& seconds) {
         seconds = ((s[0] - '0') * 10 + (s[1] - '0')) * 3600 + m * 60 + sec;
         return m < 60 && sec < 60;
     }
+    if (s.size() == 5 && (s[2] == ':' || s[2] == '\'') && isDigit(s[0]) && isDigit(s[1]) &&
+        isDigit(s[3]) && isDigit(s[4])) {
+        // mm:ss, the common ring time.
+        const int sec = (s[3] - '0') * 10 + (s[4] - '0');
+        seconds = ((s[0] - '0') * 10 + (s[1] - '0')) * 60 + sec;
+        return sec < 60;
+    }
     int fields[3], n = 0;
     std::size_t b = 0;
     for (std::size_t i = 0; i <= s.size(); ++i) {
@@ -269,12 +276,18 @@ void setDuration(Record& rec, int seconds) {
 }
 
 // An amount with '.' or ',' as decimal point: shown with a comma and two decimals.
+std::size_t decimalPoint(sv s) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '.' || s[i] == ',')
+            return i;
+    return sv::npos;
+}
 bool isMoney(sv s) {
-    const std::size_t p = s.find_first_of(".,");
+    const std::size_t p = decimalPoint(s);
     return p != sv::npos && p > 0 && allDigits(s.substr(0, p)) && allDigits(s.substr(p + 1));
 }
 bool setMoney(Record& rec, sv s) {
-    std::size_t p = s.find_first_of(".,");
+    const std::size_t p = decimalPoint(s);
     sv whole = p == sv::npos ? s : s.substr(0, p);
     sv frac = p == sv::npos ? sv() : s.substr(p + 1);
     if (!allDigits(whole) || (!frac.empty() && !allDigits(frac)))
@@ -391,9 +404,9 @@ bool parseTda(const Tokens& tk, Record& rec) {
 bool setInfo(Record& rec, sv info) {
     if (info.size() != 1 || !isDigit(info[0]))
         return info.empty();
-    static const char* kier[] = {"",     "WYCH", "PRZY", "PRZY", "WYCH",
-                                 "PRZY", "WEWN", "PRZY", "",     ""};
-    static const char* kod[] = {"", "", "", "TR", "TR", "NA", "", "FW", "", ""};
+    static constexpr sv kier[] = {"",     "WYCH", "PRZY", "PRZY", "WYCH",
+                                  "PRZY", "WEWN", "PRZY", "",     ""};
+    static constexpr sv kod[] = {"", "", "", "TR", "TR", "NA", "", "FW", "", ""};
     rec.set(Kier, kier[info[0] - '0']);
     rec.set(Kod, kod[info[0] - '0']);
     return true;
@@ -438,8 +451,8 @@ bool parseHiPathLong(const Tokens& tk, Record& rec) {
 }
 
 // date;time;trunk;subscriber;ring;duration;number;units;charge;info;account
-bool parseHiPathCompressed(sv line, Record& rec) {
-    sv f[12];
+bool parseHiPathCompressed(sv line, Record& rec, Tokens& tk) {
+    sv* f = tk.t;
     const int n = splitOn(trim(line), ';', f, 11);
     if (n < 10 || n > 11 || !hipathCommon(f[0], f[1], rec))
         return false;
@@ -467,9 +480,9 @@ bool parseHiPathCompressed(sv line, Record& rec) {
 // CallStart,ConnectedTime,RingTime,Caller,Direction,CalledNumber,DialledNumber,
 // Account,IsInternal,CallID,Continuation,Party1Device,Party1Name,Party2Device,
 // Party2Name,HoldTime,ParkTime,AuthValid,AuthCode,UserCharged,CallCharge,...
-bool parseAvaya(sv line, Record& rec) {
-    constexpr int kMax = 40;
-    sv f[kMax];
+bool parseAvaya(sv line, Record& rec, Tokens& tk) {
+    constexpr int kMax = Tokens::kFields;
+    sv* f = tk.t;
     const int n = splitOn(trim(line), ',', f, kMax);
     if (n < 15 || n > kMax)
         return false;
@@ -545,13 +558,13 @@ LineKind parseLine(std::string_view line, Record& rec, Tokens& tokens) {
     rec.clear();
     bool ok = false;
     if (t[4] == '/' || t[4] == '-') {
-        ok = parseAvaya(t, rec);
+        ok = parseAvaya(t, rec, tokens);
     } else if (t[2] == '/') {
         split(t, tokens);
         ok = !tokens.overflow && parseTda(tokens, rec);
     } else if (t[2] == '.') {
         if (t.find(';') != sv::npos) {
-            ok = parseHiPathCompressed(t, rec);
+            ok = parseHiPathCompressed(t, rec, tokens);
         } else {
             split(t, tokens);
             ok = !tokens.overflow && parseHiPathLong(tokens, rec);

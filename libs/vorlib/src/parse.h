@@ -15,9 +15,11 @@ enum class LineKind {
 
 // The blank-separated words of a line; kept by a caller that parses many
 // lines, so that they are not set up for each one.
+// Also the fields of the separated formats, up to kFields.
 struct Tokens {
     static constexpr int kMax = 24;
-    std::string_view t[kMax];
+    static constexpr int kFields = 40;
+    std::string_view t[kFields];
     int n = 0;
     bool overflow = false;
 };
