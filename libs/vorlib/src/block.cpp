@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <utility>
 
 namespace vorlib {
@@ -50,9 +51,26 @@ std::size_t printable(const char* text, std::size_t n, char* out) {
     return n;
 }
 
+// Fresh memory is mapped in one call rather than by a fault for every page;
+// where the system cannot, the faults do it.
+void populate(char* p, std::size_t n) {
+#ifdef MADV_POPULATE_WRITE
+    const std::uintptr_t page = 4096;
+    const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+    const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(page - 1);
+    if (e > b)
+        madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
+// Records are parsed into a small staging area that stays in the first-level
+// cache, then moved column by column into the chunk being filled.
 class Loader {
 public:
-    explicit Loader(Block& b) : b_(b) { stage_.reset(new Record[kRecordsPerChunk]); }
+    explicit Loader(Block& b) : b_(b) {}
 
     void line(const char* p, std::size_t n) {
         n = n < kMaxLine ? n : kMaxLine;
@@ -66,8 +84,8 @@ public:
         case LineKind::Skip:
             return;
         case LineKind::Record:
-            if (++staged_ == kRecordsPerChunk)
-                flush();
+            if (++staged_ == kStage)
+                unstage();
             break;
         case LineKind::Other: {
             const std::size_t at = b_.otherText.size();
@@ -84,35 +102,71 @@ public:
             throw std::bad_alloc(); // beyond the line numbers of a report
     }
 
+    // The last chunk, which may be short: its columns move together.
     void flush() {
-        if (staged_ == 0)
+        unstage();
+        if (filled_ == 0)
             return;
         Chunk c;
-        c.n = staged_;
-        const std::size_t bytes = static_cast<std::size_t>(staged_) * kRecordSize;
+        c.n = filled_;
+        const std::size_t bytes = static_cast<std::size_t>(filled_) * kRecordSize;
         c.data.reset(new char[bytes + kChunkPadding]);
         std::memset(c.data.get() + bytes, 0, kChunkPadding);
-        transpose(c.data.get(), std::make_index_sequence<ColumnCount>());
-        b_.chunks.push_back(std::move(c));
-        b_.records += static_cast<std::uint32_t>(staged_);
-        staged_ = 0;
+        for (int k = 0; k < ColumnCount; ++k)
+            std::memcpy(c.data.get() +
+                            static_cast<std::ptrdiff_t>(filled_) * kGeometry.recordPos[k],
+                        fill_.get() + kRecordsPerChunk * kGeometry.recordPos[k],
+                        static_cast<std::size_t>(filled_ * kColumns[k].width));
+        push(std::move(c));
     }
 
 private:
-    // Each column's fields one after another; the widths are constants here,
-    // so the copies are plain moves.
-    template <std::size_t... C> void transpose(char* data, std::index_sequence<C...>) {
-        (column<C>(data + static_cast<std::ptrdiff_t>(staged_) * kGeometry.recordPos[C]), ...);
+    static constexpr int kStage = 64;
+    static_assert(kRecordsPerChunk % kStage == 0);
+
+    void unstage() {
+        if (staged_ == 0)
+            return;
+        if (!fill_) {
+            const std::size_t bytes = static_cast<std::size_t>(kRecordsPerChunk) * kRecordSize;
+            fill_.reset(new char[bytes + kChunkPadding]);
+            populate(fill_.get(), bytes);
+            std::memset(fill_.get() + bytes, 0, kChunkPadding);
+        }
+        transpose(std::make_index_sequence<ColumnCount>());
+        filled_ += staged_;
+        staged_ = 0;
+        if (filled_ == kRecordsPerChunk) {
+            Chunk c;
+            c.n = filled_;
+            c.data = std::move(fill_);
+            push(std::move(c));
+        }
+    }
+
+    void push(Chunk&& c) {
+        b_.chunks.push_back(std::move(c));
+        b_.records += static_cast<std::uint32_t>(filled_);
+        filled_ = 0;
+    }
+
+    // Each column's fields one after another, at their place in a full
+    // chunk; the widths are constants here, so the copies are plain moves.
+    template <std::size_t... C> void transpose(std::index_sequence<C...>) {
+        (column<C>(fill_.get() + kRecordsPerChunk * kGeometry.recordPos[C]), ...);
     }
     template <std::size_t C> void column(char* out) {
         constexpr std::size_t w = static_cast<std::size_t>(kColumns[C].width);
+        out += static_cast<std::size_t>(filled_) * w;
         for (int r = 0; r < staged_; ++r, out += w)
             std::memcpy(out, stage_[r].field(static_cast<Col>(C)), w);
     }
 
     Block& b_;
-    std::unique_ptr<Record[]> stage_;
+    Record stage_[kStage];
     int staged_ = 0;
+    std::unique_ptr<char[]> fill_; // the chunk being filled, laid out as a full one
+    int filled_ = 0;
     Tokens tokens_;
 };
 

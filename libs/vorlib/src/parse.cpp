@@ -252,9 +252,9 @@ bool isSpan(sv s) { // hh:mm'ss or hh:mm:ss
 }
 
 // Ring time mm:ss, duration hh:mm:ss; longer ones show their largest value.
-void setSpan(Record& rec, Col col, int seconds) {
-    const bool hours = col == Czas;
-    const int limit = hours ? 99 * 3600 + 3599 : 99 * 60 + 59;
+template <Col col> void setSpan(Record& rec, int seconds) {
+    constexpr bool hours = col == Czas;
+    constexpr int limit = hours ? 99 * 3600 + 3599 : 99 * 60 + 59;
     seconds = seconds < limit ? seconds : limit;
     // Written in place: the text fills the column exactly.
     char* p = rec.field(col);
@@ -269,10 +269,10 @@ void setSpan(Record& rec, Col col, int seconds) {
     put2(p + 3, seconds % 60);
 }
 void setRing(Record& rec, int seconds) {
-    setSpan(rec, Dzw, seconds);
+    setSpan<Dzw>(rec, seconds);
 }
 void setDuration(Record& rec, int seconds) {
-    setSpan(rec, Czas, seconds);
+    setSpan<Czas>(rec, seconds);
 }
 
 // An amount with '.' or ',' as decimal point: shown with a comma and two decimals.
@@ -294,15 +294,17 @@ bool setMoney(Record& rec, sv s) {
         return false;
     while (whole.size() > 1 && whole.front() == '0')
         whole.remove_prefix(1);
-    char buf[16];
     if (whole.size() > 6)
         return false;
-    std::size_t n = whole.size();
-    std::memcpy(buf, whole.data(), n);
-    buf[n++] = ',';
-    buf[n++] = frac.size() > 0 ? frac[0] : '0';
-    buf[n++] = frac.size() > 1 ? frac[1] : '0';
-    rec.set(Koszt, sv(buf, n));
+    // Right-aligned in place: whole part, comma, two decimals.
+    constexpr int w = kColumns[Koszt].width;
+    static_assert(kColumns[Koszt].right && w >= 6 + 3);
+    char* f = rec.field(Koszt);
+    std::memset(f, ' ', w);
+    copyShort(f + w - 3 - whole.size(), whole.data(), whole.size());
+    f[w - 3] = ',';
+    f[w - 2] = frac.size() > 0 ? frac[0] : '0';
+    f[w - 1] = frac.size() > 1 ? frac[1] : '0';
     return true;
 }
 
