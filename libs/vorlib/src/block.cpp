@@ -172,13 +172,6 @@ private:
 
 } // namespace
 
-int Block::formatRecord(std::uint32_t record, char* out) const {
-    const char* fields[ColumnCount];
-    for (int c = 0; c < ColumnCount; ++c)
-        fields[c] = field(record, c);
-    return vorlib::formatRecord(fields, out);
-}
-
 bool lineFor(const std::string& text, std::string& out, bool& isRecord) {
     Record rec;
     switch (parseLine(text, rec)) {
@@ -227,6 +220,10 @@ std::uint8_t loadBlock(const char* path, Block& block) {
                         lineOpen = false;
                         afterCr = *q == '\r';
                         p = q + 1;
+                        if (afterCr && p < end && *p == '\n') { // its LF: nothing more
+                            afterCr = false;
+                            ++p;
+                        }
                         continue;
                     }
                     const std::size_t room = kMaxLine > carry.size() ? kMaxLine - carry.size() : 0;

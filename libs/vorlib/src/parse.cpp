@@ -44,23 +44,23 @@ int toInt(sv s) {
     return v;
 }
 
-// Tokens between blanks, found from the blank masks of 16 bytes at a time:
+// Tokens between blanks, found from the blank masks of 64 bytes at a time:
 // fixed columns are mostly blanks.
 void split(sv line, Tokens& out) {
     out.n = 0;
     out.overflow = false;
     const char* d = line.data();
     const std::size_t size = line.size();
-    unsigned inToken = 0; // 1 while a token runs on from the last stretch
+    std::uint64_t inToken = 0; // 1 while a token runs on from the last stretch
     std::size_t start = 0;
-    for (std::size_t base = 0; base < size; base += kMaskBytes) {
+    for (std::size_t base = 0; base < size; base += 64) {
         const std::size_t left = size - base;
         // Past the end counts as blank, which ends a last token.
-        const unsigned blank =
-            maskOfRange(d, d + base, d + size, ' ', '\t') | (left >= kMaskBytes ? 0u : ~0u << left);
-        const unsigned token = ~blank & 0xFFFFu;
+        const std::uint64_t blank =
+            mask64(d, d + base, d + size, ' ', '\t') | (left >= 64 ? 0 : ~std::uint64_t(0) << left);
+        const std::uint64_t token = ~blank;
         // Where blank turns to token or back.
-        unsigned edges = token ^ ((token << 1 | inToken) & 0xFFFFu);
+        std::uint64_t edges = token ^ (token << 1 | inToken);
         while (edges) {
             const std::size_t at = base + static_cast<std::size_t>(lowestBit(edges));
             edges &= edges - 1;
@@ -87,11 +87,9 @@ int splitOn(sv line, char sep, sv* fields, int max) {
     int n = 0;
     const char* d = line.data();
     std::size_t b = 0;
-    for (std::size_t base = 0; base < line.size(); base += kMaskBytes) {
-        unsigned m = maskOfRange(d, d + base, d + line.size(), sep, sep);
-        while (m) {
+    for (std::size_t base = 0; base < line.size(); base += 64) {
+        for (std::uint64_t m = mask64(d, d + base, d + line.size(), sep, sep); m; m &= m - 1) {
             const std::size_t at = base + static_cast<std::size_t>(lowestBit(m));
-            m &= m - 1;
             if (n == max)
                 return max + 1;
             fields[n++] = sv(d + b, at - b);
@@ -268,11 +266,31 @@ template <Col col> void setSpan(Record& rec, int seconds) {
     p[2] = ':';
     put2(p + 3, seconds % 60);
 }
+// A span read into its column. One printed as the column shows it (two
+// digits to each field) is copied, with ':' between the fields.
+template <Col col> bool readSpan(Record& rec, sv s, int& seconds) {
+    if (!parseSpan(s, seconds))
+        return false;
+    constexpr std::size_t w = kColumns[col].width;
+    if (s.size() != w) {
+        setSpan<col>(rec, seconds);
+        return true;
+    }
+    for (std::size_t i = 0; i < w; ++i) {
+        if (i % 3 == 2 ? s[i] != ':' && s[i] != '\'' : !isDigit(s[i])) {
+            setSpan<col>(rec, seconds);
+            return true;
+        }
+    }
+    char* p = rec.field(col);
+    std::memcpy(p, s.data(), w);
+    for (std::size_t i = 2; i < w; i += 3)
+        p[i] = ':';
+    return true;
+}
+
 void setRing(Record& rec, int seconds) {
     setSpan<Dzw>(rec, seconds);
-}
-void setDuration(Record& rec, int seconds) {
-    setSpan<Czas>(rec, seconds);
 }
 
 // An amount with '.' or ',' as decimal point: shown with a comma and two decimals.
@@ -324,14 +342,12 @@ int durationAndRing(const Tokens& tk, Record& rec, int& midEnd) {
     while (k < tk.n && !isSpan(tk.t[k]))
         ++k;
     int seconds = 0;
-    if (k == tk.n || k < 3 || !parseSpan(tk.t[k], seconds))
+    if (k == tk.n || k < 3 || !readSpan<Czas>(rec, tk.t[k], seconds))
         return -1;
-    setDuration(rec, seconds);
     midEnd = k;
     if (isRing(tk.t[midEnd - 1]) && midEnd - 1 > 2) {
-        if (!parseSpan(tk.t[midEnd - 1], seconds))
+        if (!readSpan<Dzw>(rec, tk.t[midEnd - 1], seconds))
             return -1;
-        setRing(rec, seconds);
         --midEnd;
     }
     return k;
@@ -459,15 +475,14 @@ bool parseHiPathCompressed(sv line, Record& rec, Tokens& tk) {
     if (n < 10 || n > 11 || !hipathCommon(f[0], f[1], rec))
         return false;
     int seconds = 0;
-    if ((!f[2].empty() && !allDigits(f[2])) || !allDigits(f[3]) || !parseSpan(f[5], seconds))
+    if ((!f[2].empty() && !allDigits(f[2])) || !allDigits(f[3]) ||
+        !readSpan<Czas>(rec, f[5], seconds))
         return false;
-    setDuration(rec, seconds);
     rec.set(Linia, f[2]);
     rec.set(Wewn, f[3]);
     if (!f[4].empty()) {
-        if (!parseSpan(f[4], seconds))
+        if (!readSpan<Dzw>(rec, f[4], seconds))
             return false;
-        setRing(rec, seconds);
     }
     rec.set(Numer, f[6]);
     if ((!f[8].empty() && !setMoney(rec, f[8])) || !setInfo(rec, f[9]))
@@ -493,9 +508,8 @@ bool parseAvaya(sv line, Record& rec, Tokens& tk) {
         !parseClock(f[0].substr(sp + 1), rec))
         return false;
     int seconds = 0;
-    if (!parseSpan(f[1], seconds) || (!f[2].empty() && !allDigits(f[2])))
+    if (!readSpan<Czas>(rec, f[1], seconds) || (!f[2].empty() && !allDigits(f[2])))
         return false;
-    setDuration(rec, seconds);
     const int ring = toInt(f[2]);
     const bool incoming = f[4] == "I";
     const bool internal = f[8] == "1";
