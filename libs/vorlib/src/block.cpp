@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <utility>
 
 namespace vorlib {
@@ -51,26 +52,37 @@ std::size_t printable(const char* text, std::size_t n, char* out) {
     return n;
 }
 
-// Fresh memory is mapped in one call rather than by a fault for every page;
-// where the system cannot, the faults do it.
+// Fresh memory is mapped in one call rather than by a fault for every page,
+// in large pages where they fit (fewer faults, and fewer address translations
+// when lines are read); where the system cannot, the faults do it.
 void populate(char* p, std::size_t n) {
-#ifdef MADV_POPULATE_WRITE
-    const std::uintptr_t page = 4096;
-    const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-    const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(page - 1);
-    if (e > b)
-        madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE);
-#else
-    (void)p;
-    (void)n;
+    const auto range = [&](std::uintptr_t page, auto advise) {
+        const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+        const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(page - 1);
+        if (e > b)
+            advise(reinterpret_cast<void*>(b), e - b);
+    };
+#ifdef MADV_HUGEPAGE
+    range(2u << 20, [](void* a, std::size_t len) { madvise(a, len, MADV_HUGEPAGE); });
 #endif
+#ifdef MADV_POPULATE_WRITE
+    range(4096, [](void* a, std::size_t len) { madvise(a, len, MADV_POPULATE_WRITE); });
+#endif
+    (void)range;
 }
 
 // Records are parsed into a small staging area that stays in the first-level
 // cache, then moved column by column into the chunk being filled.
 class Loader {
 public:
-    explicit Loader(Block& b) : b_(b) {}
+    // fileBytes: the file's size, to size the first chunk of a small file.
+    Loader(Block& b, std::size_t fileBytes) : b_(b) {
+        // No record is shorter than 16 bytes.
+        const std::size_t most = fileBytes / 16 + kStage;
+        cap_ = most < static_cast<std::size_t>(kRecordsPerChunk)
+                   ? static_cast<int>(most / kStage * kStage)
+                   : kRecordsPerChunk;
+    }
 
     void line(const char* p, std::size_t n) {
         n = n < kMaxLine ? n : kMaxLine;
@@ -115,7 +127,7 @@ public:
         for (int k = 0; k < ColumnCount; ++k)
             std::memcpy(c.data.get() +
                             static_cast<std::ptrdiff_t>(filled_) * kGeometry.recordPos[k],
-                        fill_.get() + kRecordsPerChunk * kGeometry.recordPos[k],
+                        fill_.get() + static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[k],
                         static_cast<std::size_t>(filled_ * kColumns[k].width));
         push(std::move(c));
     }
@@ -128,7 +140,7 @@ private:
         if (staged_ == 0)
             return;
         if (!fill_) {
-            const std::size_t bytes = static_cast<std::size_t>(kRecordsPerChunk) * kRecordSize;
+            const std::size_t bytes = static_cast<std::size_t>(cap_) * kRecordSize;
             fill_.reset(new char[bytes + kChunkPadding]);
             populate(fill_.get(), bytes);
             std::memset(fill_.get() + bytes, 0, kChunkPadding);
@@ -136,7 +148,7 @@ private:
         transpose(std::make_index_sequence<ColumnCount>());
         filled_ += staged_;
         staged_ = 0;
-        if (filled_ == kRecordsPerChunk) {
+        if (filled_ == cap_) { // laid out as a chunk of cap_ records
             Chunk c;
             c.n = filled_;
             c.data = std::move(fill_);
@@ -153,7 +165,7 @@ private:
     // Each column's fields one after another, at their place in a full
     // chunk; the widths are constants here, so the copies are plain moves.
     template <std::size_t... C> void transpose(std::index_sequence<C...>) {
-        (column<C>(fill_.get() + kRecordsPerChunk * kGeometry.recordPos[C]), ...);
+        (column<C>(fill_.get() + static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[C]), ...);
     }
     template <std::size_t C> void column(char* out) {
         constexpr std::size_t w = static_cast<std::size_t>(kColumns[C].width);
@@ -165,7 +177,8 @@ private:
     Block& b_;
     Record stage_[kStage];
     int staged_ = 0;
-    std::unique_ptr<char[]> fill_; // the chunk being filled, laid out as a full one
+    std::unique_ptr<char[]> fill_; // the chunk being filled, laid out for cap_ records
+    int cap_ = kRecordsPerChunk;
     int filled_ = 0;
     Tokens tokens_;
 };
@@ -201,7 +214,9 @@ std::uint8_t loadBlock(const char* path, Block& block) {
         return 3;
     std::uint8_t status = 0;
     try {
-        Loader loader(block);
+        struct stat st {};
+        const bool sized = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+        Loader loader(block, sized ? static_cast<std::size_t>(st.st_size) : SIZE_MAX);
         std::unique_ptr<char[]> buf(new char[1 << 20]);
         std::string carry; // a line not finished in the buffer
         bool lineOpen = false, afterCr = false;

@@ -15,9 +15,10 @@
 
 namespace vorlib {
 
-// Records of a block, kRecordsPerChunk to a chunk (the last one may hold
-// fewer); inside a chunk each column's fields lie one after another.
-inline constexpr int kRecordsPerChunk = 4096;
+// Records of a block, at most kRecordsPerChunk to a chunk (the last one, and
+// those of a small file, hold fewer); inside a chunk each column's fields lie
+// one after another. A full chunk is some 6 MB: large pages fit in it.
+inline constexpr int kRecordsPerChunk = 1 << 16;
 // Bytes after a chunk's data, so that the filter may read a word at any field.
 inline constexpr std::size_t kChunkPadding = 8;
 

@@ -42,7 +42,7 @@ private:
     // text in constant time: a record is its chunk's number in chunks_ and its
     // row (kChunkShift bits); kRef | i is refs_[i], an other or edge line.
     static constexpr std::uint32_t kRef = 0x80000000u;
-    static constexpr int kChunkShift = 12;
+    static constexpr int kChunkShift = 16;
     static_assert(kRecordsPerChunk == 1 << kChunkShift);
     static constexpr std::uint32_t kMaxChunks = (kRef >> kChunkShift) - 1;
     struct Ref {
