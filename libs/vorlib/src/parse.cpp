@@ -131,9 +131,16 @@ bool parseDate(sv s, char sep, Record& rec) {
     if (s.size() == 8 && s[2] == sep && s[5] == sep && isDigit(s[0]) && isDigit(s[1]) &&
         isDigit(s[3]) && isDigit(s[4]) && isDigit(s[6]) && isDigit(s[7])) {
         // dd?mm?yy, the common case, without splitting.
+        const int d = (s[0] - '0') * 10 + (s[1] - '0'), m = (s[3] - '0') * 10 + (s[4] - '0');
         const int y = (s[6] - '0') * 10 + (s[7] - '0');
-        return putDate(rec, (s[0] - '0') * 10 + (s[1] - '0'), (s[3] - '0') * 10 + (s[4] - '0'),
-                       y + (y < 70 ? 2000 : 1900));
+        if (m < 1 || m > 12 || d < 1 || d > 31)
+            return putDate(rec, d, m, y + (y < 70 ? 2000 : 1900));
+        // As printed: the digits are copied.
+        char* p = rec.field(Data);
+        const char out[10] = {
+            s[0], s[1], '-', s[3], s[4], '-', y < 70 ? '2' : '1', y < 70 ? '0' : '9', s[6], s[7]};
+        std::memcpy(p, out, sizeof out);
+        return true;
     }
     sv f[3];
     if (splitOn(s, sep, f, 3) != 3)
@@ -191,6 +198,11 @@ bool parseClock(sv s, Record& rec) {
     if (h > 23 || m > 59 || sec > 59)
         return false;
     char* p = rec.field(Godz);
+    if (pm < 0 && s.size() == static_cast<std::size_t>(n * 3 - 1)) {
+        // hh:mm or hh:mm:ss as printed: copied.
+        std::memcpy(p, s.data(), n == 3 ? 8 : 5);
+        return true;
+    }
     put2(p, h);
     p[2] = ':';
     put2(p + 3, m);
@@ -422,11 +434,14 @@ bool parseTda(const Tokens& tk, Record& rec) {
 bool setInfo(Record& rec, sv info) {
     if (info.size() != 1 || !isDigit(info[0]))
         return info.empty();
-    static constexpr sv kier[] = {"",     "WYCH", "PRZY", "PRZY", "WYCH",
-                                  "PRZY", "WEWN", "PRZY", "",     ""};
-    static constexpr sv kod[] = {"", "", "", "TR", "TR", "NA", "", "FW", "", ""};
-    rec.set(Kier, kier[info[0] - '0']);
-    rec.set(Kod, kod[info[0] - '0']);
+    // Blank-padded to the column widths: each is one fixed copy.
+    static constexpr char kier[10][6] = {"     ", "WYCH ", "PRZY ", "PRZY ", "WYCH ",
+                                         "PRZY ", "WEWN ", "PRZY ", "     ", "     "};
+    static constexpr char kod[10][4] = {"   ", "   ", "   ", "TR ", "TR ",
+                                        "NA ", "   ", "FW ", "   ", "   "};
+    static_assert(kColumns[Kier].width == 5 && kColumns[Kod].width == 3);
+    std::memcpy(rec.field(Kier), kier[info[0] - '0'], 5);
+    std::memcpy(rec.field(Kod), kod[info[0] - '0'], 3);
     return true;
 }
 
