@@ -1,10 +1,13 @@
 #include "block.h"
 
+#include "bytemask.h"
 #include "parse.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <utility>
 
 namespace vorlib {
@@ -24,16 +27,15 @@ constexpr std::array<std::uint8_t, 256> makeClass() {
 }
 constexpr std::array<std::uint8_t, 256> kClass = makeClass();
 
-// The first byte of [p, end) that kClass marks. Eight bytes at a time while
-// none is below 0x14 (every marked byte is).
+// The first byte of [p, end) that kClass marks, sixteen bytes at a time.
 const char* findSpecial(const char* p, const char* end) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    while (end - p >= 8) {
-        std::uint64_t x;
-        std::memcpy(&x, p, sizeof x);
-        if ((x - ones * 0x14) & ~x & (ones * 0x80))
-            break;
-        p += 8;
+    while (static_cast<std::size_t>(end - p) >= kMaskBytes) {
+        for (unsigned m = maskLow(p); m; m &= m - 1) {
+            const char* q = p + lowestBit(m);
+            if (kClass[static_cast<unsigned char>(*q)])
+                return q;
+        }
+        p += kMaskBytes;
     }
     while (p < end && !kClass[static_cast<unsigned char>(*p)])
         ++p;
@@ -50,9 +52,37 @@ std::size_t printable(const char* text, std::size_t n, char* out) {
     return n;
 }
 
+// Fresh memory is mapped in one call rather than by a fault for every page,
+// in large pages where they fit (fewer faults, and fewer address translations
+// when lines are read); where the system cannot, the faults do it.
+void populate(char* p, std::size_t n) {
+    const auto range = [&](std::uintptr_t page, auto advise) {
+        const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+        const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(page - 1);
+        if (e > b)
+            advise(reinterpret_cast<void*>(b), e - b);
+    };
+#ifdef MADV_HUGEPAGE
+    range(2u << 20, [](void* a, std::size_t len) { madvise(a, len, MADV_HUGEPAGE); });
+#endif
+#ifdef MADV_POPULATE_WRITE
+    range(4096, [](void* a, std::size_t len) { madvise(a, len, MADV_POPULATE_WRITE); });
+#endif
+    (void)range;
+}
+
+// Records are parsed into a small staging area that stays in the first-level
+// cache, then moved column by column into the chunk being filled.
 class Loader {
 public:
-    explicit Loader(Block& b) : b_(b) { stage_.reset(new Record[kRecordsPerChunk]); }
+    // fileBytes: the file's size, to size the first chunk of a small file.
+    Loader(Block& b, std::size_t fileBytes) : b_(b) {
+        // No record is shorter than 16 bytes.
+        const std::size_t most = fileBytes / 16 + kStage;
+        cap_ = most < static_cast<std::size_t>(kRecordsPerChunk)
+                   ? static_cast<int>(most / kStage * kStage)
+                   : kRecordsPerChunk;
+    }
 
     void line(const char* p, std::size_t n) {
         n = n < kMaxLine ? n : kMaxLine;
@@ -62,12 +92,12 @@ public:
             return;
         }
         Record& rec = stage_[staged_];
-        switch (parseLine(std::string_view(p, n), rec)) {
+        switch (parseLine(std::string_view(p, n), rec, tokens_)) {
         case LineKind::Skip:
             return;
         case LineKind::Record:
-            if (++staged_ == kRecordsPerChunk)
-                flush();
+            if (++staged_ == kStage)
+                unstage();
             break;
         case LineKind::Other: {
             const std::size_t at = b_.otherText.size();
@@ -84,45 +114,76 @@ public:
             throw std::bad_alloc(); // beyond the line numbers of a report
     }
 
+    // The last chunk, which may be short: its columns move together.
     void flush() {
-        if (staged_ == 0)
+        unstage();
+        if (filled_ == 0)
             return;
         Chunk c;
-        c.n = staged_;
-        const std::size_t bytes = static_cast<std::size_t>(staged_) * kRecordSize;
+        c.n = filled_;
+        const std::size_t bytes = static_cast<std::size_t>(filled_) * kRecordSize;
         c.data.reset(new char[bytes + kChunkPadding]);
         std::memset(c.data.get() + bytes, 0, kChunkPadding);
-        transpose(c.data.get(), std::make_index_sequence<ColumnCount>());
-        b_.chunks.push_back(std::move(c));
-        b_.records += static_cast<std::uint32_t>(staged_);
-        staged_ = 0;
+        for (int k = 0; k < ColumnCount; ++k)
+            std::memcpy(c.data.get() +
+                            static_cast<std::ptrdiff_t>(filled_) * kGeometry.recordPos[k],
+                        fill_.get() + static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[k],
+                        static_cast<std::size_t>(filled_ * kColumns[k].width));
+        push(std::move(c));
     }
 
 private:
-    // Each column's fields one after another; the widths are constants here,
-    // so the copies are plain moves.
-    template <std::size_t... C> void transpose(char* data, std::index_sequence<C...>) {
-        (column<C>(data + static_cast<std::ptrdiff_t>(staged_) * kGeometry.recordPos[C]), ...);
+    static constexpr int kStage = 64;
+    static_assert(kRecordsPerChunk % kStage == 0);
+
+    void unstage() {
+        if (staged_ == 0)
+            return;
+        if (!fill_) {
+            const std::size_t bytes = static_cast<std::size_t>(cap_) * kRecordSize;
+            fill_.reset(new char[bytes + kChunkPadding]);
+            populate(fill_.get(), bytes);
+            std::memset(fill_.get() + bytes, 0, kChunkPadding);
+        }
+        transpose(std::make_index_sequence<ColumnCount>());
+        filled_ += staged_;
+        staged_ = 0;
+        if (filled_ == cap_) { // laid out as a chunk of cap_ records
+            Chunk c;
+            c.n = filled_;
+            c.data = std::move(fill_);
+            push(std::move(c));
+        }
+    }
+
+    void push(Chunk&& c) {
+        b_.chunks.push_back(std::move(c));
+        b_.records += static_cast<std::uint32_t>(filled_);
+        filled_ = 0;
+    }
+
+    // Each column's fields one after another, at their place in a full
+    // chunk; the widths are constants here, so the copies are plain moves.
+    template <std::size_t... C> void transpose(std::index_sequence<C...>) {
+        (column<C>(fill_.get() + static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[C]), ...);
     }
     template <std::size_t C> void column(char* out) {
         constexpr std::size_t w = static_cast<std::size_t>(kColumns[C].width);
+        out += static_cast<std::size_t>(filled_) * w;
         for (int r = 0; r < staged_; ++r, out += w)
             std::memcpy(out, stage_[r].field(static_cast<Col>(C)), w);
     }
 
     Block& b_;
-    std::unique_ptr<Record[]> stage_;
+    Record stage_[kStage];
     int staged_ = 0;
+    std::unique_ptr<char[]> fill_; // the chunk being filled, laid out for cap_ records
+    int cap_ = kRecordsPerChunk;
+    int filled_ = 0;
+    Tokens tokens_;
 };
 
 } // namespace
-
-int Block::formatRecord(std::uint32_t record, char* out) const {
-    const char* fields[ColumnCount];
-    for (int c = 0; c < ColumnCount; ++c)
-        fields[c] = field(record, c);
-    return vorlib::formatRecord(fields, out);
-}
 
 bool lineFor(const std::string& text, std::string& out, bool& isRecord) {
     Record rec;
@@ -153,7 +214,9 @@ std::uint8_t loadBlock(const char* path, Block& block) {
         return 3;
     std::uint8_t status = 0;
     try {
-        Loader loader(block);
+        struct stat st {};
+        const bool sized = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+        Loader loader(block, sized ? static_cast<std::size_t>(st.st_size) : SIZE_MAX);
         std::unique_ptr<char[]> buf(new char[1 << 20]);
         std::string carry; // a line not finished in the buffer
         bool lineOpen = false, afterCr = false;
@@ -172,6 +235,10 @@ std::uint8_t loadBlock(const char* path, Block& block) {
                         lineOpen = false;
                         afterCr = *q == '\r';
                         p = q + 1;
+                        if (afterCr && p < end && *p == '\n') { // its LF: nothing more
+                            afterCr = false;
+                            ++p;
+                        }
                         continue;
                     }
                     const std::size_t room = kMaxLine > carry.size() ? kMaxLine - carry.size() : 0;

@@ -7,15 +7,18 @@
 #include "layout.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorlib {
 
-// Records of a block, kRecordsPerChunk to a chunk (the last one may hold
-// fewer); inside a chunk each column's fields lie one after another.
-inline constexpr int kRecordsPerChunk = 4096;
+// Records of a block, at most kRecordsPerChunk to a chunk (the last one, and
+// those of a small file, hold fewer); inside a chunk each column's fields lie
+// one after another. A full chunk is some 6 MB: large pages fit in it.
+inline constexpr int kRecordsPerChunk = 1 << 16;
 // Bytes after a chunk's data, so that the filter may read a word at any field.
 inline constexpr std::size_t kChunkPadding = 8;
 
@@ -24,6 +27,24 @@ struct Chunk {
     std::unique_ptr<char[]> data;
     const char* column(int c) const {
         return data.get() + static_cast<std::ptrdiff_t>(n) * kGeometry.recordPos[c];
+    }
+    // The report line of row r; returns its length. The widths are constants,
+    // so each field is one fixed move and every address is known up front:
+    // the fields lie in as many cache lines as there are columns.
+    int formatRow(int r, char* out) const {
+        return formatRow(r, out, std::make_index_sequence<ColumnCount>());
+    }
+
+private:
+    template <std::size_t... C> int formatRow(int r, char* out, std::index_sequence<C...>) const {
+        const char* d = data.get();
+        (std::memcpy(out + kGeometry.linePos[C],
+                     d + static_cast<std::ptrdiff_t>(n) * kGeometry.recordPos[C] +
+                         static_cast<std::ptrdiff_t>(r) * kColumns[C].width,
+                     static_cast<std::size_t>(kColumns[C].width)),
+         ...);
+        ((C > 0 ? void(out[kGeometry.linePos[C] - 1] = ' ') : void()), ...);
+        return kGeometry.lineLength;
     }
 };
 
@@ -43,14 +64,6 @@ struct Block {
     // The first whole line and the unfinished last line, not in the body.
     bool hasHead = false, hasTail = false;
     std::string head, tail;
-
-    const char* field(std::uint32_t record, int column) const {
-        const Chunk& c = chunks[record / kRecordsPerChunk];
-        return c.column(column) +
-               static_cast<std::ptrdiff_t>(record % kRecordsPerChunk) * kColumns[column].width;
-    }
-    // The report line of a record; returns its length.
-    int formatRecord(std::uint32_t record, char* out) const;
 };
 
 // Status of the engine's interface: 0 loaded, 1 read error, 2 nothing in the

@@ -2,7 +2,6 @@
 
 #include "parse.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace vorlib {
@@ -30,9 +29,8 @@ std::uint8_t Engine::remove(std::int32_t position) {
 
 void Engine::relink() {
     // Lines address the old blocks: they are gone until the next filter.
-    codes_.clear();
+    clearLines();
     codes_.shrink_to_fit();
-    blockStart_.clear();
     for (Slot& s : slots_)
         s.first = s.last = Edge();
     for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -68,12 +66,22 @@ void Engine::relink() {
     }
 }
 
+void Engine::clearLines() {
+    codes_.clear();
+    chunks_.clear();
+    refs_.clear();
+}
+
 void Engine::matchBlock(std::uint32_t index, const Filter& f) {
     const Slot& s = slots_[index];
     const Block& b = *s.block;
+    auto ref = [&](std::uint32_t what) {
+        codes_.push_back(kRef | static_cast<std::uint32_t>(refs_.size()));
+        refs_.push_back({index, what});
+    };
     auto edge = [&](const Edge& e, std::uint32_t code) {
         if (e.present && f.matchLine(e.text.data(), static_cast<int>(e.text.size()), e.isRecord))
-            codes_.push_back(kEdge | code);
+            ref(kEdge | code);
     };
     edge(s.first, 0);
     std::size_t other = 0;
@@ -82,17 +90,19 @@ void Engine::matchBlock(std::uint32_t index, const Filter& f) {
         while (other < b.others.size() && b.others[other].line < record + other) {
             const OtherLine& o = b.others[other];
             if (f.matchLine(b.otherText.data() + o.offset, o.length, false))
-                codes_.push_back(kOther | static_cast<std::uint32_t>(other));
+                ref(static_cast<std::uint32_t>(other));
             ++other;
         }
     };
     std::uint32_t record = 0;
     for (const Chunk& c : b.chunks) {
+        const std::uint32_t base = static_cast<std::uint32_t>(chunks_.size()) << kChunkShift;
+        chunks_.push_back(&c);
         const std::size_t at = codes_.size();
         if (f.passesAll() && b.others.empty()) {
             codes_.resize(at + static_cast<std::size_t>(c.n));
             for (int r = 0; r < c.n; ++r)
-                codes_[at + static_cast<std::size_t>(r)] = record + static_cast<std::uint32_t>(r);
+                codes_[at + static_cast<std::size_t>(r)] = base + static_cast<std::uint32_t>(r);
             record += static_cast<std::uint32_t>(c.n);
             continue;
         }
@@ -106,7 +116,7 @@ void Engine::matchBlock(std::uint32_t index, const Filter& f) {
             codes_.resize(at + static_cast<std::size_t>(c.n));
             std::uint32_t* out = codes_.data() + at;
             for (int r = 0; r < c.n; ++r) {
-                *out = record + static_cast<std::uint32_t>(r);
+                *out = base + static_cast<std::uint32_t>(r);
                 out += mask_[static_cast<std::size_t>(r)];
             }
             codes_.resize(static_cast<std::size_t>(out - codes_.data()));
@@ -116,7 +126,7 @@ void Engine::matchBlock(std::uint32_t index, const Filter& f) {
         for (int r = 0; r < c.n; ++r, ++record) {
             othersUpTo(record);
             if (mask_[static_cast<std::size_t>(r)])
-                codes_.push_back(record);
+                codes_.push_back(base + static_cast<std::uint32_t>(r));
         }
     }
     othersUpTo(0xFFFFFFFFu - static_cast<std::uint32_t>(b.others.size()));
@@ -129,19 +139,18 @@ std::uint8_t Engine::filter(const char* text, std::int32_t* count) {
     if (!text || !count)
         return 4;
     const Filter f(std::string_view(text, strnlen(text, kLineSize)));
-    std::size_t total = 0;
-    for (const Slot& s : slots_)
+    std::size_t total = 0, chunks = 0;
+    for (const Slot& s : slots_) {
         total += s.block->lines + 2;
-    codes_.clear();
-    blockStart_.clear();
-    if (total > 0x7FFFFFFFu)
+        chunks += s.block->chunks.size();
+    }
+    clearLines();
+    if (total > 0x7FFFFFFFu || chunks > kMaxChunks)
         return 5;
     codes_.reserve(total);
-    for (std::uint32_t i = 0; i < slots_.size(); ++i) {
-        blockStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
+    chunks_.reserve(chunks);
+    for (std::uint32_t i = 0; i < slots_.size(); ++i)
         matchBlock(i, f);
-    }
-    blockStart_.push_back(static_cast<std::uint32_t>(codes_.size()));
     mask_.clear();
     mask_.shrink_to_fit();
     *count = static_cast<std::int32_t>(codes_.size());
@@ -158,23 +167,22 @@ std::uint8_t Engine::line(char* buffer, std::int32_t index) const {
     } else {
         if (index < 0 || static_cast<std::size_t>(index) >= codes_.size())
             return 4;
-        const auto at = static_cast<std::uint32_t>(index);
-        const std::size_t b =
-            static_cast<std::size_t>(std::upper_bound(blockStart_.begin(), blockStart_.end(), at) -
-                                     blockStart_.begin()) -
-            1;
-        const Slot& s = slots_[b];
-        const std::uint32_t code = codes_[at];
-        if (code & kEdge) {
-            const std::string& t = (code & 1) ? s.last.text : s.first.text;
-            len = static_cast<int>(t.size());
-            std::memcpy(out, t.data(), t.size());
-        } else if (code & kOther) {
-            const OtherLine& o = s.block->others[code & ~kOther];
-            len = o.length;
-            std::memcpy(out, s.block->otherText.data() + o.offset, o.length);
+        const std::uint32_t code = codes_[static_cast<std::size_t>(index)];
+        if (code & kRef) {
+            const Ref& r = refs_[code & ~kRef];
+            const Slot& s = slots_[r.block];
+            if (r.what & kEdge) {
+                const std::string& t = (r.what & 1) ? s.last.text : s.first.text;
+                len = static_cast<int>(t.size());
+                std::memcpy(out, t.data(), t.size());
+            } else {
+                const OtherLine& o = s.block->others[r.what];
+                len = o.length;
+                std::memcpy(out, s.block->otherText.data() + o.offset, o.length);
+            }
         } else {
-            len = s.block->formatRecord(code, out);
+            const Chunk& c = *chunks_[code >> kChunkShift];
+            len = c.formatRow(static_cast<int>(code & (kRecordsPerChunk - 1)), out);
         }
     }
     std::memcpy(buffer, out, static_cast<std::size_t>(len));

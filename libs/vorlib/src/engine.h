@@ -35,13 +35,24 @@ private:
 
     void relink();
     void matchBlock(std::uint32_t b, const Filter& f);
+    void clearLines();
 
     std::vector<Slot> slots_;
-    // Lines passing the filter: per block, a code each (record number, or
-    // kOther | other line, or kEdge | 0 first / 1 last), in report order.
-    static constexpr std::uint32_t kOther = 0x80000000u, kEdge = 0x40000000u;
+    // Lines passing the filter, in report order, each a code that leads to its
+    // text in constant time: a record is its chunk's number in chunks_ and its
+    // row (kChunkShift bits); kRef | i is refs_[i], an other or edge line.
+    static constexpr std::uint32_t kRef = 0x80000000u;
+    static constexpr int kChunkShift = 16;
+    static_assert(kRecordsPerChunk == 1 << kChunkShift);
+    static constexpr std::uint32_t kMaxChunks = (kRef >> kChunkShift) - 1;
+    struct Ref {
+        std::uint32_t block;
+        std::uint32_t what; // other line, or kEdge | 0 first / 1 last
+    };
+    static constexpr std::uint32_t kEdge = 0x80000000u;
     std::vector<std::uint32_t> codes_;
-    std::vector<std::uint32_t> blockStart_; // first code of each block, and the end
+    std::vector<const Chunk*> chunks_; // every block's chunks, in report order
+    std::vector<Ref> refs_;
     std::vector<std::uint8_t> mask_;
 };
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 namespace vorlib {
 
@@ -75,6 +76,26 @@ inline constexpr Geometry kGeometry = makeGeometry();
 inline constexpr int kRecordSize = kGeometry.recordSize;
 inline constexpr int kLineSize = 256; // the report line buffer, NUL not counted
 
+// Copies n bytes, n at most 32, as two fixed-size moves that may overlap:
+// field texts are short, and a copy of variable length costs more to start
+// than to run.
+[[gnu::always_inline]] inline void copyShort(char* d, const char* s, std::size_t n) {
+    const auto two = [&](auto w) {
+        std::memcpy(d, s, w);
+        std::memcpy(d + n - w, s + n - w, w);
+    };
+    if (n >= 16)
+        two(std::integral_constant<std::size_t, 16>());
+    else if (n >= 8)
+        two(std::integral_constant<std::size_t, 8>());
+    else if (n >= 4)
+        two(std::integral_constant<std::size_t, 4>());
+    else if (n >= 2)
+        two(std::integral_constant<std::size_t, 2>());
+    else if (n == 1)
+        *d = *s;
+}
+
 // One call record in report form, fields side by side without blanks.
 struct Record {
     char bytes[kRecordSize];
@@ -83,14 +104,13 @@ struct Record {
     char* field(Col c) { return bytes + kGeometry.recordPos[c]; }
     const char* field(Col c) const { return bytes + kGeometry.recordPos[c]; }
     // Text cut to the column's width, aligned as the column is.
-    void set(Col c, std::string_view text) {
+    [[gnu::always_inline]] void set(Col c, std::string_view text) {
         const int w = kColumns[c].width;
         const int n = static_cast<int>(text.size()) < w ? static_cast<int>(text.size()) : w;
         char* f = field(c);
         std::memset(f, ' ', static_cast<std::size_t>(w));
-        if (n > 0)
-            std::memcpy(kColumns[c].right ? f + w - n : f, text.data(),
-                        static_cast<std::size_t>(n));
+        static_assert(kColumns[Numer].width <= 32); // the widest column
+        copyShort(kColumns[c].right ? f + w - n : f, text.data(), static_cast<std::size_t>(n));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "parse.h"
 
+#include "bytemask.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -42,57 +44,62 @@ int toInt(sv s) {
     return v;
 }
 
-struct Tokens {
-    static constexpr int kMax = 24;
-    sv t[kMax];
-    int n = 0;
-    bool overflow = false;
-};
-
-std::uint64_t word(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
+// Tokens between blanks, found from the blank masks of 64 bytes at a time:
+// fixed columns are mostly blanks.
 void split(sv line, Tokens& out) {
     out.n = 0;
     out.overflow = false;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        // Fixed columns are mostly blanks: skip them eight at a time.
-        while (i + 8 <= line.size() && word(line.data() + i) == 0x2020202020202020u)
-            i += 8;
-        while (i < line.size() && isBlank(line[i]))
-            ++i;
-        if (i == line.size())
-            break;
-        const std::size_t b = i;
-        while (i < line.size() && !isBlank(line[i]))
-            ++i;
-        if (out.n == Tokens::kMax) {
-            out.overflow = true;
-            return;
+    const char* d = line.data();
+    const std::size_t size = line.size();
+    std::uint64_t inToken = 0; // 1 while a token runs on from the last stretch
+    std::size_t start = 0;
+    for (std::size_t base = 0; base < size; base += 64) {
+        const std::size_t left = size - base;
+        // Past the end counts as blank, which ends a last token.
+        const std::uint64_t blank =
+            mask64(d, d + base, d + size, ' ', '\t') | (left >= 64 ? 0 : ~std::uint64_t(0) << left);
+        const std::uint64_t token = ~blank;
+        // Where blank turns to token or back.
+        std::uint64_t edges = token ^ (token << 1 | inToken);
+        while (edges) {
+            const std::size_t at = base + static_cast<std::size_t>(lowestBit(edges));
+            edges &= edges - 1;
+            if (!inToken) {
+                if (out.n == Tokens::kMax) {
+                    out.overflow = true;
+                    return;
+                }
+                start = at;
+                inToken = 1;
+            } else {
+                out.t[out.n++] = sv(d + start, at - start);
+                inToken = 0;
+            }
         }
-        out.t[out.n++] = line.substr(b, i - b);
     }
+    if (inToken)
+        out.t[out.n++] = sv(d + start, size - start);
 }
 
-// Splits on one separator; empty fields count. Returns the number of fields.
+// Splits on one separator; empty fields count. Returns the number of fields,
+// max + 1 when there are more.
 int splitOn(sv line, char sep, sv* fields, int max) {
     int n = 0;
-    const char* p = line.data();
-    const char* end = p + line.size();
-    while (true) {
-        const char* q =
-            static_cast<const char*>(std::memchr(p, sep, static_cast<std::size_t>(end - p)));
-        if (n == max)
-            return max + 1;
-        fields[n++] = sv(p, static_cast<std::size_t>((q ? q : end) - p));
-        if (!q)
-            return n;
-        p = q + 1;
+    const char* d = line.data();
+    std::size_t b = 0;
+    for (std::size_t base = 0; base < line.size(); base += 64) {
+        for (std::uint64_t m = mask64(d, d + base, d + line.size(), sep, sep); m; m &= m - 1) {
+            const std::size_t at = base + static_cast<std::size_t>(lowestBit(m));
+            if (n == max)
+                return max + 1;
+            fields[n++] = sv(d + b, at - b);
+            b = at + 1;
+        }
     }
+    if (n == max)
+        return max + 1;
+    fields[n++] = sv(d + b, line.size() - b);
+    return n;
 }
 
 void put2(char* p, int v) {
@@ -124,9 +131,16 @@ bool parseDate(sv s, char sep, Record& rec) {
     if (s.size() == 8 && s[2] == sep && s[5] == sep && isDigit(s[0]) && isDigit(s[1]) &&
         isDigit(s[3]) && isDigit(s[4]) && isDigit(s[6]) && isDigit(s[7])) {
         // dd?mm?yy, the common case, without splitting.
+        const int d = (s[0] - '0') * 10 + (s[1] - '0'), m = (s[3] - '0') * 10 + (s[4] - '0');
         const int y = (s[6] - '0') * 10 + (s[7] - '0');
-        return putDate(rec, (s[0] - '0') * 10 + (s[1] - '0'), (s[3] - '0') * 10 + (s[4] - '0'),
-                       y + (y < 70 ? 2000 : 1900));
+        if (m < 1 || m > 12 || d < 1 || d > 31)
+            return putDate(rec, d, m, y + (y < 70 ? 2000 : 1900));
+        // As printed: the digits are copied.
+        char* p = rec.field(Data);
+        const char out[10] = {
+            s[0], s[1], '-', s[3], s[4], '-', y < 70 ? '2' : '1', y < 70 ? '0' : '9', s[6], s[7]};
+        std::memcpy(p, out, sizeof out);
+        return true;
     }
     sv f[3];
     if (splitOn(s, sep, f, 3) != 3)
@@ -156,16 +170,26 @@ bool parseClock(sv s, Record& rec) {
             s.remove_suffix(2);
         }
     }
-    sv f[3];
-    const int n = splitOn(s, ':', f, 3);
-    if (n < 2 || n > 3)
-        return false;
-    for (int i = 0; i < n; ++i)
-        if (!allDigits(f[i]) || f[i].size() > 2)
+    int n = 0, h = 0, m = 0, sec = 0;
+    if ((s.size() == 5 || (s.size() == 8 && s[5] == ':' && isDigit(s[6]) && isDigit(s[7]))) &&
+        s[2] == ':' && isDigit(s[0]) && isDigit(s[1]) && isDigit(s[3]) && isDigit(s[4])) {
+        // hh:mm or hh:mm:ss, the common case, without splitting.
+        n = s.size() == 8 ? 3 : 2;
+        h = (s[0] - '0') * 10 + (s[1] - '0');
+        m = (s[3] - '0') * 10 + (s[4] - '0');
+        sec = n == 3 ? (s[6] - '0') * 10 + (s[7] - '0') : 0;
+    } else {
+        sv f[3];
+        n = splitOn(s, ':', f, 3);
+        if (n < 2 || n > 3)
             return false;
-    int h = toInt(f[0]);
-    const int m = toInt(f[1]);
-    const int sec = n == 3 ? toInt(f[2]) : 0;
+        for (int i = 0; i < n; ++i)
+            if (!allDigits(f[i]) || f[i].size() > 2)
+                return false;
+        h = toInt(f[0]);
+        m = toInt(f[1]);
+        sec = n == 3 ? toInt(f[2]) : 0;
+    }
     if (pm >= 0) {
         if (h < 1 || h > 12)
             return false;
@@ -174,6 +198,11 @@ bool parseClock(sv s, Record& rec) {
     if (h > 23 || m > 59 || sec > 59)
         return false;
     char* p = rec.field(Godz);
+    if (pm < 0 && s.size() == static_cast<std::size_t>(n * 3 - 1)) {
+        // hh:mm or hh:mm:ss as printed: copied.
+        std::memcpy(p, s.data(), n == 3 ? 8 : 5);
+        return true;
+    }
     put2(p, h);
     p[2] = ':';
     put2(p + 3, m);
@@ -192,6 +221,13 @@ bool parseSpan(sv s, int& seconds) {
         const int m = (s[3] - '0') * 10 + (s[4] - '0'), sec = (s[6] - '0') * 10 + (s[7] - '0');
         seconds = ((s[0] - '0') * 10 + (s[1] - '0')) * 3600 + m * 60 + sec;
         return m < 60 && sec < 60;
+    }
+    if (s.size() == 5 && (s[2] == ':' || s[2] == '\'') && isDigit(s[0]) && isDigit(s[1]) &&
+        isDigit(s[3]) && isDigit(s[4])) {
+        // mm:ss, the common ring time.
+        const int sec = (s[3] - '0') * 10 + (s[4] - '0');
+        seconds = ((s[0] - '0') * 10 + (s[1] - '0')) * 60 + sec;
+        return sec < 60;
     }
     int fields[3], n = 0;
     std::size_t b = 0;
@@ -226,11 +262,13 @@ bool isSpan(sv s) { // hh:mm'ss or hh:mm:ss
 }
 
 // Ring time mm:ss, duration hh:mm:ss; longer ones show their largest value.
-void setSpan(Record& rec, Col col, int seconds) {
-    const bool hours = col == Czas;
-    const int limit = hours ? 99 * 3600 + 3599 : 99 * 60 + 59;
+template <Col col> void setSpan(Record& rec, int seconds) {
+    constexpr bool hours = col == Czas;
+    constexpr int limit = hours ? 99 * 3600 + 3599 : 99 * 60 + 59;
     seconds = seconds < limit ? seconds : limit;
-    char buf[8], *p = buf;
+    // Written in place: the text fills the column exactly.
+    char* p = rec.field(col);
+    static_assert(kColumns[Czas].width == 8 && kColumns[Dzw].width == 5);
     if (hours) {
         put2(p, seconds / 3600);
         p[2] = ':';
@@ -239,37 +277,64 @@ void setSpan(Record& rec, Col col, int seconds) {
     put2(p, seconds / 60 % (hours ? 60 : 100));
     p[2] = ':';
     put2(p + 3, seconds % 60);
-    rec.set(col, sv(buf, static_cast<std::size_t>(p + 5 - buf)));
 }
+// A span read into its column. One printed as the column shows it (two
+// digits to each field) is copied, with ':' between the fields.
+template <Col col> bool readSpan(Record& rec, sv s, int& seconds) {
+    if (!parseSpan(s, seconds))
+        return false;
+    constexpr std::size_t w = kColumns[col].width;
+    if (s.size() != w) {
+        setSpan<col>(rec, seconds);
+        return true;
+    }
+    for (std::size_t i = 0; i < w; ++i) {
+        if (i % 3 == 2 ? s[i] != ':' && s[i] != '\'' : !isDigit(s[i])) {
+            setSpan<col>(rec, seconds);
+            return true;
+        }
+    }
+    char* p = rec.field(col);
+    std::memcpy(p, s.data(), w);
+    for (std::size_t i = 2; i < w; i += 3)
+        p[i] = ':';
+    return true;
+}
+
 void setRing(Record& rec, int seconds) {
-    setSpan(rec, Dzw, seconds);
-}
-void setDuration(Record& rec, int seconds) {
-    setSpan(rec, Czas, seconds);
+    setSpan<Dzw>(rec, seconds);
 }
 
 // An amount with '.' or ',' as decimal point: shown with a comma and two decimals.
+std::size_t decimalPoint(sv s) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i] == '.' || s[i] == ',')
+            return i;
+    return sv::npos;
+}
 bool isMoney(sv s) {
-    const std::size_t p = s.find_first_of(".,");
+    const std::size_t p = decimalPoint(s);
     return p != sv::npos && p > 0 && allDigits(s.substr(0, p)) && allDigits(s.substr(p + 1));
 }
 bool setMoney(Record& rec, sv s) {
-    std::size_t p = s.find_first_of(".,");
+    const std::size_t p = decimalPoint(s);
     sv whole = p == sv::npos ? s : s.substr(0, p);
     sv frac = p == sv::npos ? sv() : s.substr(p + 1);
     if (!allDigits(whole) || (!frac.empty() && !allDigits(frac)))
         return false;
     while (whole.size() > 1 && whole.front() == '0')
         whole.remove_prefix(1);
-    char buf[16];
     if (whole.size() > 6)
         return false;
-    std::size_t n = whole.size();
-    std::memcpy(buf, whole.data(), n);
-    buf[n++] = ',';
-    buf[n++] = frac.size() > 0 ? frac[0] : '0';
-    buf[n++] = frac.size() > 1 ? frac[1] : '0';
-    rec.set(Koszt, sv(buf, n));
+    // Right-aligned in place: whole part, comma, two decimals.
+    constexpr int w = kColumns[Koszt].width;
+    static_assert(kColumns[Koszt].right && w >= 6 + 3);
+    char* f = rec.field(Koszt);
+    std::memset(f, ' ', w);
+    copyShort(f + w - 3 - whole.size(), whole.data(), whole.size());
+    f[w - 3] = ',';
+    f[w - 2] = frac.size() > 0 ? frac[0] : '0';
+    f[w - 1] = frac.size() > 1 ? frac[1] : '0';
     return true;
 }
 
@@ -289,14 +354,12 @@ int durationAndRing(const Tokens& tk, Record& rec, int& midEnd) {
     while (k < tk.n && !isSpan(tk.t[k]))
         ++k;
     int seconds = 0;
-    if (k == tk.n || k < 3 || !parseSpan(tk.t[k], seconds))
+    if (k == tk.n || k < 3 || !readSpan<Czas>(rec, tk.t[k], seconds))
         return -1;
-    setDuration(rec, seconds);
     midEnd = k;
     if (isRing(tk.t[midEnd - 1]) && midEnd - 1 > 2) {
-        if (!parseSpan(tk.t[midEnd - 1], seconds))
+        if (!readSpan<Dzw>(rec, tk.t[midEnd - 1], seconds))
             return -1;
-        setRing(rec, seconds);
         --midEnd;
     }
     return k;
@@ -371,11 +434,14 @@ bool parseTda(const Tokens& tk, Record& rec) {
 bool setInfo(Record& rec, sv info) {
     if (info.size() != 1 || !isDigit(info[0]))
         return info.empty();
-    static const char* kier[] = {"",     "WYCH", "PRZY", "PRZY", "WYCH",
-                                 "PRZY", "WEWN", "PRZY", "",     ""};
-    static const char* kod[] = {"", "", "", "TR", "TR", "NA", "", "FW", "", ""};
-    rec.set(Kier, kier[info[0] - '0']);
-    rec.set(Kod, kod[info[0] - '0']);
+    // Blank-padded to the column widths: each is one fixed copy.
+    static constexpr char kier[10][6] = {"     ", "WYCH ", "PRZY ", "PRZY ", "WYCH ",
+                                         "PRZY ", "WEWN ", "PRZY ", "     ", "     "};
+    static constexpr char kod[10][4] = {"   ", "   ", "   ", "TR ", "TR ",
+                                        "NA ", "   ", "FW ", "   ", "   "};
+    static_assert(kColumns[Kier].width == 5 && kColumns[Kod].width == 3);
+    std::memcpy(rec.field(Kier), kier[info[0] - '0'], 5);
+    std::memcpy(rec.field(Kod), kod[info[0] - '0'], 3);
     return true;
 }
 
@@ -418,21 +484,20 @@ bool parseHiPathLong(const Tokens& tk, Record& rec) {
 }
 
 // date;time;trunk;subscriber;ring;duration;number;units;charge;info;account
-bool parseHiPathCompressed(sv line, Record& rec) {
-    sv f[12];
+bool parseHiPathCompressed(sv line, Record& rec, Tokens& tk) {
+    sv* f = tk.t;
     const int n = splitOn(trim(line), ';', f, 11);
     if (n < 10 || n > 11 || !hipathCommon(f[0], f[1], rec))
         return false;
     int seconds = 0;
-    if ((!f[2].empty() && !allDigits(f[2])) || !allDigits(f[3]) || !parseSpan(f[5], seconds))
+    if ((!f[2].empty() && !allDigits(f[2])) || !allDigits(f[3]) ||
+        !readSpan<Czas>(rec, f[5], seconds))
         return false;
-    setDuration(rec, seconds);
     rec.set(Linia, f[2]);
     rec.set(Wewn, f[3]);
     if (!f[4].empty()) {
-        if (!parseSpan(f[4], seconds))
+        if (!readSpan<Dzw>(rec, f[4], seconds))
             return false;
-        setRing(rec, seconds);
     }
     rec.set(Numer, f[6]);
     if ((!f[8].empty() && !setMoney(rec, f[8])) || !setInfo(rec, f[9]))
@@ -447,9 +512,9 @@ bool parseHiPathCompressed(sv line, Record& rec) {
 // CallStart,ConnectedTime,RingTime,Caller,Direction,CalledNumber,DialledNumber,
 // Account,IsInternal,CallID,Continuation,Party1Device,Party1Name,Party2Device,
 // Party2Name,HoldTime,ParkTime,AuthValid,AuthCode,UserCharged,CallCharge,...
-bool parseAvaya(sv line, Record& rec) {
-    constexpr int kMax = 40;
-    sv f[kMax];
+bool parseAvaya(sv line, Record& rec, Tokens& tk) {
+    constexpr int kMax = Tokens::kFields;
+    sv* f = tk.t;
     const int n = splitOn(trim(line), ',', f, kMax);
     if (n < 15 || n > kMax)
         return false;
@@ -458,9 +523,8 @@ bool parseAvaya(sv line, Record& rec) {
         !parseClock(f[0].substr(sp + 1), rec))
         return false;
     int seconds = 0;
-    if (!parseSpan(f[1], seconds) || (!f[2].empty() && !allDigits(f[2])))
+    if (!readSpan<Czas>(rec, f[1], seconds) || (!f[2].empty() && !allDigits(f[2])))
         return false;
-    setDuration(rec, seconds);
     const int ring = toInt(f[2]);
     const bool incoming = f[4] == "I";
     const bool internal = f[8] == "1";
@@ -511,6 +575,11 @@ bool isSkipped(sv t) {
 } // namespace
 
 LineKind parseLine(std::string_view line, Record& rec) {
+    Tokens tokens;
+    return parseLine(line, rec, tokens);
+}
+
+LineKind parseLine(std::string_view line, Record& rec, Tokens& tokens) {
     const sv t = trim(line);
     // Records start with their date; headers and rulers never with a digit.
     if (t.empty() || !isDigit(t[0]))
@@ -518,17 +587,15 @@ LineKind parseLine(std::string_view line, Record& rec) {
     if (t.size() < 16 || t.size() > 1024 || !isDigit(t[0]) || !isDigit(t[1]))
         return LineKind::Other;
     rec.clear();
-    // Reused from line to line: 24 views are not worth clearing every time.
-    thread_local Tokens tokens;
     bool ok = false;
     if (t[4] == '/' || t[4] == '-') {
-        ok = parseAvaya(t, rec);
+        ok = parseAvaya(t, rec, tokens);
     } else if (t[2] == '/') {
         split(t, tokens);
         ok = !tokens.overflow && parseTda(tokens, rec);
     } else if (t[2] == '.') {
         if (t.find(';') != sv::npos) {
-            ok = parseHiPathCompressed(t, rec);
+            ok = parseHiPathCompressed(t, rec, tokens);
         } else {
             split(t, tokens);
             ok = !tokens.overflow && parseHiPathLong(tokens, rec);

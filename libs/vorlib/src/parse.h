@@ -13,7 +13,19 @@ enum class LineKind {
     Other,  // anything else: stays in the report as it came
 };
 
+// The blank-separated words of a line; kept by a caller that parses many
+// lines, so that they are not set up for each one.
+// Also the fields of the separated formats, up to kFields.
+struct Tokens {
+    static constexpr int kMax = 24;
+    static constexpr int kFields = 40;
+    std::string_view t[kFields];
+    int n = 0;
+    bool overflow = false;
+};
+
 // line holds no line end. rec is filled only for LineKind::Record.
 LineKind parseLine(std::string_view line, Record& rec);
+LineKind parseLine(std::string_view line, Record& rec, Tokens& tokens);
 
 } // namespace vorlib
