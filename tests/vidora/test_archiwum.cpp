@@ -129,10 +129,11 @@ TEST_F(Archiwum, NameHelpers) {
 // Thousands of day folders, odd names, empty and unreadable entries: the catalogue still builds.
 TEST_F(Archiwum, BadArchiveStillBuilds) {
     const QString arc = katalog.filePath(QStringLiteral("KOLVEX.ARC"));
-    for (int d = 0; d < 2000; ++d) {
-        const QDate data = QDate(2000, 1, 1).addDays(d);
-        QDir().mkpath(arc + u'/' + data.toString(QStringLiteral("yyyyMMdd")));
-    }
+    QDir archiwum;
+    archiwum.mkpath(arc);
+    archiwum.setPath(arc);
+    for (int d = 0; d < 2000; ++d)
+        archiwum.mkdir(QDate(2000, 1, 1).addDays(d).toString(QStringLiteral("yyyyMMdd")));
     dodajOdczyt(QStringLiteral("20000105"), QStringLiteral("010203.DAT"), "");
     dodajOdczyt(QStringLiteral("20000105"), QStringLiteral("ąę ść.dat"));
     dodajOdczyt(QStringLiteral("zła nazwa"), QStringLiteral("010203.DAT"));
