@@ -3,6 +3,7 @@
 #include "frmMenuGlowne.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QStringList>
 
 int main(int argc, char** argv) {
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         basZmienne.bezEkranu = 1;
+        // The platform's remarks on windows nobody sees only clutter the log of a night run.
+        QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
     }
 #endif
     QApplication app(argc, argv);

@@ -161,6 +161,13 @@ bool frmMenuGlowne::uruchom() {
     glowne.timStay->stop();
     if (wykonajLinieKomend())
         return false;
+    // Nobody could use the window: end instead of waiting unseen for ever.
+    if (basZmienne.bezEkranu) {
+        wypiszBezEkranu(QStringLiteral("Brak ekranu: bez polecenia (READ, MEM, SETUP, CLEAR, "
+                                       "CLEAR FORCE) program nie może pracować."));
+        zamknijPolaczenie();
+        return false;
+    }
     glowne.adjustSize();
     if (const QScreen* ekran = QGuiApplication::primaryScreen())
         glowne.move(ekran->availableGeometry().center() - glowne.rect().center());
