@@ -283,8 +283,11 @@ template <Col col> void setSpan(Record& rec, int seconds) {
 template <Col col> bool readSpan(Record& rec, sv s, int& seconds) {
     constexpr std::size_t w = kColumns[col].width;
     bool shown = s.size() == w;
-    for (std::size_t i = 0; shown && i < w; ++i)
-        shown = i % 3 == 2 ? s[i] == ':' || s[i] == '\'' : isDigit(s[i]);
+    if (shown) {
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i < w; ++i)
+            shown &= i % 3 == 2 ? s[i] == ':' || s[i] == '\'' : isDigit(s[i]);
+    }
     if (!shown) {
         if (!parseSpan(s, seconds))
             return false;
@@ -292,6 +295,7 @@ template <Col col> bool readSpan(Record& rec, sv s, int& seconds) {
         return true;
     }
     int v = 0;
+#pragma GCC unroll 3
     for (std::size_t i = 0; i < w; i += 3) {
         const int f = (s[i] - '0') * 10 + (s[i + 1] - '0');
         if (i > 0 && f > 59)
@@ -301,6 +305,7 @@ template <Col col> bool readSpan(Record& rec, sv s, int& seconds) {
     seconds = v;
     char* p = rec.field(col);
     std::memcpy(p, s.data(), w);
+#pragma GCC unroll 2
     for (std::size_t i = 2; i < w; i += 3)
         p[i] = ':';
     return true;
