@@ -172,8 +172,8 @@ private:
     // moved exactly, so nothing spills beyond the batch.
     template <std::size_t C> void column(char* out) {
         constexpr std::size_t w = static_cast<std::size_t>(kColumns[C].width);
-        constexpr std::size_t wide = w <= 8 ? 8 : w <= 16 ? 16 : 32;
-        static_assert(w <= 32);
+        constexpr std::size_t wide = w <= 4 ? 4 : w <= 8 ? 8 : w <= 16 ? 16 : 32;
+        static_assert(w <= 32 && wide - w <= w); // spills into the next row only
         out += static_cast<std::size_t>(filled_) * w;
         const char* in = stage_[0].field(static_cast<Col>(C));
         for (int r = 0; r + 1 < staged_; ++r, out += w, in += sizeof(Record))
