@@ -162,8 +162,8 @@ private:
         filled_ = 0;
     }
 
-    // Each column's fields one after another, at their place in a full
-    // chunk; the widths are constants here, so the copies are plain moves.
+    // Each column's fields one after another, at their place in the chunk
+    // being filled; the widths are constants here, so the copies are plain moves.
     template <std::size_t... C> void transpose(std::index_sequence<C...>) {
         (column<C>(fill_.get() + static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[C]), ...);
     }
