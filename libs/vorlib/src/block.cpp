@@ -162,16 +162,23 @@ private:
         filled_ = 0;
     }
 
-    // Each column's fields one after another, at their place in a full
-    // chunk; the widths are constants here, so the copies are plain moves.
+    // Each column's fields one after another, at their place in the chunk
+    // being filled; the widths are constants here, so the copies are plain moves.
     template <std::size_t... C> void transpose(std::index_sequence<C...>) {
         (column<C>(fill_.get() + static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[C]), ...);
     }
+    // A field is moved in one word or two, rounded up; the bytes past it land
+    // where the next row's field goes, written right after. The last row is
+    // moved exactly, so nothing spills beyond the batch.
     template <std::size_t C> void column(char* out) {
         constexpr std::size_t w = static_cast<std::size_t>(kColumns[C].width);
+        constexpr std::size_t wide = w <= 4 ? 4 : w <= 8 ? 8 : w <= 16 ? 16 : 32;
+        static_assert(w <= 32 && wide - w <= w); // spills into the next row only
         out += static_cast<std::size_t>(filled_) * w;
-        for (int r = 0; r < staged_; ++r, out += w)
-            std::memcpy(out, stage_[r].field(static_cast<Col>(C)), w);
+        const char* in = stage_[0].field(static_cast<Col>(C));
+        for (int r = 0; r + 1 < staged_; ++r, out += w, in += sizeof(Record))
+            std::memcpy(out, in, wide); // stays inside stage_: a later record follows
+        std::memcpy(out, in, w);
     }
 
     Block& b_;

@@ -279,23 +279,33 @@ template <Col col> void setSpan(Record& rec, int seconds) {
     put2(p + 3, seconds % 60);
 }
 // A span read into its column. One printed as the column shows it (two
-// digits to each field) is copied, with ':' between the fields.
+// digits to each field) is checked and copied, with ':' between the fields.
 template <Col col> bool readSpan(Record& rec, sv s, int& seconds) {
-    if (!parseSpan(s, seconds))
-        return false;
     constexpr std::size_t w = kColumns[col].width;
-    if (s.size() != w) {
+    bool shown = s.size() == w;
+    if (shown) {
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i < w; ++i)
+            shown &= i % 3 == 2 ? s[i] == ':' || s[i] == '\'' : isDigit(s[i]);
+    }
+    if (!shown) {
+        if (!parseSpan(s, seconds))
+            return false;
         setSpan<col>(rec, seconds);
         return true;
     }
-    for (std::size_t i = 0; i < w; ++i) {
-        if (i % 3 == 2 ? s[i] != ':' && s[i] != '\'' : !isDigit(s[i])) {
-            setSpan<col>(rec, seconds);
-            return true;
-        }
+    int v = 0;
+#pragma GCC unroll 3
+    for (std::size_t i = 0; i < w; i += 3) {
+        const int f = (s[i] - '0') * 10 + (s[i + 1] - '0');
+        if (i > 0 && f > 59)
+            return false;
+        v = v * 60 + f;
     }
+    seconds = v;
     char* p = rec.field(col);
     std::memcpy(p, s.data(), w);
+#pragma GCC unroll 2
     for (std::size_t i = 2; i < w; i += 3)
         p[i] = ':';
     return true;

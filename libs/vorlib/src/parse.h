@@ -13,9 +13,9 @@ enum class LineKind {
     Other,  // anything else: stays in the report as it came
 };
 
-// The blank-separated words of a line; kept by a caller that parses many
-// lines, so that they are not set up for each one.
-// Also the fields of the separated formats, up to kFields.
+// The blank-separated words of a line (up to kMax), or the fields of a
+// separated format (up to kFields); kept by a caller that parses many lines,
+// so that they are not set up for each one.
 struct Tokens {
     static constexpr int kMax = 24;
     static constexpr int kFields = 40;
