@@ -2,6 +2,8 @@
 #include "callgen.h"
 #include "report_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 // Lines of the readout that are call records: they start with a digit.
@@ -84,6 +86,47 @@ TEST_F(ReportTest, GeneratedReadoutCutAnywhereLosesNoRecord) {
         EXPECT_EQ(filter(""), total) << cut;
         ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), 0);
         ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A readout of more records than one storage chunk holds (65,536) reads back,
+// around each chunk boundary, exactly as the same records loaded on their own.
+TEST_F(ReportTest, RecordsAcrossStorageChunksReadAsLoadedAlone) {
+    callgen::Options o;
+    o.format = callgen::Format::AvayaSmdr;
+    o.pageLines = 0;
+    o.bytes = 10u << 20;
+    const std::string readout = callgen::generate(o);
+    std::vector<std::size_t> starts{0};
+    for (std::size_t at = readout.find('\n'); at != std::string::npos && at + 1 < readout.size();
+         at = readout.find('\n', at + 1))
+        starts.push_back(at + 1);
+    const int32_t total = static_cast<int32_t>(starts.size());
+    ASSERT_GT(total, 65536 + 10);
+    ASSERT_EQ(insert(readout, 0), 0);
+    ASSERT_EQ(filter(""), total);
+
+    for (int32_t boundary : {1, 65536}) {
+        const int32_t first = std::max(boundary - 3, 0), last = boundary + 3;
+        const std::size_t from = starts[static_cast<std::size_t>(first)];
+        const std::size_t to = starts[static_cast<std::size_t>(last)];
+        const int32_t alone = VRL_Open();
+        std::string path = file(readout.substr(from, to - from));
+        ASSERT_EQ(VRL_InsertDataBlock(alone, path.data(), 0), 0);
+        std::string empty(256, ' ');
+        int32_t count = 0;
+        ASSERT_EQ(VRL_Filter(alone, empty.data(), &count), 0);
+        ASSERT_EQ(count, last - first);
+        for (int32_t i = 0; i < count; ++i) {
+            char buf[VRL_LINE_SIZE + 1] = {};
+            ASSERT_EQ(VRL_GetReportLine(alone, buf, i), 0);
+            EXPECT_EQ(line(first + i), std::string(buf)) << first + i;
+        }
+        VRL_Close(alone);
     }
 }
 
