@@ -110,8 +110,7 @@ void BM_Readout(benchmark::State& state) {
     const double rate = total / seconds;
     state.counters["payload_B_per_s"] = rate;
     state.counters["share_of_line"] = rate / (kBaud[code] / 10);
-    state.counters["longest_get_ms"] =
-        std::chrono::duration<double, std::milli>(longest).count();
+    state.counters["longest_get_ms"] = std::chrono::duration<double, std::milli>(longest).count();
     state.counters["bytes"] = static_cast<double>(total);
 }
 // 128 KiB at 115200 bit/s; 4 KiB at 9600 (about 4 s).

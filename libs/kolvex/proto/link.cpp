@@ -283,8 +283,7 @@ std::uint16_t Link::blockLength() const {
     // decides before a byte of it is handed out): about 50 ms of the line
     // (rate / 200 bytes), 576 bytes of frame at 115200. Below 19200 the floor
     // of 64 data bytes keeps the overhead bearable (80 ms at 9600).
-    return static_cast<std::uint16_t>(
-        std::clamp(rate_ / 200 - kBlockOverhead, 64, int{kMaxBlock}));
+    return static_cast<std::uint16_t>(std::clamp(rate_ / 200 - kBlockOverhead, 64, int{kMaxBlock}));
 }
 
 std::size_t Link::readAhead(std::uint16_t len) const {
@@ -323,8 +322,9 @@ std::uint8_t Link::fetchBlock() {
                 // Not asked for now: an answer to a request given up on.
                 if (asked == inFlight_.end() || asked->offset != offset)
                     return Wait::Garbled;
-                // The device answers in order: the ones before were lost.
-                if (asked != inFlight_.begin())
+                // The device answers in order: the ones before were lost (or
+                // the last block came short, leaving a gap).
+                if (asked != inFlight_.begin() || offset != delivered_)
                     return Wait::Skipped;
                 if (n == 0 || n > total_ - delivered_)
                     return Wait::Garbled;
