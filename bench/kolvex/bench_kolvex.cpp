@@ -1,6 +1,7 @@
 // Readout through the device library from kolvar-sim over a pseudo-terminal.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -67,18 +68,22 @@ private:
     FILE* fromSim_;
 };
 
-// A readout of 128 KiB at 115200 bit/s with the real byte rate: payload bytes
-// a second as a share of the line's 11520.
-void BM_Readout115200(benchmark::State& state) {
-    const long bytes = state.range(0);
+// A readout with the real byte rate at a speed code: payload bytes a second as a
+// share of the line's (baud / 10), and the longest single KV3_Get(65), which is
+// how long a caller between two bytes can stand still.
+void BM_Readout(benchmark::State& state) {
+    const auto code = static_cast<int32_t>(state.range(0));
+    const long bytes = state.range(1);
+    static constexpr double kBaud[] = {9600, 19200, 38400, 57600, 115200};
     Emulator sim("--generate " + std::to_string(bytes));
     const int32_t h = KV3_Open(1);
-    if (!h || KV3_Connect(h) != 0 || KV3_Baud(h, 4) != 0) {
+    if (!h || KV3_Connect(h) != 0 || KV3_Baud(h, code) != 0) {
         state.SkipWithError("no link to kolvar-sim");
         return;
     }
     long total = 0;
     double seconds = 0;
+    std::chrono::steady_clock::duration longest{};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (KV3_Get(h, KV3_SEL_READSTART) != 0) {
@@ -86,8 +91,16 @@ void BM_Readout115200(benchmark::State& state) {
             break;
         }
         int32_t item;
-        while (((item = KV3_Get(h, KV3_SEL_READNEXT)) & 0xFF) == 0)
+        auto before = std::chrono::steady_clock::now();
+        while (true) {
+            item = KV3_Get(h, KV3_SEL_READNEXT);
+            const auto after = std::chrono::steady_clock::now();
+            longest = std::max(longest, after - before);
+            before = after;
+            if ((item & 0xFF) != 0)
+                break;
             ++total;
+        }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if ((item & 0xFF) != 127)
             state.SkipWithError("readout failed");
@@ -96,11 +109,14 @@ void BM_Readout115200(benchmark::State& state) {
     KV3_Close(h);
     const double rate = total / seconds;
     state.counters["payload_B_per_s"] = rate;
-    state.counters["share_of_11520"] = rate / 11520.0;
+    state.counters["share_of_line"] = rate / (kBaud[code] / 10);
+    state.counters["longest_get_ms"] = std::chrono::duration<double, std::milli>(longest).count();
     state.counters["bytes"] = static_cast<double>(total);
 }
-BENCHMARK(BM_Readout115200)
-    ->Arg(128 * 1024)
+// 128 KiB at 115200 bit/s; 4 KiB at 9600 (about 4 s).
+BENCHMARK(BM_Readout)
+    ->Args({4, 128 * 1024})
+    ->Args({0, 4 * 1024})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -66,16 +66,20 @@ void Device::lineReset() {
 void Device::receive(const std::uint8_t* data, std::size_t n, Clock::time_point now) {
     if (faults.silent || goSilent_)
         return;
-    // The bytes took their time on the line before the device had them.
+    // The bytes took their time on the line before the device had them; a
+    // frame is there once its own last byte is, not the last of the read.
     rxClock_ = std::max(rxClock_, now);
-    if (realRate)
-        rxClock_ += byteTime() * static_cast<long>(n);
     std::vector<Frame> frames;
     const unsigned before = decoder_.errors();
-    decoder_.feed(data, n, frames);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (realRate)
+            rxClock_ += byteTime();
+        decoder_.feed(data + i, 1, frames);
+        for (auto& f : frames)
+            rx_.push_back({rxClock_, std::move(f)});
+        frames.clear();
+    }
     stats.badBytes += decoder_.errors() - before;
-    for (auto& f : frames)
-        rx_.push_back({rxClock_, std::move(f)});
 }
 
 void Device::tick(Clock::time_point now) {

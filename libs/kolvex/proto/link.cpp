@@ -21,7 +21,8 @@ int envInt(const char* name, int lo, int hi, int fallback) {
 constexpr std::size_t kSmallAnswer = 64; // any answer but a readout block
 constexpr int kMaxWindowMs = 10000;      // the longest speed-check window believed
 constexpr auto kWindowMargin = std::chrono::milliseconds(50);
-constexpr int kReadAhead = 2; // blocks asked for before the first arrives
+// Bytes of a block answer besides the data: frame, result and offset.
+constexpr int kBlockOverhead = static_cast<int>(kHeaderSize + kTrailerSize) + 5;
 
 std::uint8_t resultStatus(std::uint8_t result) {
     switch (result) {
@@ -278,22 +279,35 @@ std::uint8_t Link::readStart() {
 }
 
 std::uint16_t Link::blockLength() const {
-    // About a quarter of a second of the line, so that a call never waits long.
-    return static_cast<std::uint16_t>(std::clamp(rate_ / 40, 64, int{kMaxBlock}));
+    // A call that has to wait for a block waits for the whole frame (its CRC
+    // decides before a byte of it is handed out): about 50 ms of the line
+    // (rate / 200 bytes), 576 bytes of frame at 115200. Below 19200 the floor
+    // of 64 data bytes keeps the overhead bearable (80 ms at 9600).
+    return static_cast<std::uint16_t>(std::clamp(rate_ / 200 - kBlockOverhead, 64, int{kMaxBlock}));
+}
+
+std::size_t Link::readAhead(std::uint16_t len) const {
+    // Blocks kept asked for: about a quarter of a second of the line, so the
+    // device streams on while the caller takes its time between bytes.
+    const int frame = len + kBlockOverhead;
+    return static_cast<std::size_t>(std::max(2, (rate_ / 40 + frame - 1) / frame));
 }
 
 std::uint8_t Link::fetchBlock() {
     const std::uint16_t len = blockLength();
-    const std::size_t maxBytes = kReadAhead * (len + kHeaderSize + kTrailerSize + 5);
+    const std::size_t window = readAhead(len);
+    // Answers to requests given up on may still come first.
+    const std::size_t maxBytes = 2 * window * (len + kBlockOverhead);
     Wait last = Wait::Silent;
     for (int attempt = 0; attempt <= config_.retries;) {
-        while (static_cast<int>(inFlight_.size()) < kReadAhead && requested_ < total_) {
+        while (inFlight_.size() < window && requested_ < total_) {
             std::vector<std::uint8_t> p;
             put32(p, requested_);
             put16(p, len);
-            if (!send(CmdReadBlock, seq_++, p, config_.timeoutMs))
+            const std::uint8_t seq = seq_++;
+            if (!send(CmdReadBlock, seq, p, config_.timeoutMs))
                 return StPort;
-            inFlight_.push_back(requested_);
+            inFlight_.push_back({requested_, seq});
             requested_ += std::min<std::uint32_t>(len, total_ - requested_);
         }
         last = await(
@@ -301,12 +315,17 @@ std::uint8_t Link::fetchBlock() {
                 if (f.command != (CmdReadBlock | kReply) || f.payload.size() < 5 ||
                     f.payload[0] != ResOk)
                     return Wait::Garbled;
+                const auto asked = std::find_if(inFlight_.begin(), inFlight_.end(),
+                                                [&](const Asked& a) { return a.seq == f.seq; });
                 const std::uint32_t offset = get32(f.payload.data() + 1);
                 const std::size_t n = f.payload.size() - 5;
-                if (offset < delivered_)
-                    return Wait::Garbled; // an answer to an abandoned request
-                if (offset > delivered_)
-                    return Wait::Skipped; // the block wanted was lost on the way
+                // Not asked for now: an answer to a request given up on.
+                if (asked == inFlight_.end() || asked->offset != offset)
+                    return Wait::Garbled;
+                // The device answers in order: the ones before were lost (or
+                // the last block came short, leaving a gap).
+                if (asked != inFlight_.begin() || offset != delivered_)
+                    return Wait::Skipped;
                 if (n == 0 || n > total_ - delivered_)
                     return Wait::Garbled;
                 block_.assign(f.payload.begin() + 5, f.payload.end());
@@ -315,12 +334,13 @@ std::uint8_t Link::fetchBlock() {
             },
             config_.timeoutMs, maxBytes);
         if (last == Wait::Got) {
-            std::erase_if(inFlight_, [&](std::uint32_t o) { return o <= delivered_; });
+            inFlight_.erase(inFlight_.begin());
             return StOk;
         }
         if (last == Wait::Gone)
             break;
-        // Ask again from the first byte missing.
+        // Ask again from the first byte missing; answers to the requests
+        // dropped here are known by their numbers and ignored.
         ++attempt;
         discardInput();
         inFlight_.clear();

@@ -72,6 +72,7 @@ private:
     std::int32_t readSlow();
     std::uint8_t fetchBlock();
     std::uint16_t blockLength() const;
+    std::size_t readAhead(std::uint16_t len) const;
     // Sends cmd and waits for its answer (at least minAnswer bytes of payload),
     // attempts times (0: 1 + retries), each ending after timeoutMs of silence
     // (0: the configured timeout).
@@ -102,8 +103,13 @@ private:
     std::uint8_t failStatus_ = StOk;
     std::uint32_t total_ = 0;
     std::uint32_t delivered_ = 0;
-    std::uint32_t requested_ = 0;         // end of what has been asked for
-    std::vector<std::uint32_t> inFlight_; // offsets asked for, oldest first
+    // A block request on the line; its answer is known by the number.
+    struct Asked {
+        std::uint32_t offset;
+        std::uint8_t seq;
+    };
+    std::uint32_t requested_ = 0; // end of what has been asked for
+    std::vector<Asked> inFlight_; // oldest first
     std::vector<std::uint8_t> block_;
     std::size_t pos_ = 0;
 };

@@ -2,7 +2,9 @@
 // PC side against the emulator's device on a socket pair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +215,69 @@ TEST_F(InProcess, ReadoutThroughDamagedFrames) {
     EXPECT_EQ(item, 100 << 16 | kEndOfData);
     data.resize(20008, '\0');
     EXPECT_EQ(got, data);
+}
+
+// The device driven in step with the PC, its answers coming a few bytes a
+// read as from a line: answers still on their way when the PC drops its input
+// arrive after it, as they do on a real line. One byte of the output may be
+// damaged.
+class StepLine : public Transport {
+public:
+    explicit StepLine(kolvarsim::Device& device) : device_(device) {}
+    bool write(const std::uint8_t* data, std::size_t n, Clock::time_point) override {
+        device_.receive(data, n, Clock::now());
+        return true;
+    }
+    long read(std::uint8_t* buf, std::size_t max, Clock::time_point) override {
+        const auto now = Clock::now();
+        device_.tick(now);
+        const std::size_t n = std::min({max, device_.writable(now), std::size_t{16}});
+        std::copy_n(device_.out(), n, buf);
+        if (damageAt >= sent_ && damageAt < sent_ + n)
+            buf[damageAt - sent_] ^= 0x10;
+        sent_ += n;
+        device_.sent(n, now);
+        return static_cast<long>(n); // nothing to come: as if the timeout passed
+    }
+    bool setBaud(int) override { return false; }
+    bool hasBaud() const override { return false; }
+    void discardInput() override {}
+    int fd() const override { return -1; }
+
+    std::size_t sent() const { return sent_; }
+    std::size_t damageAt = SIZE_MAX;
+
+private:
+    kolvarsim::Device& device_;
+    std::size_t sent_ = 0;
+};
+
+// A damaged block is asked for again while later blocks are already on their
+// way; those answers must not count as further losses: one retry is enough.
+TEST(Readout, ADamagedBlockInTheWindowIsAskedForAgain) {
+    constexpr std::size_t kFrame = 64 + 13; // a block at 9600 bit/s, as a frame
+    for (const std::size_t block : {0u, 1u, 7u, 15u}) {
+        SCOPED_TRACE(block);
+        kolvarsim::Device device(4096);
+        device.realRate = false;
+        std::string data(1024, '\0');
+        std::mt19937 rng(static_cast<unsigned>(block));
+        for (auto& c : data)
+            c = static_cast<char>(rng());
+        device.fill(data);
+        auto line = std::make_unique<StepLine>(device);
+        StepLine& step = *line;
+        Link link(std::move(line), LinkConfig{100, 1});
+        ASSERT_EQ(link.connect(), StOk);
+        ASSERT_EQ(link.readStart(), StOk);
+        step.damageAt = step.sent() + block * kFrame + 30;
+        std::string got;
+        std::int32_t item;
+        while (((item = link.readNext()) & 0xFF) == 0)
+            got += static_cast<char>(item >> 8);
+        EXPECT_EQ(item, 100 << 16 | kEndOfData);
+        EXPECT_EQ(got, data);
+    }
 }
 
 } // namespace
