@@ -67,9 +67,14 @@ qint32 licznikMs() {
     return static_cast<qint32>(zegar.elapsed());
 }
 
+// The windows must be serviced at least every 100 ms. One library call may
+// wait up to about 50 ms for the next block of the line, so the loop yields
+// once 45 ms have passed rather than 100.
+constexpr qint32 odstepOddania = 45;
+
 qint32 nowyTermin() {
     const qint32 teraz = licznikMs();
-    return teraz > std::numeric_limits<qint32>::max() - 100 ? 0 : teraz + 100;
+    return teraz > std::numeric_limits<qint32>::max() - odstepOddania ? 0 : teraz + odstepOddania;
 }
 
 void oddajPetli() {
