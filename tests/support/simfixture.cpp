@@ -168,8 +168,8 @@ bool SimFixture::erase() {
     return command(QStringLiteral("erase"));
 }
 
-bool SimFixture::fault(const QString& spec) {
-    return command(QStringLiteral("fault ") + spec);
+bool SimFixture::fault(const QString& what) {
+    return command(QStringLiteral("fault ") + what);
 }
 
 bool SimFixture::clearFault(const QString& name) {

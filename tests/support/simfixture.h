@@ -69,7 +69,7 @@ public:
     bool fillGenerated(qint64 bytes, const QString& format = QStringLiteral("panasonic"),
                        quint32 seed = 1);
     bool erase();                             // empties the memory (not through the link)
-    bool fault(const QString& spec);          // "silent", "corrupt 0.5", "drop 100", "erase",
+    bool fault(const QString& what);          // "silent", "corrupt 0.5", "drop 100", "erase",
                                               // "notready", "baud", "garbage", "none"
     bool clearFault(const QString& name);     // one of the names above
     bool set(const QString& name, int value); // speed, parity, word7, alarm, cells, window, idle
