@@ -24,9 +24,13 @@ QByteArray joinLines(const QStringList& lines) {
 
 } // namespace
 
-QByteArray toAnsi(const QString& text) { return cp1250()->fromUnicode(text); }
+QByteArray toAnsi(const QString& text) {
+    return cp1250()->fromUnicode(text);
+}
 
-QString fromAnsi(const QByteArray& bytes) { return cp1250()->toUnicode(bytes); }
+QString fromAnsi(const QByteArray& bytes) {
+    return cp1250()->toUnicode(bytes);
+}
 
 QStringList splitLines(const QString& text) {
     QStringList lines;

@@ -15,7 +15,9 @@ namespace kvtest {
 namespace {
 std::atomic<int> pending{0};
 
-QString plain(QString caption) { return caption.remove(u'&'); }
+QString plain(QString caption) {
+    return caption.remove(u'&');
+}
 } // namespace
 
 bool pressButton(QWidget* widget, const QString& button) {
@@ -29,8 +31,7 @@ bool pressButton(QWidget* widget, const QString& button) {
     return false;
 }
 
-void answerNextModal(const QString& button, std::function<void(QWidget*)> inspect,
-                     int timeoutMs) {
+void answerNextModal(const QString& button, std::function<void(QWidget*)> inspect, int timeoutMs) {
     ++pending;
     auto* timer = new QTimer;
     auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
@@ -57,7 +58,9 @@ void answerNextModal(const QString& button, std::function<void(QWidget*)> inspec
     timer->start(5);
 }
 
-bool allModalsAnswered() { return pending == 0; }
+bool allModalsAnswered() {
+    return pending == 0;
+}
 
 bool waitFor(const std::function<bool()>& cond, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);

@@ -12,8 +12,8 @@ namespace kvtest {
 // From now on, the next modal dialog that appears gets the named button
 // pressed. Call before the code that opens the dialog; the press happens from
 // the dialog's own event loop. Optional inspect runs first, with the dialog.
-void answerNextModal(const QString& button,
-                     std::function<void(QWidget*)> inspect = {}, int timeoutMs = 10000);
+void answerNextModal(const QString& button, std::function<void(QWidget*)> inspect = {},
+                     int timeoutMs = 10000);
 
 // True when every answer set up by answerNextModal has been given.
 bool allModalsAnswered();

@@ -34,18 +34,18 @@ extern "C" {
 
 /* Selectors of KV3_Get. */
 enum {
-    KV3_SEL_SPEED = 0,      /* exchange-side speed: 0 AUTO, 1-6 = 300..9600 */
-    KV3_SEL_PARITY = 1,     /* 0 NONE, 1 SPACE, 2 EVEN, 3 ODD */
-    KV3_SEL_WORD7 = 2,      /* nonzero = 7-bit words */
-    KV3_SEL_ALARM = 3,      /* alarm threshold, percent */
-    KV3_SEL_VERSION2 = 4,   /* device version, second number */
-    KV3_SEL_VERSION3 = 5,   /* device version, third number */
-    KV3_SEL_MEMSIZE = 6,    /* memory size in cells of 8 bytes */
-    KV3_SEL_USED = 7,       /* occupied cells; 0 = empty */
+    KV3_SEL_SPEED = 0,       /* exchange-side speed: 0 AUTO, 1-6 = 300..9600 */
+    KV3_SEL_PARITY = 1,      /* 0 NONE, 1 SPACE, 2 EVEN, 3 ODD */
+    KV3_SEL_WORD7 = 2,       /* nonzero = 7-bit words */
+    KV3_SEL_ALARM = 3,       /* alarm threshold, percent */
+    KV3_SEL_VERSION2 = 4,    /* device version, second number */
+    KV3_SEL_VERSION3 = 5,    /* device version, third number */
+    KV3_SEL_MEMSIZE = 6,     /* memory size in cells of 8 bytes */
+    KV3_SEL_USED = 7,        /* occupied cells; 0 = empty */
     KV3_SEL_LIBVERSION = 32, /* with handle 0: library version, bits 8-15 major, 0-7 minor */
-    KV3_SEL_READSTART = 64, /* start a readout; a status */
-    KV3_SEL_READNEXT = 65,  /* bits 0-7 status (0 byte, 127 end), 8-15 byte, 16-31 percent */
-    KV3_SEL_REFRESH = 127   /* refresh the device status; a status */
+    KV3_SEL_READSTART = 64,  /* start a readout; a status */
+    KV3_SEL_READNEXT = 65,   /* bits 0-7 status (0 byte, 127 end), 8-15 byte, 16-31 percent */
+    KV3_SEL_REFRESH = 127    /* refresh the device status; a status */
 };
 
 /* Keys of KV3_Set. */
