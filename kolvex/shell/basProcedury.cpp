@@ -8,6 +8,7 @@
 #include "diaUstawieniaProgramu.h"
 #include "frmMenuGlowne.h"
 #include "kv3.h"
+#include "kvinstance.h"
 #include "kvpaths.h"
 #include "kvtext.h"
 
@@ -231,6 +232,13 @@ QString znajdzProgram(const QString& nazwa) {
     return {};
 }
 
+bool naszaPrzegladarka(const QString& sciezka) {
+    QString nazwa = QFileInfo(sciezka).fileName();
+    if (nazwa.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive))
+        nazwa.chop(4);
+    return nazwa.compare(QStringLiteral("vidora"), Qt::CaseInsensitive) == 0;
+}
+
 void uruchomPrzegladarke() {
     basZmienne.programPrzegladarki = okno<diaUstawieniaProgramu>().txtPrzeglad->text();
     const QString program = basZmienne.programPrzegladarki.trimmed();
@@ -250,9 +258,15 @@ void uruchomPrzegladarke() {
     }
     // A real process with the path as its one argument: no shell, so spaces stay.
     const QString sciezkaProgramu = znajdzProgram(basZmienne.programPrzegladarki.trimmed());
-    const bool uruchomiony =
+    qint64 pid = 0;
+    bool uruchomiony =
         !sciezkaProgramu.isEmpty() &&
-        QProcess::startDetached(sciezkaProgramu, {plik.absoluteFilePath()}, katalog);
+        QProcess::startDetached(sciezkaProgramu, {plik.absoluteFilePath()}, katalog, &pid);
+    // Only our own viewer can be asked for its window; any other program counts as
+    // started once it runs.
+    basZmienne.pidPrzegladarki = uruchomiony ? pid : 0;
+    if (uruchomiony && naszaPrzegladarka(sciezkaProgramu))
+        uruchomiony = kv::askToShow(pid, basZmienne.czasNaOknoPrzegladarki);
     if (!uruchomiony)
         zglosWynik(206, QStringLiteral("Błąd podczas otwierania pliku"));
 }

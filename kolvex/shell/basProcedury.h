@@ -48,6 +48,9 @@ void zamknijPolaczenie();
 
 // Starts the viewer on plikDocelowy (a full path inside the working folder).
 void uruchomPrzegladarke();
+// The program at this path is our viewer (vidora, in any letter case), which
+// answers the request to show its window.
+bool naszaPrzegladarka(const QString& sciezka);
 // Full path of the program to start for a viewer name; empty when none is found.
 QString znajdzProgram(const QString& nazwa);
 

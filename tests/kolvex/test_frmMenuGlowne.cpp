@@ -11,14 +11,18 @@
 #include "diaUstawieniaProgramu.h"
 #include "frmAbout.h"
 #include "frmMenuGlowne.h"
+#include "kvinstance.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+
+#include <csignal>
 
 namespace {
 
@@ -28,6 +32,15 @@ struct BiezacyKatalog {
     explicit BiezacyKatalog(const QString& k) { QDir::setCurrent(k); }
     ~BiezacyKatalog() { QDir::setCurrent(poprzedni); }
 };
+
+// An executable shell script.
+void skrypt(const QString& sciezka, const QByteArray& tresc) {
+    QFile f(sciezka);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("#!/bin/sh\n" + tresc);
+    f.close();
+    QFile::setPermissions(sciezka, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
 
 QString bladPo(const std::function<void()>& dzialanie) {
     QString tekst;
@@ -198,24 +211,52 @@ TEST_F(Przegladarka, UnknownViewerIsReported) {
     EXPECT_EQ(basZmienne.programPrzegladarki, QStringLiteral("NIE-MA-TAKIEJ.EXE"));
 }
 
+// A stand-in named as our viewer that records its arguments and never shows a
+// window: started with the full path as one argument, then reported as not found.
 TEST_F(Przegladarka, ViewerBesideTheProgramGetsTheFullPathAsOneArgument) {
     // A working folder with spaces, the target in other letter case than configured.
     const QString katalog = wRoboczym("dane z kolvara");
     ASSERT_TRUE(QDir().mkpath(katalog));
     basZmienne.katalogRoboczy = katalog;
+    basZmienne.czasNaOknoPrzegladarki = 300;
     zapisz(QDir(katalog).filePath("kolvex.dat"), "dane");
     zapisz(QDir(katalog).filePath("KOLVEX.INI"), "Domyslna przegladarka:\r\n*.exe\r\n");
-    const QString przegladarka = QDir(program.path()).filePath("vidora");
-    zapisz(przegladarka,
-           "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/argumenty\"\n");
-    QFile::setPermissions(przegladarka, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-    okno<frmMenuGlowne>().Przeglad->click();
-    EXPECT_EQ(basZmienne.programPrzegladarki, QStringLiteral("vidora.exe"));
     const QString wynik = QDir(program.path()).filePath("argumenty");
+    skrypt(QDir(program.path()).filePath("vidora"),
+           "printf '%s\\n' \"$#\" \"$1\" > \"$(dirname \"$0\")/argumenty\"\n");
+
+    EXPECT_EQ(bladPo([] { okno<frmMenuGlowne>().Przeglad->click(); }),
+              QStringLiteral("Błąd podczas otwierania pliku. Nierozpoznana przeglądarka!"));
+    EXPECT_EQ(basZmienne.programPrzegladarki, QStringLiteral("vidora.exe"));
     ASSERT_TRUE(kvtest::waitFor([&] { return czytaj(wynik).endsWith('\n'); }));
     EXPECT_EQ(QString::fromUtf8(czytaj(wynik)),
               QStringLiteral("1\n") + QDir(katalog).filePath("kolvex.dat") + u'\n');
+}
+
+// A viewer of the user's own cannot be asked for its window: starting it is enough.
+TEST_F(Przegladarka, ForeignViewerCountsAsStartedOnceItRuns) {
+    basZmienne.czasNaOknoPrzegladarki = 300;
+    zapisz(wRoboczym("KOLVEX.DAT"), "dane");
+    const QString wynik = wRoboczym("uruchomiona");
+    const QString obca = QDir(program.path()).filePath("moja-przegladarka");
+    skrypt(obca, "touch \"$(dirname \"$1\")/uruchomiona\"\n");
+    zapisz(wRoboczym("KOLVEX.INI"), "Domyslna przegladarka:\r\n" + obca.toUtf8() + "\r\n");
+
+    okno<frmMenuGlowne>().Przeglad->click();
+    EXPECT_EQ(basZmienne.bladKroku, 0);
+    EXPECT_TRUE(kvtest::waitFor([&] { return QFileInfo::exists(wynik); }));
+}
+
+// The real viewer, started on a real target, shows its window and says so in time.
+TEST_F(Przegladarka, RealViewerAnswersThatItsWindowIsShown) {
+    basZmienne.katalogProgramu = QStringLiteral(KV_BIN_DIR);
+    zapisz(wRoboczym("KOLVEX.DAT"), "dane\r\n");
+
+    okno<frmMenuGlowne>().Przeglad->click();
+    EXPECT_EQ(basZmienne.bladKroku, 0);
+    ASSERT_GT(basZmienne.pidPrzegladarki, 0);
+    ::kill(static_cast<pid_t>(basZmienne.pidPrzegladarki), SIGKILL);
+    QLocalServer::removeServer(kv::vidoraServerName(basZmienne.pidPrzegladarki));
 }
 
 TEST_F(Przegladarka, TargetOutsideTheWorkingFolderIsNotBrowsed) {
