@@ -60,7 +60,7 @@ public:
                     out_.push_back(0);
             }
         }
-        return tcp_->write(out_.data(), out_.size(), deadline) || (gone_ = true, false);
+        return tcp_->write(out_.data(), out_.size(), deadline);
     }
 
     long read(std::uint8_t* buf, std::size_t max, Clock::time_point deadline) override {
@@ -130,10 +130,8 @@ private:
         replies_.clear();
         parser_.feed(raw, static_cast<std::size_t>(n), data_, *this);
         if (!replies_.empty() &&
-            !tcp_->write(replies_.data(), replies_.size(), Clock::now() + answer_)) {
-            gone_ = true;
+            !tcp_->write(replies_.data(), replies_.size(), Clock::now() + answer_))
             return -1;
-        }
         return n;
     }
 
@@ -145,10 +143,8 @@ private:
         std::vector<std::uint8_t> out;
         telnet::subnegotiation(OptComPort, command, out);
         const auto deadline = Clock::now() + answer_;
-        if (!tcp_->write(out.data(), out.size(), deadline)) {
-            gone_ = true;
+        if (!tcp_->write(out.data(), out.size(), deadline))
             return false;
-        }
         while (!a.came) {
             if (pump(deadline) <= 0)
                 return false;
