@@ -288,6 +288,8 @@ void Server::run(const std::atomic<bool>* stop) {
                     lineFd_ = c;
                     device_.lineReset();
                     comPort_.reset();
+                    if (telnet_)
+                        device_.stats.portBaud = comPort_.portBaud();
                     netOut_.clear();
                 }
             } else if (p.fd == lineFd_ && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
