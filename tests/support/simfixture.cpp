@@ -105,12 +105,7 @@ bool SimFixture::startSer2net() {
                                "    accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
                                "    connector: serialdev,%2,9600n81,local\n"
                                "    options:\n"
-                               "        mdns: false\n"
-                               // The emulator without its byte rate is faster
-                               // than any line: larger buffers than the default
-                               // 64 bytes keep the tests short.
-                               "        dev-to-net-bufsize: 4096\n"
-                               "        net-to-dev-bufsize: 4096\n")
+                               "        mdns: false\n")
                     .arg(port)
                     .arg(pty_)
                     .toUtf8());
