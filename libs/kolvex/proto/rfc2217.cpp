@@ -28,8 +28,8 @@ public:
             ask(WILL, opt, out);
         for (const std::uint8_t opt : {OptBinary, OptSga})
             ask(DO, opt, out);
-        // A server that answers nothing at all is given at least a second: it
-        // may open its serial port first.
+        // A server is given at least a second for each answer while the line
+        // is set up: it may open its serial port first.
         const auto deadline =
             Clock::now() + std::max<Clock::duration>(answer_, std::chrono::seconds(1));
         if (!tcp_->write(out.data(), out.size(), deadline))
@@ -42,9 +42,12 @@ public:
         parser_.dropNulAfterCr = !opts_[OptBinary].him;
         if (!opts_[OptComPort].us)
             return true; // refused: the link works at the server's own settings
-        return set(comPort32(CpSetBaud, kBaseBaud)) && set(comPort8(CpSetDataSize, 8)) &&
-               set(comPort8(CpSetParity, kParityNone)) && set(comPort8(CpSetStopSize, kStopOne)) &&
-               set(comPort8(CpSetControl, kNoFlowControl));
+        const auto wait = std::max<Clock::duration>(answer_, std::chrono::seconds(1));
+        return set(comPort32(CpSetBaud, kBaseBaud), wait) &&
+               set(comPort8(CpSetDataSize, 8), wait) &&
+               set(comPort8(CpSetParity, kParityNone), wait) &&
+               set(comPort8(CpSetStopSize, kStopOne), wait) &&
+               set(comPort8(CpSetControl, kNoFlowControl), wait);
     }
 
     bool write(const std::uint8_t* data, std::size_t n, Clock::time_point deadline) override {
@@ -80,7 +83,7 @@ public:
     // The server answers the speed it set; only the one asked for is used.
     bool setBaud(int bps) override {
         return opts_[OptComPort].us && bps > 0 &&
-               set(comPort32(CpSetBaud, static_cast<std::uint32_t>(bps)));
+               set(comPort32(CpSetBaud, static_cast<std::uint32_t>(bps)), answer_);
     }
     bool hasBaud() const override { return opts_[OptComPort].us; }
     bool speedRefused() const override { return !opts_[OptComPort].us; }
@@ -137,12 +140,12 @@ private:
 
     // Sends one Com Port command and waits for the server's answer; true when
     // it answers the value asked for.
-    bool set(const std::vector<std::uint8_t>& command) {
+    bool set(const std::vector<std::uint8_t>& command, Clock::duration wait) {
         Answer& a = answers_[command[0]];
         a.came = false;
         std::vector<std::uint8_t> out;
         telnet::subnegotiation(OptComPort, command, out);
-        const auto deadline = Clock::now() + answer_;
+        const auto deadline = Clock::now() + wait;
         if (!tcp_->write(out.data(), out.size(), deadline))
             return false;
         while (!a.came) {

@@ -43,8 +43,9 @@ std::unique_ptr<Transport> openSerial(const std::string& path);
 std::unique_ptr<Transport> openTcp(const std::string& host, const std::string& port, int timeoutMs);
 // Telnet with the Com Port option (RFC 2217) over a connected TCP line: the
 // options agreed and the server's port set to 9600 8N1 without flow control,
-// each answer waited for within timeoutMs. Null when the server does not
-// answer or cannot set that. A server that refuses the option gives a line
+// each answer waited for within timeoutMs (at least 1 s while setting up;
+// later speed changes within timeoutMs). Null when the server does not answer
+// or cannot set that. A server that refuses the option gives a line
 // at its own settings that cannot change speed.
 std::unique_ptr<Transport> openRfc2217(std::unique_ptr<Transport> tcp, int timeoutMs);
 // A serial path, "tcp://host:port" or "rfc2217://host:port".
