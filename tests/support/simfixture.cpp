@@ -101,10 +101,12 @@ bool SimFixture::startSer2net() {
         if (port == 0 || !f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             break;
         f.write(QStringLiteral("connection: &kolvar\n"
-                               "    accepter: telnet(rfc2217),tcp,127.0.0.1,%1\n"
-                               "    connector: serialdev,%2,9600n81,local\n"
+                               "    accepter: %1,tcp,127.0.0.1,%2\n"
+                               "    connector: serialdev,%3,9600n81,local\n"
                                "    options:\n"
                                "        mdns: false\n")
+                    .arg(options_.ser2netComPort ? QStringLiteral("telnet(rfc2217)")
+                                                 : QStringLiteral("telnet"))
                     .arg(port)
                     .arg(pty_)
                     .toUtf8());

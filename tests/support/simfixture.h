@@ -37,12 +37,13 @@ enum class SimLine { Pty, Rfc2217, Ser2net };
 struct SimOptions {
     int port = 1; // KV3_PORT<port> is set to the line
     SimLine line = SimLine::Pty;
-    quint32 cells = 262144;   // memory size in 8-byte cells
-    bool realRate = false;    // the real byte rate of the line
-    int switchWindowMs = 300; // how long a raised speed waits for its check
-    int libTimeoutMs = 200;   // KV3_TIMEOUT_MS while the fixture lives; 0 leaves it alone
-    int libRetries = -1;      // KV3_RETRIES; -1 leaves it alone
-    QStringList extraArgs;    // more kolvar-sim options (--speed 6, --version 3.0.5, ...)
+    quint32 cells = 262144;     // memory size in 8-byte cells
+    bool realRate = false;      // the real byte rate of the line
+    int switchWindowMs = 300;   // how long a raised speed waits for its check
+    int libTimeoutMs = 200;     // KV3_TIMEOUT_MS while the fixture lives; 0 leaves it alone
+    int libRetries = -1;        // KV3_RETRIES; -1 leaves it alone
+    QStringList extraArgs;      // more kolvar-sim options (--speed 6, --version 3.0.5, ...)
+    bool ser2netComPort = true; // with line Ser2net: telnet(rfc2217), else plain telnet
 };
 
 struct SimSettings {

@@ -582,6 +582,28 @@ TEST(KolvexSer2net, ServerGoneMidLink) {
     EXPECT_EQ(KV3_Close(h), 0);
 }
 
+// ser2net as a plain Telnet server refuses the Com Port option: the link
+// works at 9600 and a speed change says that it did not take.
+TEST(KolvexSer2net, PlainTelnetKeepsTheBaseSpeed) {
+    kvtest::SimOptions o;
+    o.line = kvtest::SimLine::Ser2net;
+    o.ser2netComPort = false;
+    kvtest::SimFixture sim(o);
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(sim.fill(randomBytes(3000, 14)));
+    const int32_t h = KV3_Open(1);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(KV3_Connect(h), 0);
+    EXPECT_EQ(KV3_Baud(h, 4), 3);
+    EXPECT_EQ(KV3_Stay(h), 0);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+    const Readout r = readAll(h);
+    EXPECT_EQ(r.last, 100 << 16 | 127);
+    EXPECT_EQ(r.bytes, sim.memory());
+    EXPECT_EQ(sim.settings().baud, 9600);
+    EXPECT_EQ(KV3_Close(h), 0);
+}
+
 std::string lineName(const ::testing::TestParamInfo<kvtest::SimLine>& info) {
     switch (info.param) {
     case kvtest::SimLine::Pty:
