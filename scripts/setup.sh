@@ -10,6 +10,7 @@ packages=(
     xvfb xauth
     cups cups-bsd printer-driver-cups-pdf poppler-utils
     socat
+    ser2net
 )
 
 missing=()
