@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -415,7 +417,31 @@ bool Filter::matchLine(const char* line, int len, bool isRecord) const {
     return true;
 }
 
-void Filter::matchRecords(const char* const* cols, int n, std::uint8_t* mask) const {
+// mask[r] &= whether side number v[r] compares with the operand as op asks
+// (kNone: never, so a negated comparison passes it). One integer compare a
+// record, which the compiler makes wide.
+void scanSide(const std::int32_t* v, int n, Filter::Op op, bool negate, double operand,
+              std::uint8_t* mask) {
+    const std::uint8_t neg = negate ? 1 : 0;
+    if (op == Filter::Op::Gt) {
+        const double f = std::floor(operand);
+        const std::int32_t t = f >= INT32_MAX  ? INT32_MAX
+                               : f < INT32_MIN ? INT32_MIN
+                                               : static_cast<std::int32_t>(f);
+        for (int r = 0; r < n; ++r)
+            mask[r] &= static_cast<std::uint8_t>((v[r] != kNone) & (v[r] > t)) ^ neg;
+    } else {
+        const double c = std::ceil(operand);
+        const std::int32_t t = c > INT32_MAX          ? INT32_MAX
+                               : c <= INT32_MIN + 1.0 ? INT32_MIN + 1
+                                                      : static_cast<std::int32_t>(c);
+        for (int r = 0; r < n; ++r)
+            mask[r] &= static_cast<std::uint8_t>((v[r] != kNone) & (v[r] < t)) ^ neg;
+    }
+}
+
+void Filter::matchRecords(const char* const* cols, const std::int32_t* const* sides, int n,
+                          std::uint8_t* mask) const {
     std::memset(mask, 1, static_cast<std::size_t>(n));
     std::vector<std::uint8_t> runMask;
     for (const Run& run : runs_) {
@@ -439,6 +465,14 @@ void Filter::matchRecords(const char* const* cols, int n, std::uint8_t* mask) co
                 for (int r = 0; r < n; ++r)
                     mask[r] &= out[r] ^ static_cast<std::uint8_t>(run.negate);
             }
+            continue;
+        }
+        if (run.column >= 0 && sideOf(run.column) != SideCount &&
+            run.recordOperand.type == kColumns[static_cast<std::size_t>(run.column)].type) {
+            // Money is kept in grosze.
+            const double scale = run.recordOperand.type == ColumnType::Money ? 100.0 : 1.0;
+            scanSide(sides[sideOf(run.column)], n, run.op, run.negate,
+                     run.recordOperand.number * scale, mask);
             continue;
         }
         if (run.column >= 0) {
