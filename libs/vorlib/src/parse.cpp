@@ -448,8 +448,14 @@ bool parsePanasonic(Tokens& tk, Record& rec, DateOrder order) {
         transferred = true;
         ++k;
     }
-    if (k + 2 >= tk.n || !panaTime(tk.t[k], rec))
+    if (k + 2 >= tk.n)
         return false;
+    if (!panaTime(tk.t[k], rec)) {
+        // The '*' of a transferred call against a two-digit hour.
+        if (transferred || tk.t[k][0] != '*' || !panaTime(tk.t[k].substr(1), rec))
+            return false;
+        transferred = true;
+    }
     const int ext = ++k;
     if (!isPanaExt(tk.t[ext]))
         return false;
@@ -784,8 +790,9 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
         rec.set(Wewn, caller);
         rec.set(Numer, f[5]);
     } else if (incoming) {
-        // Dialled in on a number other than the extension's own.
-        const bool ddi = (!f[5].empty() && f[5] != party) || (!f[6].empty() && f[6] != f[5]);
+        // Dialled in on a number other than the answering device's own.
+        const sv own = party.size() > 1 && !isDigit(party[0]) ? party.substr(1) : party;
+        const bool ddi = (!f[5].empty() && f[5] != own) || (!f[6].empty() && f[6] != f[5]);
         rec.set(Kier, ddi ? "DDI" : "PRZY");
         rec.set(Wewn, party);
         rec.set(Linia, trunk);
