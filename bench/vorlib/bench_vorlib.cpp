@@ -57,15 +57,25 @@ callgen::Options hipath(callgen::HiPathLayout layout) {
     return o;
 }
 
-// Pattern A, 24 h, day first, no page titles: 82 bytes a record.
+// Exactly `lines` records of pattern A, 24 h, day first, no page titles.
 std::string reportReadout(int lines) {
-    callgen::Options o;
-    o.tdaLayout = callgen::TdaLayout::Plain80;
-    o.clock = callgen::Clock::H24;
-    o.dateOrder = callgen::DateOrder::DMY;
-    o.pageLines = 0;
-    o.extras = false;
-    return readout("report", o, 82u * static_cast<std::size_t>(lines));
+    const std::string path = benchDir() + "/report_" + std::to_string(lines) + ".dat";
+    if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) {
+        callgen::Options o;
+        o.tdaLayout = callgen::TdaLayout::Plain80;
+        o.clock = callgen::Clock::H24;
+        o.dateOrder = callgen::DateOrder::DMY;
+        o.pageLines = 0;
+        o.extras = false;
+        o.bytes = 82u * static_cast<std::size_t>(lines);
+        std::string s = callgen::generate(o);
+        std::size_t at = 0;
+        for (int i = 0; i < lines && at != std::string::npos; ++i)
+            at = s.find('\n', at) + 1;
+        s.resize(at);
+        std::ofstream(path, std::ios::binary) << s;
+    }
+    return path;
 }
 
 // An engine holding `lines` call records (KX-TDA, 82 bytes each).
