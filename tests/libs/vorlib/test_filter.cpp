@@ -111,7 +111,7 @@ TEST_F(ReportTest, ComparisonsOnColumnsReadValuesAsTheyAre) {
         {at(col::Numer, ">5"), 4},   // 12.5, 45, and ACME, 9P123 as text; 5 is not more
         {at(col::Numer, "!<5"), 6},  // the blank of <I> is neither: it passes the negation
         {at(col::Numer, ">4.5"), 5}, // and 5
-        {at(col::Numer, "<B"), 6},   // text against text: digits before letters
+        {at(col::Numer, "<B"), 8},   // text against text: all but the blank (ACME < B)
         {at(col::Koszt, "<1"), 1},   // 0,00 is a cost; blank is none
         {at(col::Koszt, "!<1"), 8},  {at(col::Kier, ">PRZY"), 8},
         {at(col::Wewn, "<101"), 0},  {at(col::Wewn, "!>100"), 0},
