@@ -10,6 +10,11 @@ namespace vorlib {
 namespace {
 
 using sv = std::string_view;
+using namespace std::string_view_literals;
+
+// Directions and codes as the report shows them; views made at compile time.
+constexpr sv kOut = "WYCH"sv, kIn = "PRZY"sv, kDdi = "DDI"sv, kInternal = "WEWN"sv;
+constexpr sv kTransfer = "TR"sv, kForward = "FW"sv, kLost = "NA"sv, kDisa = "D0"sv;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -319,7 +324,7 @@ void setTrunk(Record& rec, sv s) {
     rec.set(Linia, s);
 }
 
-void setKodIfEmpty(Record& rec, const char* code) {
+void setKodIfEmpty(Record& rec, sv code) {
     if (rec.field(Kod)[0] == ' ')
         rec.set(Kod, code);
 }
@@ -413,28 +418,28 @@ void panaDial(sv dial, Record& rec) {
     const auto starts = [&](const char* p) { return dial.substr(0, std::strlen(p)) == p; };
     if (starts("<D>")) {
         // <D>ddi<I>caller: the caller is shown, as for every incoming call.
-        rec.set(Kier, "DDI");
+        rec.set(Kier, kDdi);
         const std::size_t i = dial.find("<I>");
         rec.set(Numer, i == sv::npos ? sv() : trim(dial.substr(i + 3)));
     } else if (starts("<I>")) {
-        rec.set(Kier, "PRZY");
+        rec.set(Kier, kIn);
         rec.set(Numer, trim(dial.substr(3)));
     } else if (starts("<")) {
         // <INCOMING>, < incoming >, < DISA incoming >, <DIL incoming>, <UCD waiting>
-        rec.set(Kier, "PRZY");
+        rec.set(Kier, kIn);
         const std::size_t close = dial.find('>');
         const sv inner = dial.substr(1, close == sv::npos ? sv::npos : close - 1);
         for (std::size_t i = 0; i + 4 <= inner.size(); ++i)
             if ((inner[i] & ~0x20) == 'D' && (inner[i + 1] & ~0x20) == 'I' &&
                 (inner[i + 2] & ~0x20) == 'S' && (inner[i + 3] & ~0x20) == 'A')
-                setKodIfEmpty(rec, "D0");
+                setKodIfEmpty(rec, kDisa);
         rec.set(Numer, close == sv::npos ? sv() : trim(dial.substr(close + 1)));
     } else if (starts("EXT")) {
-        rec.set(Kier, "WEWN");
+        rec.set(Kier, kInternal);
         rec.set(Numer, trim(dial.substr(3)));
     } else if (!dial.empty()) {
         // Digits with P, F, =, dots, X and the '-' of a transfer, as printed.
-        rec.set(Kier, "WYCH");
+        rec.set(Kier, kOut);
         rec.set(Numer, dial);
     }
 }
@@ -531,7 +536,7 @@ bool parsePanasonic(Tokens& tk, Record& rec, DateOrder order) {
         }
     }
     if (transferred)
-        setKodIfEmpty(rec, "TR");
+        setKodIfEmpty(rec, kTransfer);
     // The date: as printed until the block knows the order.
     const sv date = tk.t[0];
     if (date.find('*') != sv::npos) {
@@ -590,13 +595,13 @@ bool hipathInfo(Record& rec, sv info, bool& notice) {
         notice = true;
         return true;
     }
-    rec.set(Kier, v % 2 == 1 && v != 9 ? "PRZY" : "WYCH");
+    rec.set(Kier, v % 2 == 1 && v != 9 ? kIn : kOut);
     if (v == 5 || v == 6 || v == 9)
-        rec.set(Kod, "FW");
+        rec.set(Kod, kForward);
     else if (v == 7 || v == 8)
-        rec.set(Kod, "TR");
+        rec.set(Kod, kTransfer);
     if (disa)
-        setKodIfEmpty(rec, "D0");
+        setKodIfEmpty(rec, kDisa);
     return true;
 }
 
@@ -708,7 +713,7 @@ LineKind parseCompressed(sv t, const Compressed& c, Record& rec) {
     if (c.getAccount) {
         if (info != "1" && info != "2")
             return LineKind::Skip;
-        rec.set(Kier, info == "1" ? "PRZY" : "WYCH");
+        rec.set(Kier, info == "1" ? kIn : kOut);
     } else if (!hipathInfo(rec, info, notice)) {
         return LineKind::Skip;
     }
@@ -786,27 +791,27 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
     const sv trunk = deviceNumber(trunk1 ? f[11] : f[13]);
     const sv party = deviceNumber(trunk1 ? f[13] : f[11]);
     if (internal) {
-        rec.set(Kier, "WEWN");
+        rec.set(Kier, kInternal);
         rec.set(Wewn, caller);
         rec.set(Numer, f[5]);
     } else if (incoming) {
         // Dialled in on a number other than the answering device's own.
         const sv own = party.size() > 1 && !isDigit(party[0]) ? party.substr(1) : party;
         const bool ddi = (!f[5].empty() && f[5] != own) || (!f[6].empty() && f[6] != f[5]);
-        rec.set(Kier, ddi ? "DDI" : "PRZY");
+        rec.set(Kier, ddi ? kDdi : kIn);
         rec.set(Wewn, party);
         rec.set(Linia, trunk);
         rec.set(Numer, caller);
         if (seconds == 0 && ring > 0 && f[10] != "1")
-            rec.set(Kod, "NA"); // lost call
+            rec.set(Kod, kLost); // lost call
     } else {
-        rec.set(Kier, "WYCH");
+        rec.set(Kier, kOut);
         rec.set(Wewn, caller);
         rec.set(Linia, trunk);
         rec.set(Numer, f[6].empty() ? f[5] : f[6]);
     }
     if (f[10] == "1")
-        rec.set(Kod, "TR"); // moved on: another segment of the call follows
+        rec.set(Kod, kTransfer); // moved on: another segment of the call follows
     sv account = f[7];
     if (account.empty() && n > 18 && f[18] != "n/a")
         account = f[18];
@@ -821,7 +826,7 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
 // Words of the column captions of the exchanges' pages, in the languages the
 // exchanges print them in.
 bool isCaptionWord(sv w) {
-    static constexpr const char* kWords[] = {
+    static constexpr sv kWords[] = {
         "DATE",   "DATUM",  "DATA",     "FECHA",   "TIME",    "UHRZEIT", "ZEIT",      "HEURE",
         "HORA",   "ORA",    "TRK",      "LTG",     "STN",     "TLN",     "CALL",      "RUF",
         "RING",   "DUR",    "DURATION", "DAUER",   "DUREE",   "DURATA",  "NUMBER",    "NUMMER",
@@ -834,10 +839,20 @@ bool isCaptionWord(sv w) {
     for (std::size_t i = 0; i < w.size(); ++i)
         up[i] = static_cast<char>(w[i] >= 'a' && w[i] <= 'z' ? w[i] - 32 : w[i]);
     const sv u(up, w.size());
-    for (const char* k : kWords)
+    for (const sv k : kWords)
         if (u == k)
             return true;
     return false;
+}
+
+// The field names heading an IP Office CSV file (Party1Device holds a digit).
+bool isCsvHeader(sv t) {
+    if (isDigit(t[0]))
+        return false;
+    int commas = 0;
+    for (char c : t)
+        commas += c == ',';
+    return commas >= 16 && t.find("Call") != sv::npos;
 }
 
 bool isSkipped(sv t) {
@@ -849,27 +864,22 @@ bool isSkipped(sv t) {
             ruler = false;
     if (ruler)
         return true;
-    // A caption row: words only, three or more of them captions.
-    int captions = 0, words = 0, commas = 0;
-    bool digits = false;
+    // A caption row: words only, three or more of them captions. Data
+    // lines hold digits: they are passed over at once.
+    for (char c : t)
+        if (isDigit(c))
+            return t.substr(0, 10) == "CallStart,"sv || isCsvHeader(t);
+    int captions = 0;
     std::size_t b = 0;
     for (std::size_t i = 0; i <= t.size(); ++i) {
         const char c = i < t.size() ? t[i] : ' ';
-        digits |= isDigit(c);
-        commas += c == ',';
         if (isBlank(c) || c == ',') {
-            if (i > b) {
-                ++words;
+            if (i > b)
                 captions += isCaptionWord(t.substr(b, i - b));
-            }
             b = i + 1;
         }
     }
-    if (!digits && captions >= 3)
-        return true;
-    // The field names heading an IP Office CSV file.
-    return t.substr(0, 10) == "CallStart," ||
-           (commas >= 16 && !isDigit(t[0]) && t.find("Call") != sv::npos);
+    return captions >= 3 || t.substr(0, 10) == "CallStart,"sv || isCsvHeader(t);
 }
 
 } // namespace
