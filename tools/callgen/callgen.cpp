@@ -449,29 +449,16 @@ int hipathInfo(const Call& c) {
     return c.disa ? v + 50 : v;
 }
 
+// A one-line page header over the columns, in the system's language.
 std::string hipathHeader(const HiPathStyle& s) {
+    static const int kColumns[] = {1, 10, 19, 25, 30, 36, 45, 71, 79};
+    static const char* kGerman[] = {"Datum", "Uhrzeit",   "Ltg",    "Tln", "Ruf",
+                                    "Dauer", "Rufnummer", "Betrag", "I"};
+    static const char* kEnglish[] = {"Date",     "Time",       "Trk",    "Stn", "Call",
+                                     "Duration", "Ext number", "Amount", "I"};
     std::string head;
-    if (s.german) {
-        place(head, 1, "Datum");
-        place(head, 10, "Uhrzeit");
-        place(head, 19, "Ltg");
-        place(head, 25, "Tln");
-        place(head, 30, "Ruf");
-        place(head, 36, "Dauer");
-        place(head, 45, "Rufnummer");
-        place(head, 71, "Betrag");
-        place(head, 79, "I");
-    } else {
-        place(head, 1, "Date");
-        place(head, 10, "Time");
-        place(head, 19, "Trk");
-        place(head, 25, "Stn");
-        place(head, 30, "Call");
-        place(head, 36, "Duration");
-        place(head, 45, "Ext number");
-        place(head, 71, "Amount");
-        place(head, 79, "I");
-    }
+    for (std::size_t i = 0; i < std::size(kColumns); ++i)
+        place(head, kColumns[i], s.german ? kGerman[i] : kEnglish[i]);
     return head + "\r\n\r\n";
 }
 

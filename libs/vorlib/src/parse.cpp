@@ -136,15 +136,19 @@ bool possibleDate(int y, int m, int d) {
     return m != 2 || d < 29 || (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0));
 }
 
-// dd-mm-yyyy and its side number.
-void putDate(Record& rec, int y, int m, int d) {
-    char* p = rec.field(Data);
+// dd-mm-yyyy into a date field.
+void writeDate(char* p, int y, int m, int d) {
     put2(p, d);
     p[2] = '-';
     put2(p + 3, m);
     p[5] = '-';
     put2(p + 6, y / 100);
     put2(p + 8, y % 100);
+}
+
+// dd-mm-yyyy and its side number.
+void putDate(Record& rec, int y, int m, int d) {
+    writeDate(rec.field(Data), y, m, d);
     rec.side[SideDate] = y * 10000 + m * 100 + d;
 }
 
@@ -906,12 +910,7 @@ void settleDate(char* p, std::int32_t& side, DateOrder order) {
         break;
     }
     y = year2(y);
-    put2(p, d);
-    p[2] = '-';
-    put2(p + 3, m);
-    p[5] = '-';
-    put2(p + 6, y / 100);
-    put2(p + 8, y % 100);
+    writeDate(p, y, m, d);
     side = possibleDate(y, m, d) ? y * 10000 + m * 100 + d : kNone;
 }
 
