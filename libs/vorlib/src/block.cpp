@@ -72,6 +72,14 @@ void populate(char* p, std::size_t n) {
     (void)range;
 }
 
+// The bytes of a chunk laid out for n records that hold no field: between
+// the text and the side numbers, and the padding. A filter's word may read them.
+void clearGaps(char* data, int n) {
+    const std::size_t text = static_cast<std::size_t>(n) * kRecordSize;
+    std::memset(data + text, 0, Chunk::sideOffset(n, 0) - text);
+    std::memset(data + Chunk::bytesFor(n), 0, kChunkPadding);
+}
+
 // Records are parsed into a small staging area that stays in the first-level
 // cache, then moved column by column into the chunk being filled.
 class Loader {
@@ -127,7 +135,7 @@ public:
             c.n = filled_;
             const std::size_t bytes = Chunk::bytesFor(filled_);
             c.data.reset(new char[bytes + kChunkPadding]);
-            std::memset(c.data.get() + bytes - 8, 0, 8 + kChunkPadding);
+            clearGaps(c.data.get(), filled_);
             for (int k = 0; k < ColumnCount; ++k)
                 std::memcpy(
                     c.data.get() + static_cast<std::ptrdiff_t>(filled_) * kGeometry.recordPos[k],
@@ -163,7 +171,7 @@ private:
             const std::size_t bytes = Chunk::bytesFor(cap_);
             fill_.reset(new char[bytes + kChunkPadding]);
             populate(fill_.get(), bytes);
-            std::memset(fill_.get() + bytes - 8, 0, 8 + kChunkPadding);
+            clearGaps(fill_.get(), cap_);
         }
         transpose(std::make_index_sequence<ColumnCount>());
         for (int k = 0; k < SideCount; ++k) {
