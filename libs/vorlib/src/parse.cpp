@@ -831,12 +831,15 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
 // exchanges print them in.
 bool isCaptionWord(sv w) {
     static constexpr sv kWords[] = {
-        "DATE",   "DATUM",  "DATA",     "FECHA",   "TIME",    "UHRZEIT", "ZEIT",      "HEURE",
-        "HORA",   "ORA",    "TRK",      "LTG",     "STN",     "TLN",     "CALL",      "RUF",
-        "RING",   "DUR",    "DURATION", "DAUER",   "DUREE",   "DURATA",  "NUMBER",    "NUMMER",
-        "NUMERO", "AMOUNT", "BETRAG",   "MONTANT", "IMPORTO", "IMPORTE", "EXT",       "EXT.",
-        "CO",     "DIAL",   "ACC",      "CODE",    "CD",      "COST",    "CHARGE",    "UNITS",
-        "I",      "ANS",    "SUBSC",    "ACCOUNT", "DIALLED", "GEBUEHR", "EINHEITEN", "IN"};
+        "DATE",    "DATUM",   "DATA",     "FECHA",   "TIME",    "UHRZEIT", "ZEIT",      "HEURE",
+        "HORA",    "ORA",     "TRK",      "LTG",     "STN",     "TLN",     "CALL",      "RUF",
+        "RING",    "DUR",     "DURATION", "DAUER",   "DUREE",   "DURATA",  "NUMBER",    "NUMMER",
+        "NUMERO",  "AMOUNT",  "BETRAG",   "MONTANT", "IMPORTO", "IMPORTE", "EXT",       "EXT.",
+        "CO",      "DIAL",    "ACC",      "CODE",    "CD",      "COST",    "CHARGE",    "UNITS",
+        "I",       "ANS",     "SUBSC",    "ACCOUNT", "DIALLED", "GEBUEHR", "EINHEITEN", "IN",
+        "GODZ",    "GODZINA", "CZAS",     "LINIA",   "NUMER",   "KWOTA",   "ABONENT",   "WEWN",
+        "KOSZT",   "DZW",     "LIGNE",    "POSTE",   "APPEL",   "LINEA",   "INTERNO",   "EXTENSION",
+        "LLAMADA", "DUUR",    "LIJN",     "TOESTEL", "BEDRAG"};
     char up[16];
     if (w.size() >= sizeof up)
         return false;
