@@ -1,5 +1,5 @@
 // Printing the marked lines of a large report: to an ASCII file (time, and the
-// peak memory it adds, for two sizes), and to a PDF queue of a CUPS daemon of the
+// peak memory the print adds once its dialogs are answered, for two sizes), and to a PDF queue of a CUPS daemon of the
 // benchmark's own (time until the job is handed to the queue, and the longest the
 // event loop went unserved meanwhile).
 //
@@ -89,9 +89,12 @@ void BM_AsciiZaznaczone(benchmark::State& state) {
         d.przycisk(QStringLiteral("Yes"));
         // Timed from the progress window (the dialogs are answered) to the end.
         QElapsedTimer zegar;
-        naPokazanie(QStringLiteral("frmProgress"), [&](QWidget*) { zegar.start(); });
-        zerujSzczyt();
-        const long przed = obecna();
+        long przed = 0;
+        naPokazanie(QStringLiteral("frmProgress"), [&](QWidget*) {
+            zerujSzczyt();
+            przed = obecna();
+            zegar.start();
+        });
         okno->cmdDrukuj->click();
         state.SetIterationTime(zegar.elapsed() / 1000.0);
         przyrost = std::max(przyrost, szczyt() - przed);

@@ -22,8 +22,8 @@ frmOpcje_Drukarki* frmOpcje_Drukarki::okno(QWidget* glowne) {
 }
 
 frmOpcje_Drukarki::frmOpcje_Drukarki(QWidget* glowne)
-    : QDialog(glowne, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint) {
+    : QDialog(glowne, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("frmOpcje_Drukarki"));
     setWindowTitle(QStringLiteral("Vidora - wybór portu"));
     setFixedSize(257, 150);
