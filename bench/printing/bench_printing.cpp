@@ -1,7 +1,7 @@
 // Printing the marked lines of a large report: to an ASCII file (time, and the
-// peak memory the print adds once its dialogs are answered, for two sizes), and to a PDF queue of a CUPS daemon of the
-// benchmark's own (time until the job is handed to the queue, and the longest the
-// event loop went unserved meanwhile).
+// peak memory the print adds once its dialogs are answered, for two sizes), and to a PDF queue of a
+// CUPS daemon of the benchmark's own (time until the job is handed to the queue, and the longest
+// the event loop went unserved meanwhile).
 //
 //   build/bench/printing/bench_printing   [--benchmark_filter=...]
 #include "XZmienne.h"
@@ -26,23 +26,13 @@ namespace {
 // The print system of this process: started before anything asks for printers.
 Cups* cups = nullptr;
 
-// Peak resident memory in kB since the last reset.
-long szczyt() {
+// A memory figure of this process in kB: VmHWM (peak since the last reset) or VmRSS.
+long pamiec(const std::string& pole) {
     std::ifstream status("/proc/self/status");
     std::string linia;
     while (std::getline(status, linia)) {
-        if (linia.rfind("VmHWM:", 0) == 0)
-            return std::stol(linia.substr(6));
-    }
-    return -1;
-}
-
-long obecna() {
-    std::ifstream status("/proc/self/status");
-    std::string linia;
-    while (std::getline(status, linia)) {
-        if (linia.rfind("VmRSS:", 0) == 0)
-            return std::stol(linia.substr(6));
+        if (linia.rfind(pole, 0) == 0)
+            return std::stol(linia.substr(pole.size()));
     }
     return -1;
 }
@@ -92,12 +82,12 @@ void BM_AsciiZaznaczone(benchmark::State& state) {
         long przed = 0;
         naPokazanie(QStringLiteral("frmProgress"), [&](QWidget*) {
             zerujSzczyt();
-            przed = obecna();
+            przed = pamiec("VmRSS:");
             zegar.start();
         });
         okno->cmdDrukuj->click();
         state.SetIterationTime(zegar.elapsed() / 1000.0);
-        przyrost = std::max(przyrost, szczyt() - przed);
+        przyrost = std::max(przyrost, pamiec("VmHWM:") - przed);
         bajty = QFile(wynik).size();
         if (!d.wszystkie() || X.liczbaLinii != linie)
             state.SkipWithError("the print did not run as asked");

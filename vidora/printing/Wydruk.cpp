@@ -83,8 +83,8 @@ void obsluzZdarzenia(Przebieg& p, bool teraz = false) {
 } // namespace
 
 QFont czcionkaDrukarki() {
-    QFont f(X.czcionkaWydruku, 9);
     const QString nazwa = X.czcionkaWydruku.trimmed();
+    QFont f(nazwa, 9);
     if (!QFontDatabase::families().contains(nazwa, Qt::CaseInsensitive)) {
         f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         f.setStyleHint(QFont::TypeWriter);

@@ -25,6 +25,11 @@ protected:
     static void cel(frmRoot& okno, int odKonca) {
         okno.cboDrukarka->setCurrentIndex(okno.cboDrukarka->count() - 2 + (1 - odKonca));
     }
+    static void zapisz(const QString& sciezka, const QByteArray& dane) {
+        QFile f(sciezka);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(dane);
+    }
     static QByteArray tresc(const QString& sciezka) {
         QFile f(sciezka);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<brak>");

@@ -32,11 +32,7 @@ const QByteArray domyslny = kv::toAnsi(QStringLiteral("#PLIK KONFIGURACYJNY PROG
 class Ustawienia : public DrukTest {
 protected:
     QString ini() const { return folder() + QStringLiteral("/VIDORA.INI"); }
-    void zapiszIni(const QByteArray& tresc) {
-        QFile f(ini());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(tresc);
-    }
+    void zapiszIni(const QByteArray& dane) { zapisz(ini(), dane); }
     // Closes the viewer through its question, as a user would.
     void zamknij(std::unique_ptr<frmRoot>& okno, Dialogi& d) {
         d.przycisk(QStringLiteral("Yes"));

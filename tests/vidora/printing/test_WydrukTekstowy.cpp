@@ -132,11 +132,7 @@ TEST_F(Ascii, AnExistingFileIsReplacedOnlyAfterYes) {
     ASSERT_TRUE(okno);
     cel(*okno, ASCII);
     const QString plik = folder() + QStringLiteral("/Raport.txt");
-    {
-        QFile f(plik);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("stare\r\n");
-    }
+    zapisz(plik, "stare\r\n");
     {
         Dialogi d;
         d.zapiszJako(plik);
@@ -169,11 +165,7 @@ TEST_F(Ascii, AFullDiskIsReportedAndKeepsTheOldFile) {
     ASSERT_TRUE(okno);
     cel(*okno, ASCII);
     const QString plik = folder() + QStringLiteral("/Raport.txt");
-    {
-        QFile f(plik);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("stare\r\n");
-    }
+    zapisz(plik, "stare\r\n");
     Dialogi d;
     d.zapiszJako(plik);
     d.przycisk(QStringLiteral("Yes"));
