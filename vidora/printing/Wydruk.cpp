@@ -174,9 +174,22 @@ bool ustawDrukarke(Przebieg& p) {
     return true;
 }
 
+void pokazPostep(Przebieg& p) {
+    p.postep = frmProgress::okno(p.glowne);
+    p.postep->prgBar->setValue(0);
+    p.postep->show();
+    obsluzZdarzenia(p, true);
+}
+
+// A port that takes nothing keeps the progress window up, so that the wait can be
+// cancelled and nothing else can be started meanwhile. False: error or cancel.
 bool inicjujDrukarke(Przebieg& p) {
+    X.przerwanieWydruku = false;
+    pokazPostep(p);
     p.bufor = inicjacjaDrukarki;
-    return oproznij(p);
+    const bool ok = oproznij(p) && !X.przerwanieWydruku;
+    p.postep->hide();
+    return ok;
 }
 
 bool poczatekStrony(Przebieg& p) {
@@ -252,10 +265,7 @@ void drukujLinie(Przebieg& p) {
     if (X.celWydruku == 0)
         p.malarz.setFont(p.czcionka);
 
-    p.postep = frmProgress::okno(p.glowne);
-    p.postep->prgBar->setValue(0);
-    p.postep->show();
-    obsluzZdarzenia(p, true);
+    pokazPostep(p);
 
     poczatekStrony(p);
     int strona = 1;

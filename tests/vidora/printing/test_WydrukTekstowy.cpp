@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -319,6 +321,40 @@ TEST_F(Port, AFailingOrBlockedPortIsReportedAndTheWindowStaysAlive) {
             EXPECT_GT(tiki, 3);
         }
     }
+}
+
+TEST_F(Port, CancelIsNoticedWhileThePortTakesNothing) {
+    auto okno = start({"a", "b", "c"});
+    ASSERT_TRUE(okno);
+    cel(*okno, PORT);
+    // A pipe whose reader takes nothing and which is full already: the progress
+    // window still answers, long before the port's time limit.
+    X.czasPortu = 600000;
+    const QString rura = folder() + QStringLiteral("/rura");
+    ASSERT_EQ(mkfifo(QFile::encodeName(rura).constData(), 0600), 0);
+    const int czytelnik = open(QFile::encodeName(rura).constData(), O_RDONLY | O_NONBLOCK);
+    const int pisarz = open(QFile::encodeName(rura).constData(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(czytelnik, 0);
+    ASSERT_GE(pisarz, 0);
+    const QByteArray blok(4096, 'x');
+    while (write(pisarz, blok.constData(), blok.size()) > 0) {
+    }
+    Dialogi d;
+    d.port(3, rura, QStringLiteral("cmdDrukuj"));
+    naPokazanie(QStringLiteral("frmProgress"), [](QWidget* postep) {
+        postep->findChild<QPushButton*>(QStringLiteral("cmdAnuluj"))->click();
+    });
+    QElapsedTimer zegar;
+    zegar.start();
+    okno->cmdDrukuj->click();
+    EXPECT_LT(zegar.elapsed(), 300000);
+    EXPECT_TRUE(d.wszystkie());
+    // The initialisation did not go through: the print ends there, with no message.
+    EXPECT_TRUE(d.teksty.isEmpty());
+    EXPECT_TRUE(X.przerwanieWydruku);
+    EXPECT_FALSE(X.drukowanie);
+    close(pisarz);
+    close(czytelnik);
 }
 
 using Druk = DrukTest;
