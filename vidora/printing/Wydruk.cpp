@@ -36,7 +36,7 @@ constexpr qsizetype porcjaPliku = 1 << 16;
 
 // ESC @, ESC 0, ESC P, ESC p 0, SI (condensed), ESC LF.
 const QByteArray inicjacjaDrukarki("\x1b\x40\x1b\x30\x1b\x50\x1b\x70\x30\x1b\x0f\x1b\x0a", 13);
-const QByteArray konieclinii("\r\n");
+const QByteArray koniecLinii("\r\n");
 
 // One print, from the click to the end of the document.
 struct Przebieg {
@@ -195,7 +195,7 @@ bool inicjujDrukarke(Przebieg& p) {
 bool poczatekStrony(Przebieg& p) {
     if (X.celWydruku == 0)
         return true;
-    return wyslij(p, konieclinii + konieclinii);
+    return wyslij(p, koniecLinii + koniecLinii);
 }
 
 QString linijkaStrony(int strona, int stron) {
@@ -297,7 +297,7 @@ void drukujLinie(Przebieg& p) {
                 ++naStronie;
                 tekstWWierszu(p, naStronie * g.krok, 0, kv::fromAnsi(linia));
             } else {
-                wyslij(p, bezOdstepow(linia) + konieclinii);
+                wyslij(p, bezOdstepow(linia) + koniecLinii);
             }
             ++p.wydrukowane;
         }
@@ -319,7 +319,7 @@ void drukujLinie(Przebieg& p) {
                          4 * p.kolumnaPx;
         tekstWWierszu(p, g.wierszStopki, x, stopka);
     } else {
-        wyslij(p, konieclinii + kv::toAnsi(tekstStopki()) + konieclinii);
+        wyslij(p, koniecLinii + kv::toAnsi(tekstStopki()) + koniecLinii);
     }
 }
 
