@@ -11,41 +11,25 @@
 #include <unistd.h>
 #endif
 
-namespace {
-// The parallel ports of the port dialog.
-int numerLpt(const QString& nazwa) {
-    const QString n = nazwa.toLower();
-    if (n == QLatin1String("lpt1"))
-        return 1;
-    if (n == QLatin1String("lpt2"))
-        return 2;
-    if (n == QLatin1String("lpt3"))
-        return 3;
-    return 0;
-}
-} // namespace
-
-QString Port::urzadzenie(const QString& nazwa) {
-    const int lpt = numerLpt(nazwa);
+QString Port::urzadzenie(int numer) {
 #if defined(Q_OS_WIN)
-    return lpt ? QStringLiteral("LPT%1").arg(lpt) : nazwa;
+    return QStringLiteral("LPT%1").arg(numer);
 #else
-    return lpt ? QStringLiteral("/dev/lp%1").arg(lpt - 1) : nazwa;
+    return QStringLiteral("/dev/lp%1").arg(numer - 1);
 #endif
 }
 
 #if defined(Q_OS_UNIX)
 
-bool Port::otworz(const QString& nazwa) {
+bool Port::otworz(const QString& sciezka, bool utworz) {
     zamknij();
-    const QByteArray sciezka = QFile::encodeName(urzadzenie(nazwa));
-    if (sciezka.isEmpty())
+    const QByteArray nazwa = QFile::encodeName(sciezka);
+    if (nazwa.isEmpty())
         return false;
-    // A missing parallel port must not turn into a file; a name typed in may be a file.
     int flagi = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (!numerLpt(nazwa))
+    if (utworz)
         flagi |= O_CREAT | O_TRUNC;
-    fd = ::open(sciezka.constData(), flagi, 0666);
+    fd = ::open(nazwa.constData(), flagi, 0666);
     if (fd < 0)
         return false;
     // A serial printer gets the bytes as they are, without line-end translation.
@@ -96,9 +80,9 @@ void Port::zamknij() {
 #else
 
 // Elsewhere the port is an ordinary file of the system, written as it comes.
-bool Port::otworz(const QString& nazwa) {
+bool Port::otworz(const QString& sciezka, bool) {
     zamknij();
-    plik = new QFile(urzadzenie(nazwa));
+    plik = new QFile(sciezka);
     if (plik->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return true;
     zamknij();

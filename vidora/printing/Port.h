@@ -13,17 +13,17 @@ public:
     Port& operator=(const Port&) = delete;
     ~Port() { zamknij(); }
 
-    // lpt1-lpt3 are the system's parallel ports; any other name is a device or a
-    // file, used as given. False when it cannot be opened.
-    bool otworz(const QString& nazwa);
+    // Opens a device or a file (a file is created or emptied when utworz is set).
+    // False when it cannot be opened.
+    bool otworz(const QString& sciezka, bool utworz);
     // Writes every byte. While the port takes nothing, czekaj runs every few
     // milliseconds (false from it stops the write); after limitMs without a byte
     // taken, or on an error of the port, the answer is false.
     bool zapisz(const QByteArray& dane, int limitMs, const std::function<bool()>& czekaj);
     void zamknij();
 
-    // The device a port name stands for on this system.
-    static QString urzadzenie(const QString& nazwa);
+    // The device of the parallel port LPT1-LPT3 (numer 1-3) on this system.
+    static QString urzadzenie(int numer);
 
 private:
     int fd = -1;

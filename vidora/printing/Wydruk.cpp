@@ -181,6 +181,16 @@ void pokazPostep(Przebieg& p) {
     obsluzZdarzenia(p, true);
 }
 
+// LPT1-LPT3 are the system's parallel ports and are never created as files; the
+// name typed in for "Inny" is used as it stands (a device or a file).
+bool otworzPort(Przebieg& p) {
+    const QString nazwa = X.portDrukarki.trimmed();
+    static const QStringList lpt = {QStringLiteral("lpt1"), QStringLiteral("lpt2"),
+                                    QStringLiteral("lpt3")};
+    const int numer = X.wyborPortu < 3 ? lpt.indexOf(nazwa) + 1 : 0;
+    return numer > 0 ? p.port.otworz(Port::urzadzenie(numer), false) : p.port.otworz(nazwa, true);
+}
+
 // A port that takes nothing keeps the progress window up, so that the wait can be
 // cancelled and nothing else can be started meanwhile. False: error or cancel.
 bool inicjujDrukarke(Przebieg& p) {
@@ -405,7 +415,7 @@ void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka) {
         okno->exec();
         if (X.anulowanoPort) {
             gotowe = false;
-        } else if (!p.port.otworz(X.portDrukarki.trimmed())) {
+        } else if (!otworzPort(p)) {
             komunikat(QStringLiteral("Błąd zapisu do urządzenia :") + X.portDrukarki,
                       QMessageBox::NoIcon, QMessageBox::Ok, glowne);
             gotowe = false;

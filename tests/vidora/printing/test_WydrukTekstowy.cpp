@@ -239,14 +239,18 @@ TEST_F(Port, ANameTypedInIsUsedTrimmedAsAFile) {
     auto okno = start({"a"});
     ASSERT_TRUE(okno);
     cel(*okno, PORT);
-    Dialogi d;
-    d.port(3, QStringLiteral("  COM2  "), QStringLiteral("cmdDrukuj"));
-    d.przycisk(QStringLiteral("No"));
-    okno->cmdDrukuj->click();
+    // "Inny" is used as typed, even when it reads like a port of the options.
+    for (const QString& wpisany : {QStringLiteral("  COM2  "), QStringLiteral("lpt1")}) {
+        SCOPED_TRACE(wpisany.toStdString());
+        Dialogi d;
+        d.port(3, wpisany, QStringLiteral("cmdDrukuj"));
+        d.przycisk(QStringLiteral("No"));
+        okno->cmdDrukuj->click();
+        EXPECT_EQ(X.portDrukarki, wpisany.trimmed());
+        // Answered No: the port has had its initialisation only.
+        EXPECT_EQ(tresc(folder() + u'/' + wpisany.trimmed()), inicjacja);
+    }
     QDir::setCurrent(przedtem);
-    EXPECT_EQ(X.portDrukarki, QStringLiteral("COM2"));
-    // Answered No: the port has had its initialisation only.
-    EXPECT_EQ(tresc(folder() + QStringLiteral("/COM2")), inicjacja);
 }
 
 TEST_F(Port, TheFirstPrintWithoutChoosingGoesToLpt1) {
