@@ -337,7 +337,8 @@ void drukujLinie(Przebieg& p) {
 void zakonczWydruk(Przebieg& p) {
     if (X.celWydruku == 0) {
         if (p.malarz.isActive()) {
-            // A cancelled or failed job is thrown away.
+            // A cancelled or failed job is dropped where the print system can drop
+            // a started one; CUPS through Qt takes the pages composed so far.
             if (X.przerwanieWydruku || p.bladZapisu)
                 p.drukarka->abort();
             p.malarz.end();

@@ -186,6 +186,33 @@ TEST_F(Drukarka, PagesAgreeWithTheirCountAndAFullLastPageKeepsTheFooter) {
     EXPECT_EQ(ostatnia.constLast(), QStringLiteral("Strona 2 z 2 ") + tekstStopki());
 }
 
+TEST_F(Drukarka, ACancelledPrintEndsWithoutTheFooter) {
+    auto okno = startZDrukarka();
+    ASSERT_TRUE(okno);
+    X.zaznaczenia.clear();
+    Dialogi d;
+    d.przycisk(QStringLiteral("Yes"));
+    naPokazanie(QStringLiteral("frmProgress"), [](QWidget* postep) {
+        postep->findChild<QPushButton*>(QStringLiteral("cmdAnuluj"))->click();
+    });
+    okno->cmdDrukuj->click();
+    EXPECT_TRUE(d.wszystkie());
+    EXPECT_TRUE(X.przerwanieWydruku);
+    // The queue takes the pages composed so far (Qt cannot drop a started CUPS
+    // document): the first lines, and no closing footer.
+    const Cups::Zadanie z = cups->czekaj(X.nazwaDokumentu);
+    ASSERT_FALSE(z.dokument.isEmpty());
+    pdfy << z.pdf;
+    const QStringList s = strony(z.dokument);
+    ASSERT_FALSE(s.isEmpty());
+    const QStringList wiersze = niepuste(s.join(u'\n'));
+    ASSERT_FALSE(wiersze.isEmpty());
+    EXPECT_EQ(wiersze[0], linia(0));
+    EXPECT_LT(wiersze.size(), X.liczbaLinii);
+    for (const QString& w : wiersze)
+        EXPECT_FALSE(w.contains(tekstStopki()));
+}
+
 TEST_F(Drukarka, APrinterThatIsGoneIsReported) {
     auto okno = startZDrukarka();
     ASSERT_TRUE(okno);
