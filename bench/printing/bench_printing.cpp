@@ -122,6 +122,7 @@ void BM_KolejkaPdf(benchmark::State& state) {
     }
     okno->cboDrukarka->setCurrentIndex(indeks);
     double najdluzsza = 0;
+    double zamkniecie = 0;
     int numer = 0;
     QStringList pdfy;
     for (auto _ : state) {
@@ -147,9 +148,10 @@ void BM_KolejkaPdf(benchmark::State& state) {
         // drukujRaport returns once the document is ended, that is handed to the queue.
         const qint64 oddane = zegar.elapsed();
         tik.stop();
-        // The gap that ends the print counts too.
-        przerwa = std::max(przerwa, oddane - std::max<qint64>(ostatni, 0));
-        najdluzsza = std::max(najdluzsza, static_cast<double>(przerwa));
+        // The gap that ends the print (the document ended and handed over) counts too.
+        const qint64 koniec = oddane - std::max<qint64>(ostatni, 0);
+        najdluzsza = std::max(najdluzsza, static_cast<double>(std::max(przerwa, koniec)));
+        zamkniecie = std::max(zamkniecie, static_cast<double>(koniec));
         state.SetIterationTime(oddane / 1000.0);
         const QString pdf = cups->czekaj(X.nazwaDokumentu).pdf;
         if (pdf.isEmpty())
@@ -160,6 +162,7 @@ void BM_KolejkaPdf(benchmark::State& state) {
         QFile::remove(p);
     state.counters["lines"] = linie;
     state.counters["longest_stall_ms"] = najdluzsza;
+    state.counters["closing_gap_ms"] = zamkniecie;
 }
 BENCHMARK(BM_KolejkaPdf)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

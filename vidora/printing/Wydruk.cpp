@@ -29,7 +29,7 @@
 namespace {
 
 // Events run at least this often while a print goes on.
-constexpr int odstepZdarzenMs = 50;
+constexpr int odstepZdarzenMs = 25;
 // Bytes gathered before they go to the port or the file.
 constexpr qsizetype porcjaPortu = 4096;
 constexpr qsizetype porcjaPliku = 1 << 16;
