@@ -213,6 +213,26 @@ TEST_F(Drukarka, ACancelledPrintEndsWithoutTheFooter) {
         EXPECT_FALSE(w.contains(tekstStopki()));
 }
 
+TEST_F(Drukarka, LeadingBlanksStayOnPaper) {
+    X.bibliotekaRaportu = QStringLiteral(FAKE_VORLIB);
+    auto okno = start({"     wciety", "prosty"});
+    ASSERT_TRUE(okno);
+    okno->cboDrukarka->setCurrentIndex(okno->cboDrukarka->findText(Cups::kolejka));
+    QString pytanie;
+    const QStringList s = drukuj(*okno, pytanie);
+    ASSERT_EQ(s.size(), 1);
+    const QStringList wiersze = s[0].split(u'\n');
+    const auto wciety = std::find_if(wiersze.begin(), wiersze.end(),
+                                     [](const QString& w) { return w.contains(u"wciety"); });
+    const auto prosty = std::find_if(wiersze.begin(), wiersze.end(),
+                                     [](const QString& w) { return w.contains(u"prosty"); });
+    ASSERT_NE(wciety, wiersze.end());
+    ASSERT_NE(prosty, wiersze.end());
+    EXPECT_GE(wciety->indexOf(u"wciety") - prosty->indexOf(u"prosty"), 3)
+        << wciety->toStdString() << "\n"
+        << prosty->toStdString();
+}
+
 TEST_F(Drukarka, APrinterThatIsGoneIsReported) {
     auto okno = startZDrukarka();
     ASSERT_TRUE(okno);
