@@ -25,6 +25,20 @@ protected:
     static void cel(frmRoot& okno, int odKonca) {
         okno.cboDrukarka->setCurrentIndex(okno.cboDrukarka->count() - 2 + (1 - odKonca));
     }
+    // A print to an ASCII file: Save As answered with plik, the count question with
+    // odpowiedz, then OK to the next ok messages. The texts of the messages shown.
+    static QStringList doPliku(frmRoot& okno, const QString& plik,
+                               const QString& odpowiedz = QStringLiteral("Yes"), int ok = 0) {
+        Dialogi d;
+        d.zapiszJako(plik);
+        if (!plik.isEmpty())
+            d.przycisk(odpowiedz);
+        for (int i = 0; i < ok; ++i)
+            d.przycisk(QStringLiteral("OK"));
+        okno.cmdDrukuj->click();
+        EXPECT_TRUE(d.wszystkie());
+        return d.teksty;
+    }
     static void zapisz(const QString& sciezka, const QByteArray& dane) {
         QFile f(sciezka);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -75,6 +75,15 @@ struct PelnyDysk {
     ~PelnyDysk() { setrlimit(RLIMIT_FSIZE, &przedtem); }
 };
 
+// The stand-in engine's made-up lines "linia 0000000"...; none marked.
+void sztuczneLinie(int32_t liczba) {
+    FAKE_SetLines(liczba);
+    int32_t n = 0;
+    ASSERT_EQ(Raport::Filter(X.uchwytRaportu, QString(), &n), 0);
+    X.liczbaLinii = n;
+    X.zaznaczenia = QVector<bool>(n, false);
+}
+
 } // namespace
 
 using Ascii = DrukTest;
@@ -120,11 +129,7 @@ TEST_F(Ascii, MarkedLinesOnlyAndNoMarkMeansAll) {
         SCOPED_TRACE(i);
         const QString plik = folder() + QStringLiteral("/r%1.txt").arg(i++);
         X.zaznaczenia = p.znaki;
-        Dialogi d;
-        d.zapiszJako(plik);
-        d.przycisk(QStringLiteral("Yes"));
-        okno->cmdDrukuj->click();
-        EXPECT_EQ(d.teksty, QStringList{pytanie(p.oczekiwane.size())});
+        EXPECT_EQ(doPliku(*okno, plik), QStringList{pytanie(p.oczekiwane.size())});
         EXPECT_EQ(tresc(plik), wydruk(p.oczekiwane));
     }
 }
@@ -135,27 +140,12 @@ TEST_F(Ascii, AnExistingFileIsReplacedOnlyAfterYes) {
     cel(*okno, ASCII);
     const QString plik = folder() + QStringLiteral("/Raport.txt");
     zapisz(plik, "stare\r\n");
-    {
-        Dialogi d;
-        d.zapiszJako(plik);
-        d.przycisk(QStringLiteral("No"));
-        okno->cmdDrukuj->click();
-        EXPECT_TRUE(d.wszystkie());
-        EXPECT_EQ(tresc(plik), QByteArray("stare\r\n"));
-    }
-    {
-        // Cancelled Save As: no question, nothing written.
-        Dialogi d;
-        d.zapiszJako(QString());
-        okno->cmdDrukuj->click();
-        EXPECT_TRUE(d.wszystkie());
-        EXPECT_TRUE(d.teksty.isEmpty());
-        EXPECT_EQ(tresc(plik), QByteArray("stare\r\n"));
-    }
-    Dialogi d;
-    d.zapiszJako(plik);
-    d.przycisk(QStringLiteral("Yes"));
-    okno->cmdDrukuj->click();
+    doPliku(*okno, plik, QStringLiteral("No"));
+    EXPECT_EQ(tresc(plik), QByteArray("stare\r\n"));
+    // Cancelled Save As: no question, nothing written.
+    EXPECT_TRUE(doPliku(*okno, QString()).isEmpty());
+    EXPECT_EQ(tresc(plik), QByteArray("stare\r\n"));
+    doPliku(*okno, plik);
     EXPECT_EQ(tresc(plik), wydruk({"nowa"}));
 }
 
@@ -168,18 +158,13 @@ TEST_F(Ascii, AFullDiskIsReportedAndKeepsTheOldFile) {
     cel(*okno, ASCII);
     const QString plik = folder() + QStringLiteral("/Raport.txt");
     zapisz(plik, "stare\r\n");
-    Dialogi d;
-    d.zapiszJako(plik);
-    d.przycisk(QStringLiteral("Yes"));
-    d.przycisk(QStringLiteral("OK"));
+    QStringList teksty;
     {
         PelnyDysk pelny(20000);
-        okno->cmdDrukuj->click();
+        teksty = doPliku(*okno, plik, QStringLiteral("Yes"), 1);
     }
-    EXPECT_TRUE(d.wszystkie());
-    ASSERT_EQ(d.teksty.size(), 2);
-    EXPECT_TRUE(d.teksty[1].startsWith(QStringLiteral("Dysk jest pełny")))
-        << d.teksty[1].toStdString();
+    ASSERT_EQ(teksty.size(), 2);
+    EXPECT_TRUE(teksty[1].startsWith(QStringLiteral("Dysk jest pełny"))) << teksty[1].toStdString();
     EXPECT_EQ(tresc(plik), QByteArray("stare\r\n"));
     // No half-written file is left beside it.
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{QStringLiteral("Raport.txt")});
@@ -190,14 +175,9 @@ TEST_F(Ascii, AFileThatCannotBeCreatedIsReported) {
     ASSERT_TRUE(okno);
     cel(*okno, ASCII);
     const QString plik = folder() + QStringLiteral("/brak/Raport.txt");
-    Dialogi d;
-    d.zapiszJako(plik);
-    d.przycisk(QStringLiteral("Yes"));
-    d.przycisk(QStringLiteral("OK"));
-    okno->cmdDrukuj->click();
-    EXPECT_TRUE(d.wszystkie());
-    ASSERT_EQ(d.teksty.size(), 2);
-    EXPECT_EQ(d.teksty[1], QStringLiteral("Nie odnaleziono pliku ") + plik + QChar(13));
+    const QStringList teksty = doPliku(*okno, plik, QStringLiteral("Yes"), 1);
+    ASSERT_EQ(teksty.size(), 2);
+    EXPECT_EQ(teksty[1], QStringLiteral("Nie odnaleziono pliku ") + plik + QChar(13));
     EXPECT_FALSE(QFile::exists(plik));
 }
 
@@ -371,13 +351,9 @@ TEST_F(Druk, EngineErrorsEndTheLinesButNotTheFooter) {
         // More lines than the engine has: its "no data" is shown.
         X.liczbaLinii = 4;
         const QString plik = folder() + QStringLiteral("/r1.txt");
-        Dialogi d;
-        d.zapiszJako(plik);
-        d.przycisk(QStringLiteral("Yes"));
-        d.przycisk(QStringLiteral("OK"));
-        okno->cmdDrukuj->click();
-        ASSERT_EQ(d.teksty.size(), 2);
-        EXPECT_EQ(d.teksty[1], QStringLiteral("Brak danych.") + QChar(13));
+        const QStringList teksty = doPliku(*okno, plik, QStringLiteral("Yes"), 1);
+        ASSERT_EQ(teksty.size(), 2);
+        EXPECT_EQ(teksty[1], QStringLiteral("Brak danych.") + QChar(13));
         EXPECT_EQ(tresc(plik), wydruk({"a", "b"}));
     }
     {
@@ -385,12 +361,9 @@ TEST_F(Druk, EngineErrorsEndTheLinesButNotTheFooter) {
         const int32_t uchwyt = X.uchwytRaportu;
         X.uchwytRaportu = 99;
         const QString plik = folder() + QStringLiteral("/r2.txt");
-        Dialogi d;
-        d.zapiszJako(plik);
-        d.przycisk(QStringLiteral("Yes"));
-        okno->cmdDrukuj->click();
+        const QStringList teksty = doPliku(*okno, plik);
         X.uchwytRaportu = uchwyt;
-        EXPECT_EQ(d.teksty, QStringList{pytanie(4)});
+        EXPECT_EQ(teksty, QStringList{pytanie(4)});
         EXPECT_EQ(tresc(plik), wydruk({}));
     }
 }
@@ -415,17 +388,9 @@ TEST_F(Druk, FewMarkedLinesStillFillTheBar) {
     auto okno = start({"a"});
     ASSERT_TRUE(okno);
     cel(*okno, ASCII);
-    FAKE_SetLines(100000);
-    int32_t liczba = 0;
-    ASSERT_EQ(Raport::Filter(X.uchwytRaportu, QString(), &liczba), 0);
-    X.liczbaLinii = liczba;
-    X.zaznaczenia = QVector<bool>(liczba, false);
+    sztuczneLinie(100000);
     X.zaznaczenia[5] = X.zaznaczenia[50001] = X.zaznaczenia[99999] = true;
-    Dialogi d;
-    d.zapiszJako(folder() + QStringLiteral("/r.txt"));
-    d.przycisk(QStringLiteral("Yes"));
-    okno->cmdDrukuj->click();
-    EXPECT_EQ(d.teksty, QStringList{pytanie(3)});
+    EXPECT_EQ(doPliku(*okno, folder() + QStringLiteral("/r.txt")), QStringList{pytanie(3)});
     EXPECT_EQ(frmProgress::okno(okno.get())->prgBar->value(), 100);
     EXPECT_EQ(tresc(folder() + QStringLiteral("/r.txt")),
               wydruk({"linia 0000005", "linia 0050001", "linia 0099999"}));
@@ -435,11 +400,7 @@ TEST_F(Druk, DuringAPrintOnlyCancelActs) {
     auto okno = start({"a"});
     ASSERT_TRUE(okno);
     cel(*okno, ASCII);
-    FAKE_SetLines(3000000);
-    int32_t liczba = 0;
-    ASSERT_EQ(Raport::Filter(X.uchwytRaportu, QString(), &liczba), 0);
-    X.liczbaLinii = liczba;
-    X.zaznaczenia.clear();
+    sztuczneLinie(3000000);
     const QString plik = folder() + QStringLiteral("/r.txt");
     Dialogi d;
     d.zapiszJako(plik);
