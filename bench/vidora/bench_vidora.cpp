@@ -1,6 +1,7 @@
 // Page refill of the grid (1,000 and 1,000,000 report lines) and the scan of an
 // archive of 10,000 readouts. Run: build/bench/vidora/bench_vidora
 #include "Archiwum.h"
+#include "Lista.h"
 #include "Raport.h"
 #include "XZmienne.h"
 #include "fakevorlib.h"
@@ -37,16 +38,16 @@ void BM_PageRefill(benchmark::State& state) {
     }
     okno.resize(800, 600);
     okno.show();
-    const int M = okno.VScroll->maximum();
+    const int M = okno.Lista->VScroll->maximum();
     int64_t strony = 0;
     int v = 0;
     const int64_t przed = FAKE_LineCalls();
     for (auto _ : state) {
-        okno.pokazStrone(v, 0, X.liczbaLinii);
+        okno.Lista->pokazStrone(v, 0, X.liczbaLinii);
         v = (v + 7919) % (M + 1);
         ++strony;
     }
-    state.counters["rows_R"] = okno.liczbaWierszy();
+    state.counters["rows_R"] = okno.Lista->liczbaWierszy();
     state.counters["engine_calls_per_refill"] =
         static_cast<double>(FAKE_LineCalls() - przed) / static_cast<double>(strony);
 }

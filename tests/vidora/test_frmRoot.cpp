@@ -73,8 +73,8 @@ TEST_F(Start, WithoutDataEverythingButTheReadoutButtonsWaits) {
     }
     for (const char* nazwa : {"cmdOdczytaj", "cmdKolvar", "cmdAbout", "cmdZamknij", "cboDrukarka"})
         EXPECT_TRUE(okno->findChild<QWidget*>(QString::fromLatin1(nazwa))->isEnabled()) << nazwa;
-    EXPECT_EQ(okno->VScroll->maximum(), 0);
-    EXPECT_EQ(okno->HScroll->maximum(), 0);
+    EXPECT_EQ(okno->Lista->VScroll->maximum(), 0);
+    EXPECT_EQ(okno->Lista->HScroll->maximum(), 0);
     EXPECT_EQ(okno->cmdAbout->text(), QString(QChar(0xA9)));
     EXPECT_EQ(okno->cmdAbout->font().pointSize(), 12);
     EXPECT_FALSE(okno->txtFiltr->Heading().isEmpty());
@@ -83,7 +83,7 @@ TEST_F(Start, WithoutDataEverythingButTheReadoutButtonsWaits) {
     X.daneWczytane = true;
     okno->Form_Activate();
     EXPECT_TRUE(okno->Lista->isEnabled() && okno->txtFiltr->isEnabled() &&
-                okno->cmdDrukuj->isEnabled() && okno->VScroll->isEnabled());
+                okno->cmdDrukuj->isEnabled() && okno->Lista->VScroll->isEnabled());
 }
 
 TEST_F(Start, CommandLineFileIsShownAtOnce) {
@@ -190,15 +190,15 @@ TEST_F(Start, F1OpensTheHelpPage) {
     EXPECT_EQ(przegladarka.otwarte, QList<QUrl>({oczekiwany}));
     // Pressed, not released, on the filter button and the vertical bar.
     QTest::keyPress(okno->cmdFiltr, Qt::Key_F1);
-    QTest::keyPress(okno->VScroll, Qt::Key_F1);
+    QTest::keyPress(okno->Lista->VScroll, Qt::Key_F1);
     EXPECT_EQ(przegladarka.otwarte.size(), 3);
     // The filter line and the horizontal bar do not answer.
     X.daneWczytane = true;
     okno->Form_Activate();
     okno->txtFiltr->setFocus();
     QTest::keyRelease(okno->txtFiltr, Qt::Key_F1);
-    okno->HScroll->setFocus();
-    QTest::keyRelease(okno->HScroll, Qt::Key_F1);
+    okno->Lista->HScroll->setFocus();
+    QTest::keyRelease(okno->Lista->HScroll, Qt::Key_F1);
     EXPECT_EQ(przegladarka.otwarte.size(), 3);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }

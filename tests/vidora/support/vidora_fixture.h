@@ -1,6 +1,7 @@
 #pragma once
 // A viewer in a folder of its own: the stand-in engine, an archive made on demand.
 
+#include "Lista.h"
 #include "XZmienne.h"
 #include "fakevorlib.h"
 #include "frmRoot.h"
