@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLocalServer>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollBar>
@@ -227,8 +228,12 @@ protected:
         qputenv("KV_TEST_KOLVEX_SERVER", X.serwerKolvara.toUtf8());
     }
     void TearDown() override {
-        for (qint64 pid : uruchomione)
+        for (qint64 pid : uruchomione) {
             ::kill(static_cast<pid_t>(pid), SIGTERM);
+            kvtest::waitFor([pid] { return !Platforma::dziala(pid); });
+        }
+        // A stand-in ended by a signal leaves its socket behind.
+        QLocalServer::removeServer(X.serwerKolvara);
         VidoraTest::TearDown();
     }
     void postawKolvar() {
@@ -279,6 +284,20 @@ TEST_F(Kolvar, StartedOnceBroughtToFrontThenStartedAnew) {
     EXPECT_NE(X.zadanieKolvara, pierwszy);
     uruchomione << X.zadanieKolvara;
     EXPECT_TRUE(kvtest::waitFor([&] { return wpisy(QStringLiteral("start")).size() == 2; }));
+}
+
+// The stored id now names another live process (ids are reused): the device
+// manager is gone and is started anew.
+TEST_F(Kolvar, ReusedProcessIdStartsTheDeviceManager) {
+    postawKolvar();
+    auto okno = uruchom();
+    ASSERT_TRUE(okno);
+    X.zadanieKolvara = QCoreApplication::applicationPid();
+    okno->cmdKolvar->click();
+    ASSERT_NE(X.zadanieKolvara, 0);
+    EXPECT_NE(X.zadanieKolvara, QCoreApplication::applicationPid());
+    uruchomione << X.zadanieKolvara;
+    EXPECT_TRUE(kvtest::waitFor([&] { return wpisy(QStringLiteral("start")).size() == 1; }));
 }
 
 TEST_F(Kolvar, MissingProgramIsReported) {

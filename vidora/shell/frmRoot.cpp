@@ -352,11 +352,11 @@ void frmRoot::cmdKolvar_Click() {
     const QString serwer = X.serwerKolvara.isEmpty()
                                ? Platforma::domyslnySerwerKolvara(katalogBazowy())
                                : X.serwerKolvara;
+    // A live process id proves nothing (ids are reused): only a device manager
+    // that takes the request is there; otherwise it is gone and is started.
     if (X.zadanieKolvara != 0) {
-        if (Platforma::dziala(X.zadanieKolvara)) {
-            Platforma::przywolaj(serwer);
+        if (Platforma::przywolaj(serwer))
             return;
-        }
         X.zadanieKolvara = 0;
     }
     // A new process comes up in front by itself.
