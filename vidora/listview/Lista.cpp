@@ -479,11 +479,19 @@ void Lista::mouseReleaseEvent(QMouseEvent* e) {
     wierszKotwicy = -1;
 }
 
+// The toolkit delivers a press before the double click: that press has toggled the
+// line already (and set odznaczanie as the double click would), so what is left
+// is to keep the release that follows from acting as a click. Without that
+// press the double click toggles the line itself.
 void Lista::mouseDoubleClickEvent(QMouseEvent* e) {
     e->accept();
     const int r = wierszPod(e->position().toPoint());
     if (!wierszMaLinie(r))
         return;
+    if (wierszKotwicy == r) {
+        wierszKotwicy = -1;
+        return;
+    }
     const int32_t linia = r + v();
     const bool byla = X.zaznaczenia.at(linia);
     zaznacz(linia, !byla);
