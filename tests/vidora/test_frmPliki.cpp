@@ -221,6 +221,7 @@ TEST_F(Pliki, DaneLoadsAndShowsTheChosenReadouts) {
     okno->cmdOdczytaj->click();
     EXPECT_TRUE(X.daneWczytane);
     EXPECT_EQ(okno->Lista->item(0, 0)->text(), QStringLiteral("maj 2"));
+    X.zaznaczenia[1] = true;
     EXPECT_EQ(okno->Lista->item(1, 0)->text(), QStringLiteral("maj 5"));
     EXPECT_EQ(okno->windowTitle(), QStringLiteral("Vidora -  liczba linii : 2"));
     okno->Form_Activate();
@@ -235,6 +236,11 @@ TEST_F(Pliki, DaneLoadsAndShowsTheChosenReadouts) {
     okno->cmdOdczytaj->click();
     EXPECT_FALSE(X.daneWczytane);
     EXPECT_EQ(okno->Lista->item(0, 0), nullptr);
+    // No count and no marks are left over, also after a resize.
+    EXPECT_EQ(X.liczbaLinii, 0);
+    EXPECT_TRUE(X.zaznaczenia.isEmpty());
+    okno->resize(okno->width() + 40, okno->height() + 20);
+    EXPECT_EQ(okno->windowTitle(), QStringLiteral("Vidora -  liczba linii : 0"));
     okno->Form_Activate();
     EXPECT_FALSE(okno->Lista->isEnabled());
 }

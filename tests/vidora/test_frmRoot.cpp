@@ -13,6 +13,7 @@
 #include <QLocalServer>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -219,6 +220,25 @@ TEST_F(Start, ShippedEngineShowsAReadoutUnderItsHeadings) {
     EXPECT_FALSE(okno->txtFiltr->Heading().trimmed().isEmpty());
     okno->txtFiltr->setText(QStringLiteral("zzzz"));
     EXPECT_EQ(okno->windowTitle(), QStringLiteral("Vidora -  liczba linii : 0"));
+}
+
+// At its first show the window is centred on its screen and wide enough for a
+// whole report line of the shipped engine, as far as the screen allows; it
+// cannot be made so small that a button is hidden.
+TEST_F(Start, FirstShowCentredAndWideEnoughForTheReport) {
+    X.bibliotekaRaportu = QStringLiteral(KV_BIN_DIR "/libvorlib.so");
+    auto okno = uruchom();
+    ASSERT_TRUE(okno);
+    const QRect ekran = okno->screen()->availableGeometry();
+    EXPECT_LE(std::abs(okno->frameGeometry().center().x() - ekran.center().x()), 1);
+    EXPECT_LE(std::abs(okno->frameGeometry().center().y() - ekran.center().y()), 1);
+    const int znaki = static_cast<int>(okno->txtFiltr->Heading().trimmed().size());
+    ASSERT_GT(znaki, 60);
+    EXPECT_GE(okno->txtFiltr->VisibleChars(),
+              std::min(znaki, (ekran.width() - 40) / okno->txtFiltr->CharWidth()));
+    EXPECT_LE(okno->frameGeometry().width(), ekran.width());
+    EXPECT_GE(okno->minimumWidth(),
+              okno->cmdAbout->x() + okno->cmdAbout->width() + okno->cmdZamknij->width());
 }
 
 class Kolvar : public VidoraTest {

@@ -154,3 +154,101 @@ TEST_F(Strona, SmallestWindowKeepsEveryButton) {
     EXPECT_EQ(okno->Frame->y(), okno->Lista->HScroll->y() + okno->Lista->HScroll->height());
     EXPECT_LE(okno->Frame->y() + okno->Frame->height(), 500);
 }
+
+namespace {
+
+// Left x (in the window) of the first dark pixel inside rect of the window's image.
+int pierwszyCiemny(const QImage& obraz, const QRect& obszar) {
+    for (int x = obszar.left(); x <= obszar.right(); ++x)
+        for (int y = obszar.top(); y <= obszar.bottom(); ++y)
+            if (qGray(obraz.pixel(x, y)) < 96)
+                return x;
+    return -1;
+}
+
+} // namespace
+
+// Column n of the filter line stands exactly above column n of the report line,
+// measured in the pixels drawn: at several window sizes, font sizes and offsets.
+TEST_F(Strona, FilterColumnsStandOverReportColumns) {
+    constexpr int kolumna = 45;
+    const QByteArray linia = QByteArray(kolumna, ' ') + "|\r\n";
+    auto okno =
+        uruchom(dodajOdczyt(QStringLiteral("20260501"), QStringLiteral("080000.DAT"), linia));
+    ASSERT_TRUE(okno);
+    okno->txtFiltr->setText(QString(kolumna, u' ') + u'|');
+    ASSERT_EQ(X.liczbaLinii, 1);
+    okno->cmdZamknij->setFocus();
+    for (int punkty : {9, 14}) {
+        QFont czcionka = okno->txtFiltr->font();
+        czcionka.setPointSize(punkty);
+        okno->ustawCzcionke(czcionka);
+        for (QSize rozmiar : {QSize(700, 420), QSize(1100, 500)}) {
+            okno->resize(rozmiar);
+            for (int przesuniecie : {0, 9, 30}) {
+                SCOPED_TRACE(testing::Message() << punkty << "pt " << rozmiar.width()
+                                                << " px, offset " << przesuniecie);
+                okno->Lista->HScroll->setValue(przesuniecie);
+                ASSERT_EQ(okno->txtFiltr->Offset(), przesuniecie);
+                const QImage obraz = okno->grab().toImage();
+                const QRect filtr(okno->txtFiltr->mapTo(okno.get(), QPoint(2, 2)),
+                                  okno->txtFiltr->size() - QSize(4, 4));
+                QWidget* pole = okno->Lista->viewport();
+                const QRect wiersz(pole->mapTo(okno.get(), QPoint(0, 0)),
+                                   QSize(pole->width(), okno->Lista->rowHeight(0)));
+                const int xFiltru = pierwszyCiemny(obraz, filtr);
+                const int xListy = pierwszyCiemny(obraz, wiersz);
+                ASSERT_GE(xFiltru, 0);
+                EXPECT_EQ(xFiltru, xListy);
+                EXPECT_EQ(okno->Lista->item(0, 0)->text(),
+                          QString(kolumna - przesuniecie, u' ') + u'|');
+            }
+        }
+    }
+}
+
+// In a list of a single row a page is still one line down, and the first line
+// shown is never past the last.
+TEST_F(Strona, PageStepIsAtLeastOneLine) {
+    auto okno = zRaportem(1000);
+    ASSERT_TRUE(okno);
+    // Activation lays the window out: done before the list is made this small.
+    okno->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
+    okno->Lista->resize(okno->Lista->width(), okno->Lista->rowHeight(0) / 2);
+    okno->Lista->odswiezZZakresami();
+    ASSERT_EQ(okno->Lista->liczbaWierszy(), 1);
+    EXPECT_EQ(okno->Lista->VScroll->maximum(), 999);
+    okno->Lista->VScroll->setValue(10);
+    QTest::keyClick(okno->Lista->VScroll, Qt::Key_PageDown);
+    EXPECT_EQ(okno->Lista->VScroll->value(), 11);
+    QTest::keyClick(okno->Lista->VScroll, Qt::Key_PageUp);
+    EXPECT_EQ(okno->Lista->VScroll->value(), 10);
+    okno->Lista->VScroll->setValue(999);
+    EXPECT_EQ(wiersz(*okno, 0), linia(999));
+}
+
+// Page Up, Page Down, Home and End reach the list from the other controls; the
+// filter line keeps Home and End for its cursor, Ctrl with them moves the list.
+TEST_F(Strona, PagingKeysWorkWhereverTheFocusIs) {
+    auto okno = zRaportem(1000);
+    ASSERT_TRUE(okno);
+    const int krok = okno->Lista->liczbaWierszy() - 2;
+    QTest::keyClick(okno->txtFiltr, Qt::Key_PageDown);
+    EXPECT_EQ(okno->Lista->VScroll->value(), krok);
+    QTest::keyClick(okno->cmdZamknij, Qt::Key_PageDown);
+    EXPECT_EQ(okno->Lista->VScroll->value(), 2 * krok);
+    QTest::keyClick(okno->cmdDrukuj, Qt::Key_End);
+    EXPECT_EQ(okno->Lista->VScroll->value(), okno->Lista->VScroll->maximum());
+    QTest::keyClick(okno->cmdOdczytaj, Qt::Key_Home);
+    EXPECT_EQ(okno->Lista->VScroll->value(), 0);
+    QTest::keyClick(okno->Lista, Qt::Key_PageDown);
+    EXPECT_EQ(okno->Lista->VScroll->value(), krok);
+
+    QTest::keyClicks(okno->txtFiltr, QStringLiteral("ab"));
+    QTest::keyClick(okno->txtFiltr, Qt::Key_Home);
+    EXPECT_EQ(okno->txtFiltr->CursorPosition(), 0);
+    EXPECT_EQ(okno->Lista->VScroll->value(), krok);
+    QTest::keyClick(okno->txtFiltr, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(okno->Lista->VScroll->value(), okno->Lista->VScroll->maximum());
+}
