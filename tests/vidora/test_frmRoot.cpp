@@ -169,6 +169,29 @@ TEST_F(Start, AboutShowsBothVersions) {
     EXPECT_EQ(tytul, QStringLiteral("Informacje o programie Vidora"));
     EXPECT_EQ(program, QStringLiteral("Program wersja 1.00"));
     EXPECT_EQ(biblioteka, QStringLiteral("Biblioteka raportu wersja 2.5"));
+
+    // Real facts only: the toolkit's version and the help page, no made-up contacts.
+    Przegladarka przegladarka;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &przegladarka, "otworz");
+    QDir().mkpath(katalog.filePath(QStringLiteral("HTML")));
+    QFile strona(katalog.filePath(QStringLiteral("HTML/VIDORA.HTM")));
+    ASSERT_TRUE(strona.open(QIODevice::WriteOnly));
+    strona.close();
+    QStringList teksty;
+    kvtest::answerNextModal(QStringLiteral("cmdOK"), [&](QWidget* w) {
+        for (QLabel* l : w->findChildren<QLabel*>())
+            if (!l->isHidden())
+                teksty << l->text();
+        QLabel* www = w->findChild<QLabel*>(QStringLiteral("labWWW"));
+        QTest::mouseClick(www, Qt::LeftButton);
+    });
+    okno->cmdAbout->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const QString wszystko = teksty.join(u'\n');
+    EXPECT_TRUE(wszystko.contains(QString::fromLatin1(qVersion()))) << wszystko.toStdString();
+    EXPECT_FALSE(wszystko.contains(QStringLiteral("example"))) << wszystko.toStdString();
+    EXPECT_FALSE(wszystko.contains(QStringLiteral("Przykładowa"))) << wszystko.toStdString();
+    EXPECT_EQ(przegladarka.otwarte, QList<QUrl>({QUrl::fromLocalFile(strona.fileName())}));
 }
 
 TEST_F(Start, F1OpensTheHelpPage) {
