@@ -1,5 +1,6 @@
-// Page refill of the grid (1,000 and 1,000,000 report lines) and the scan of an
-// archive of 10,000 readouts. Run: build/bench/vidora/bench_vidora
+// Page refill of the grid (1,000 and 1,000,000 report lines), marking a range of
+// 1,000,000 lines with a Shift click, and the scan of an archive of 10,000
+// readouts. Run: build/bench/vidora/bench_vidora
 #include "Archiwum.h"
 #include "Lista.h"
 #include "Raport.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -52,6 +55,50 @@ void BM_PageRefill(benchmark::State& state) {
         static_cast<double>(FAKE_LineCalls() - przed) / static_cast<double>(strony);
 }
 BENCHMARK(BM_PageRefill)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// A click on the first line, the report scrolled to its end, then a Shift click on
+// the last line: every line from the first to the last is marked and the page
+// refilled. Timed: the Shift click's press and release, as a real mouse gives them.
+void BM_ShiftClickMarksMillion(benchmark::State& state) {
+    const int linie = static_cast<int>(state.range(0));
+    QTemporaryDir katalog;
+    X = XZmienne{};
+    X.katalogStartowy = katalog.path();
+    X.bibliotekaRaportu = QStringLiteral(FAKE_VORLIB);
+    X.czasPowitania = 0;
+    FAKE_Reset();
+    FAKE_SetLines(linie);
+    QFile plik(katalog.filePath(QStringLiteral("a.DAT")));
+    plik.open(QIODevice::WriteOnly);
+    plik.write("x\r\n");
+    plik.close();
+    frmRoot okno;
+    if (!okno.Form_Load(plik.fileName())) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    okno.resize(800, 600);
+    okno.show();
+    ::Lista* lista = okno.Lista;
+    QWidget* pole = lista->viewport();
+    const auto punkt = [&](int r) {
+        return QPoint(40, lista->rowViewportPosition(r) + lista->rowHeight(r) / 2);
+    };
+    QTest::mouseClick(pole, Qt::LeftButton, Qt::NoModifier, punkt(0));
+    lista->VScroll->setValue(lista->VScroll->maximum());
+    const int ostatni = X.liczbaLinii - 1 - lista->VScroll->value();
+    for (auto _ : state) {
+        state.PauseTiming();
+        X.zaznaczenia.fill(false);
+        state.ResumeTiming();
+        QTest::mousePress(pole, Qt::LeftButton, Qt::ShiftModifier, punkt(ostatni));
+        QTest::mouseRelease(pole, Qt::LeftButton, Qt::ShiftModifier, punkt(ostatni));
+    }
+    if (std::count(X.zaznaczenia.begin(), X.zaznaczenia.end(), true) != linie)
+        state.SkipWithError("not every line marked");
+    state.counters["lines_marked"] = linie;
+}
+BENCHMARK(BM_ShiftClickMarksMillion)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Scan and sort of 10,000 readouts in 100 day folders, with the real engine's date keys.
 void BM_ScanArchive(benchmark::State& state) {
