@@ -59,8 +59,9 @@ QPushButton* przycisk(QWidget* rodzic, const char* nazwa, const QString& napis,
 frmFiltr::frmFiltr(OrvEditBox* linia, QWidget* rodzic) : QDialog(rodzic), linia(linia) {
     setObjectName(QStringLiteral("frmFiltr"));
     setWindowTitle(QStringLiteral("Lista filtrów"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    // A fixed border without minimise and maximise buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
     setFixedSize(480, 300);
 

@@ -290,8 +290,11 @@ void frmRoot::pierwszePokazanie() {
     qsizetype znaki = naglowek.size();
     while (znaki > 0 && naglowek.at(znaki - 1) == u' ')
         --znaki;
-    // The list is 21 px narrower than the window; the text starts inside its frame.
-    const int potrzebna = int(znaki) * txtFiltr->CharWidth() + 2 * Lista->lewaKrawedzTekstu() + 21;
+    // The last heading stands over values that may be a little longer than it. The
+    // list is 21 px narrower than the window; its text starts inside its frame.
+    constexpr int zapasZnakow = 4;
+    const int potrzebna =
+        int(znaki + zapasZnakow) * txtFiltr->CharWidth() + 2 * Lista->lewaKrawedzTekstu() + 21;
     const QSize ramka = frameGeometry().size() - size();
     const int szerokosc = std::max(width(), std::min(potrzebna, obszar.width() - ramka.width()));
     const int wysokosc = std::min(height(), obszar.height() - ramka.height());
