@@ -20,10 +20,8 @@
 
 namespace {
 
-// Refill at pages spread over the whole report, with the stand-in engine's made-up lines.
-void BM_PageRefill(benchmark::State& state) {
-    const int linie = static_cast<int>(state.range(0));
-    QTemporaryDir katalog;
+// A viewer of 800 x 600 showing a file of the stand-in engine's made-up lines.
+bool uruchom(frmRoot& okno, const QTemporaryDir& katalog, int linie) {
     X = XZmienne{};
     X.katalogStartowy = katalog.path();
     X.bibliotekaRaportu = QStringLiteral(FAKE_VORLIB);
@@ -34,13 +32,22 @@ void BM_PageRefill(benchmark::State& state) {
     plik.open(QIODevice::WriteOnly);
     plik.write("x\r\n");
     plik.close();
+    if (!okno.Form_Load(plik.fileName()))
+        return false;
+    okno.resize(800, 600);
+    okno.show();
+    return true;
+}
+
+// Refill at pages spread over the whole report, with the stand-in engine's made-up lines.
+void BM_PageRefill(benchmark::State& state) {
+    const int linie = static_cast<int>(state.range(0));
+    QTemporaryDir katalog;
     frmRoot okno;
-    if (!okno.Form_Load(plik.fileName())) {
+    if (!uruchom(okno, katalog, linie)) {
         state.SkipWithError("start-up failed");
         return;
     }
-    okno.resize(800, 600);
-    okno.show();
     const int M = okno.Lista->VScroll->maximum();
     int64_t strony = 0;
     int v = 0;
@@ -62,23 +69,11 @@ BENCHMARK(BM_PageRefill)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
 void BM_ShiftClickMarksMillion(benchmark::State& state) {
     const int linie = static_cast<int>(state.range(0));
     QTemporaryDir katalog;
-    X = XZmienne{};
-    X.katalogStartowy = katalog.path();
-    X.bibliotekaRaportu = QStringLiteral(FAKE_VORLIB);
-    X.czasPowitania = 0;
-    FAKE_Reset();
-    FAKE_SetLines(linie);
-    QFile plik(katalog.filePath(QStringLiteral("a.DAT")));
-    plik.open(QIODevice::WriteOnly);
-    plik.write("x\r\n");
-    plik.close();
     frmRoot okno;
-    if (!okno.Form_Load(plik.fileName())) {
+    if (!uruchom(okno, katalog, linie)) {
         state.SkipWithError("start-up failed");
         return;
     }
-    okno.resize(800, 600);
-    okno.show();
     ::Lista* lista = okno.Lista;
     QWidget* pole = lista->viewport();
     const auto punkt = [&](int r) {

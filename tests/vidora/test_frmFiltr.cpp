@@ -23,14 +23,6 @@ QByteArray rekord(const QString& nazwa, const QString& definicja) {
            kv::toAnsi(definicja).leftJustified(255, ' ', true);
 }
 
-class Przegladarka : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> otwarte;
-public Q_SLOTS:
-    void otworz(const QUrl& url) { otwarte << url; }
-};
-
 QStringList nazwy(const frmFiltr& okno) {
     QStringList out;
     for (int i = 0; i < okno.Filtry->topLevelItemCount(); ++i)
@@ -268,10 +260,7 @@ TEST_F(Filtry, ProgramExitSavesOnceWhenTheWindowIsOpen) {
 TEST_F(Filtry, F1OnTheWindowAndItsControls) {
     Przegladarka przegladarka;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &przegladarka, "otworz");
-    QDir().mkpath(katalog.filePath(QStringLiteral("HTML")));
-    QFile strona(katalog.filePath(QStringLiteral("HTML/VIDORA.HTM")));
-    ASSERT_TRUE(strona.open(QIODevice::WriteOnly));
-    strona.close();
+    const QString strona = zrobStronePomocy();
     frmFiltr* f = okno->oknoFiltrow();
     okno->cmdFiltr->click();
     int ile = 0;
@@ -281,8 +270,6 @@ TEST_F(Filtry, F1OnTheWindowAndItsControls) {
         QTest::keyRelease(w, Qt::Key_F1);
         EXPECT_EQ(przegladarka.otwarte.size(), ++ile) << w->objectName().toStdString();
     }
-    EXPECT_EQ(przegladarka.otwarte.first(), QUrl::fromLocalFile(strona.fileName()));
+    EXPECT_EQ(przegladarka.otwarte.first(), QUrl::fromLocalFile(strona));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
-
-#include "test_frmFiltr.moc"

@@ -20,18 +20,6 @@
 #include <QUrl>
 #include <csignal>
 
-namespace {
-
-class Przegladarka : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> otwarte;
-public Q_SLOTS:
-    void otworz(const QUrl& url) { otwarte << url; }
-};
-
-} // namespace
-
 using Start = VidoraTest;
 
 TEST_F(Start, EngineThatCannotBeOpenedEndsTheProgram) {
@@ -173,10 +161,7 @@ TEST_F(Start, AboutShowsBothVersions) {
     // Real facts only: the toolkit's version and the help page, no made-up contacts.
     Przegladarka przegladarka;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &przegladarka, "otworz");
-    QDir().mkpath(katalog.filePath(QStringLiteral("HTML")));
-    QFile strona(katalog.filePath(QStringLiteral("HTML/VIDORA.HTM")));
-    ASSERT_TRUE(strona.open(QIODevice::WriteOnly));
-    strona.close();
+    const QString strona = zrobStronePomocy();
     QStringList teksty;
     kvtest::answerNextModal(QStringLiteral("cmdOK"), [&](QWidget* w) {
         for (QLabel* l : w->findChildren<QLabel*>())
@@ -191,7 +176,7 @@ TEST_F(Start, AboutShowsBothVersions) {
     EXPECT_TRUE(wszystko.contains(QString::fromLatin1(qVersion()))) << wszystko.toStdString();
     EXPECT_FALSE(wszystko.contains(QStringLiteral("example"))) << wszystko.toStdString();
     EXPECT_FALSE(wszystko.contains(QStringLiteral("Przykładowa"))) << wszystko.toStdString();
-    EXPECT_EQ(przegladarka.otwarte, QList<QUrl>({QUrl::fromLocalFile(strona.fileName())}));
+    EXPECT_EQ(przegladarka.otwarte, QList<QUrl>({QUrl::fromLocalFile(strona)}));
 }
 
 TEST_F(Start, F1OpensTheHelpPage) {
@@ -204,11 +189,8 @@ TEST_F(Start, F1OpensTheHelpPage) {
     QTest::keyRelease(okno->cmdDrukuj, Qt::Key_F1);
     EXPECT_TRUE(przegladarka.otwarte.isEmpty());
 
-    QDir().mkpath(katalog.filePath(QStringLiteral("HTML")));
-    QFile strona(katalog.filePath(QStringLiteral("HTML/VIDORA.HTM")));
-    ASSERT_TRUE(strona.open(QIODevice::WriteOnly));
-    strona.close();
-    const QUrl oczekiwany = QUrl::fromLocalFile(strona.fileName());
+    const QString strona = zrobStronePomocy();
+    const QUrl oczekiwany = QUrl::fromLocalFile(strona);
 
     okno->cmdDrukuj->setFocus();
     QTest::keyRelease(okno->cmdDrukuj, Qt::Key_F1);
@@ -353,5 +335,3 @@ TEST_F(Kolvar, MissingProgramIsReported) {
     EXPECT_EQ(X.zadanieKolvara, 0);
     EXPECT_TRUE(okno->isVisible());
 }
-
-#include "test_frmRoot.moc"

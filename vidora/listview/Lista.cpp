@@ -330,22 +330,16 @@ bool Lista::klawiszNawigacji(int klawisz) {
     }
     if (zajety)
         return true;
+    // A bar keeps its value within its range: one step past an end changes nothing.
+    const auto krok = [](QScrollBar* pasek, int o) { pasek->setValue(pasek->value() + o); };
     switch (klawisz) {
     case Qt::Key_Up:
-        if (VScroll->value() > 0)
-            VScroll->setValue(VScroll->value() - 1);
-        break;
     case Qt::Key_Down:
-        if (VScroll->value() < VScroll->maximum())
-            VScroll->setValue(VScroll->value() + 1);
+        krok(VScroll, klawisz == Qt::Key_Up ? -1 : 1);
         break;
     case Qt::Key_Left:
-        if (HScroll->value() > 0)
-            HScroll->setValue(HScroll->value() - 1);
-        break;
     case Qt::Key_Right:
-        if (HScroll->value() < HScroll->maximum())
-            HScroll->setValue(HScroll->value() + 1);
+        krok(HScroll, klawisz == Qt::Key_Left ? -1 : 1);
         break;
     case Qt::Key_Home:
         VScroll->setValue(0);
