@@ -20,8 +20,10 @@
 
 namespace {
 
-// A viewer of 800 x 600 showing a file of the stand-in engine's made-up lines.
-bool uruchom(frmRoot& okno, const QTemporaryDir& katalog, int linie) {
+// A viewer of 800 x 600 showing a file of the stand-in engine's made-up lines,
+// as many as the benchmark's argument says.
+bool uruchom(frmRoot& okno, const QTemporaryDir& katalog, const benchmark::State& state) {
+    const int linie = static_cast<int>(state.range(0));
     X = XZmienne{};
     X.katalogStartowy = katalog.path();
     X.bibliotekaRaportu = QStringLiteral(FAKE_VORLIB);
@@ -41,10 +43,9 @@ bool uruchom(frmRoot& okno, const QTemporaryDir& katalog, int linie) {
 
 // Refill at pages spread over the whole report, with the stand-in engine's made-up lines.
 void BM_PageRefill(benchmark::State& state) {
-    const int linie = static_cast<int>(state.range(0));
     QTemporaryDir katalog;
     frmRoot okno;
-    if (!uruchom(okno, katalog, linie)) {
+    if (!uruchom(okno, katalog, state)) {
         state.SkipWithError("start-up failed");
         return;
     }
@@ -67,10 +68,9 @@ BENCHMARK(BM_PageRefill)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
 // the last line: every line from the first to the last is marked and the page
 // refilled. Timed: the Shift click's press and release, as a real mouse gives them.
 void BM_ShiftClickMarksMillion(benchmark::State& state) {
-    const int linie = static_cast<int>(state.range(0));
     QTemporaryDir katalog;
     frmRoot okno;
-    if (!uruchom(okno, katalog, linie)) {
+    if (!uruchom(okno, katalog, state)) {
         state.SkipWithError("start-up failed");
         return;
     }
@@ -89,9 +89,10 @@ void BM_ShiftClickMarksMillion(benchmark::State& state) {
         QTest::mousePress(pole, Qt::LeftButton, Qt::ShiftModifier, punkt(ostatni));
         QTest::mouseRelease(pole, Qt::LeftButton, Qt::ShiftModifier, punkt(ostatni));
     }
-    if (std::count(X.zaznaczenia.begin(), X.zaznaczenia.end(), true) != linie)
+    const auto zaznaczone = std::count(X.zaznaczenia.begin(), X.zaznaczenia.end(), true);
+    if (zaznaczone != state.range(0))
         state.SkipWithError("not every line marked");
-    state.counters["lines_marked"] = linie;
+    state.counters["lines_marked"] = static_cast<double>(zaznaczone);
 }
 BENCHMARK(BM_ShiftClickMarksMillion)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

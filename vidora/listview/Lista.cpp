@@ -404,6 +404,15 @@ void Lista::zaznaczWiersze(int od, int doWiersza, bool tak) {
     setUpdatesEnabled(true);
 }
 
+// Toggles the line of row r; a line that was marked makes the gesture unmark.
+void Lista::przelacz(int r) {
+    const int32_t linia = r + v();
+    const bool byla = X.zaznaczenia.at(linia);
+    zaznacz(linia, !byla);
+    pomalujWiersz(r);
+    odznaczanie = byla;
+}
+
 void Lista::mousePressEvent(QMouseEvent* e) {
     e->accept();
     if (!hasFocus())
@@ -412,11 +421,7 @@ void Lista::mousePressEvent(QMouseEvent* e) {
     const int r = wierszPod(e->position().toPoint());
     if (!wierszMaLinie(r))
         return;
-    const int32_t linia = r + v();
-    const bool byla = X.zaznaczenia.at(linia);
-    zaznacz(linia, !byla);
-    pomalujWiersz(r);
-    odznaczanie = byla;
+    przelacz(r);
     wierszKotwicy = r;
 }
 
@@ -486,11 +491,7 @@ void Lista::mouseDoubleClickEvent(QMouseEvent* e) {
         wierszKotwicy = -1;
         return;
     }
-    const int32_t linia = r + v();
-    const bool byla = X.zaznaczenia.at(linia);
-    zaznacz(linia, !byla);
-    pomalujWiersz(r);
-    odznaczanie = byla;
+    przelacz(r);
 }
 
 void Lista::keyPressEvent(QKeyEvent* e) {

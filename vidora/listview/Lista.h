@@ -86,6 +86,7 @@ private:
     int v() const;
     int wierszPod(const QPoint& punkt) const;
     void zaznacz(int32_t linia, bool tak);
+    void przelacz(int r);
     void pomalujWiersz(int r);
     void zaznaczWiersze(int od, int doWiersza, bool tak);
     bool klawiszVScroll(int klawisz);
