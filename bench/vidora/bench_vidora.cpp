@@ -1,6 +1,8 @@
-// Page refill of the grid (1,000 and 1,000,000 report lines) and the scan of an
-// archive of 10,000 readouts. Run: build/bench/vidora/bench_vidora
+// Page refill of the grid (1,000 and 1,000,000 report lines), marking a range of
+// 1,000,000 lines with a Shift click, and the scan of an archive of 10,000
+// readouts. Run: build/bench/vidora/bench_vidora
 #include "Archiwum.h"
+#include "Lista.h"
 #include "Raport.h"
 #include "XZmienne.h"
 #include "fakevorlib.h"
@@ -12,14 +14,16 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// Refill at pages spread over the whole report, with the stand-in engine's made-up lines.
-void BM_PageRefill(benchmark::State& state) {
+// A viewer of 800 x 600 showing a file of the stand-in engine's made-up lines,
+// as many as the benchmark's argument says.
+bool uruchom(frmRoot& okno, const QTemporaryDir& katalog, const benchmark::State& state) {
     const int linie = static_cast<int>(state.range(0));
-    QTemporaryDir katalog;
     X = XZmienne{};
     X.katalogStartowy = katalog.path();
     X.bibliotekaRaportu = QStringLiteral(FAKE_VORLIB);
@@ -30,27 +34,67 @@ void BM_PageRefill(benchmark::State& state) {
     plik.open(QIODevice::WriteOnly);
     plik.write("x\r\n");
     plik.close();
+    if (!okno.Form_Load(plik.fileName()))
+        return false;
+    okno.resize(800, 600);
+    okno.show();
+    return true;
+}
+
+// Refill at pages spread over the whole report, with the stand-in engine's made-up lines.
+void BM_PageRefill(benchmark::State& state) {
+    QTemporaryDir katalog;
     frmRoot okno;
-    if (!okno.Form_Load(plik.fileName())) {
+    if (!uruchom(okno, katalog, state)) {
         state.SkipWithError("start-up failed");
         return;
     }
-    okno.resize(800, 600);
-    okno.show();
-    const int M = okno.VScroll->maximum();
+    const int M = okno.Lista->VScroll->maximum();
     int64_t strony = 0;
     int v = 0;
     const int64_t przed = FAKE_LineCalls();
     for (auto _ : state) {
-        okno.pokazStrone(v, 0, X.liczbaLinii);
+        okno.Lista->pokazStrone(v, 0, X.liczbaLinii);
         v = (v + 7919) % (M + 1);
         ++strony;
     }
-    state.counters["rows_R"] = okno.liczbaWierszy();
+    state.counters["rows_R"] = okno.Lista->liczbaWierszy();
     state.counters["engine_calls_per_refill"] =
         static_cast<double>(FAKE_LineCalls() - przed) / static_cast<double>(strony);
 }
 BENCHMARK(BM_PageRefill)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// A click on the first line, the report scrolled to its end, then a Shift click on
+// the last line: every line from the first to the last is marked and the page
+// refilled. Timed: the Shift click's press and release, as a real mouse gives them.
+void BM_ShiftClickMarksMillion(benchmark::State& state) {
+    QTemporaryDir katalog;
+    frmRoot okno;
+    if (!uruchom(okno, katalog, state)) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    ::Lista* lista = okno.Lista;
+    QWidget* pole = lista->viewport();
+    const auto punkt = [&](int r) {
+        return QPoint(40, lista->rowViewportPosition(r) + lista->rowHeight(r) / 2);
+    };
+    QTest::mouseClick(pole, Qt::LeftButton, Qt::NoModifier, punkt(0));
+    lista->VScroll->setValue(lista->VScroll->maximum());
+    const int ostatni = X.liczbaLinii - 1 - lista->VScroll->value();
+    for (auto _ : state) {
+        state.PauseTiming();
+        X.zaznaczenia.fill(false);
+        state.ResumeTiming();
+        QTest::mousePress(pole, Qt::LeftButton, Qt::ShiftModifier, punkt(ostatni));
+        QTest::mouseRelease(pole, Qt::LeftButton, Qt::ShiftModifier, punkt(ostatni));
+    }
+    const auto zaznaczone = std::count(X.zaznaczenia.begin(), X.zaznaczenia.end(), true);
+    if (zaznaczone != state.range(0))
+        state.SkipWithError("not every line marked");
+    state.counters["lines_marked"] = static_cast<double>(zaznaczone);
+}
+BENCHMARK(BM_ShiftClickMarksMillion)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Scan and sort of 10,000 readouts in 100 day folders, with the real engine's date keys.
 void BM_ScanArchive(benchmark::State& state) {

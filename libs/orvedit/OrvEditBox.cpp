@@ -22,12 +22,16 @@ OrvEditBox::OrvEditBox(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
 }
 
-int OrvEditBox::szerokoscZnaku() const {
-    return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('M')));
+int OrvEditBox::CharWidth(const QFont& font) {
+    return std::max(1, QFontMetrics(font).horizontalAdvance(QLatin1Char('M')));
+}
+
+void OrvEditBox::setAcceptedChar(std::function<bool(QChar)> accepted) {
+    dozwolony = std::move(accepted);
 }
 
 int OrvEditBox::VisibleChars() const {
-    return std::max(0, (width() - margines - 2) / szerokoscZnaku());
+    return std::max(0, (width() - margines - 2) / CharWidth());
 }
 
 int OrvEditBox::MaxOffset() const {
@@ -35,7 +39,7 @@ int OrvEditBox::MaxOffset() const {
 }
 
 QSize OrvEditBox::sizeHint() const {
-    return {szerokoscZnaku() * 40 + 2 * margines, fontMetrics().height() + 6};
+    return {CharWidth() * 40 + 2 * margines, fontMetrics().height() + 6};
 }
 
 void OrvEditBox::setText(const QString& text) {
@@ -102,6 +106,11 @@ void OrvEditBox::zmienTekst(QString nowy) {
 }
 
 void OrvEditBox::wpisz(const QString& znaki) {
+    if (dozwolony && !std::all_of(znaki.begin(), znaki.end(),
+                                  [this](QChar c) { return !c.isPrint() || dozwolony(c); })) {
+        QApplication::beep();
+        return;
+    }
     QString nowy = tekst;
     for (QChar c : znaki) {
         if (!c.isPrint() || kursor >= MaxLength)
@@ -153,19 +162,20 @@ void OrvEditBox::keyPressEvent(QKeyEvent* e) {
         if (kursor == 0)
             return;
         --kursor;
-        if (kursor < nowy.size()) {
-            // Overwriting keeps the columns where they stand.
-            if (wstawianie)
-                nowy.remove(kursor, 1);
-            else
-                nowy[kursor] = u' ';
-        }
+        // Blanked in place, in either mode: a later condition never moves to
+        // another column while the line looks the same.
+        if (kursor < nowy.size())
+            nowy[kursor] = u' ';
         zmienTekst(nowy);
         return;
     case Qt::Key_Delete:
         if (kursor < nowy.size())
-            nowy.remove(kursor, 1);
+            nowy[kursor] = u' ';
         zmienTekst(nowy);
+        return;
+    case Qt::Key_Escape:
+        kursor = 0;
+        zmienTekst(QString());
         return;
     default:
         break;
@@ -190,7 +200,7 @@ void OrvEditBox::keyPressEvent(QKeyEvent* e) {
 void OrvEditBox::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) {
         const int x = static_cast<int>(e->position().x()) - margines;
-        setCursorPosition(przesuniecie + std::max(0, x) / szerokoscZnaku());
+        setCursorPosition(przesuniecie + std::max(0, x) / CharWidth());
     }
     QWidget::mousePressEvent(e);
 }
@@ -226,7 +236,7 @@ void OrvEditBox::paintEvent(QPaintEvent*) {
     ramka.state |= QStyle::State_Sunken;
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &ramka, &p, this);
 
-    const int cw = szerokoscZnaku();
+    const int cw = CharWidth();
     const QFontMetrics fm = fontMetrics();
     const int y = (height() - fm.height()) / 2 + fm.ascent();
     const int widoczne = VisibleChars() + 1;

@@ -3,10 +3,14 @@
 // at most 256 characters, a horizontal offset in whole characters. Typing
 // overwrites by default (Insert switches to inserting and back); the cursor may
 // stand anywhere in the 256 columns, and typing past the end pads with blanks.
+// Delete and Backspace blank a column in place, so every later character keeps
+// its column; Esc empties the line. Characters are drawn one per column at a
+// whole-pixel pitch (CharWidth), so a grid that draws at the same pitch lines up.
 // While the text is empty the box can show a greyed heading in its columns.
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class OrvEditBox : public QWidget {
     Q_OBJECT
@@ -25,6 +29,13 @@ public:
     int MaxOffset() const;
     // Whole characters that fit into the box.
     int VisibleChars() const;
+    // Pixels from one column to the next, for this box's font or any font.
+    int CharWidth() const { return CharWidth(font()); }
+    static int CharWidth(const QFont& font);
+
+    // Characters that may be typed or pasted; a typed or pasted text with any
+    // other character is refused whole. Unset: every printable character.
+    void setAcceptedChar(std::function<bool(QChar)> accepted);
 
     int CursorPosition() const { return kursor; }
     void setCursorPosition(int pos);
@@ -55,7 +66,6 @@ protected:
     void changeEvent(QEvent*) override;
 
 private:
-    int szerokoscZnaku() const;
     void pokazKursor();
     void zmienTekst(QString nowy);
     void wpisz(const QString& znaki);
@@ -66,4 +76,5 @@ private:
     int kursor = 0;
     int margines = 3;
     bool wstawianie = false;
+    std::function<bool(QChar)> dozwolony;
 };

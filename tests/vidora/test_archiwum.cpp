@@ -141,6 +141,10 @@ TEST_F(Archiwum, BadArchiveStillBuilds) {
     const QString zamkniety = dodajOdczyt(QStringLiteral("20000107"), QStringLiteral("111111.DAT"));
     QFile::setPermissions(arc + QStringLiteral("/20000108"), QFileDevice::Permissions());
     QFile::setPermissions(zamkniety, QFileDevice::Permissions());
+    // Only a user bound by permissions is told of the closed folder.
+    std::shared_ptr<Komunikat> k;
+    if (::geteuid() != 0)
+        k = odpowiedz();
 
     QVector<Odczyt> lista;
     EXPECT_EQ(przegladajArchiwum(lista), 0);
@@ -149,4 +153,35 @@ TEST_F(Archiwum, BadArchiveStillBuilds) {
     EXPECT_EQ(lista.size(), 2);
     QFile::setPermissions(arc + QStringLiteral("/20000108"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Only hhnnss.dat names a readout: a copy beside it is no second readout of the
+// same label, and of two names differing in letter case one is listed.
+TEST_F(Archiwum, LabelsStayUnique) {
+    dodajOdczyt(QStringLiteral("20020527"), QStringLiteral("064439.DAT"));
+    dodajOdczyt(QStringLiteral("20020527"), QStringLiteral("064439 kopia.dat"));
+    dodajOdczyt(QStringLiteral("20020527"), QStringLiteral("064439.dat"));
+    dodajOdczyt(QStringLiteral("20020527"), QStringLiteral("0644390.dat"));
+    QVector<Odczyt> lista;
+    ASSERT_EQ(przegladajArchiwum(lista), 0);
+    EXPECT_EQ(opisy(lista), QStringList(QStringLiteral("27-05-2002 06:44:39")));
+    EXPECT_TRUE(lista[0].sciezka.endsWith(QStringLiteral("/064439.DAT")));
+}
+
+// A day folder that cannot be read is skipped and told once; the rest is listed
+// and the program goes on.
+TEST_F(Archiwum, UnreadableFoldersAreToldOnce) {
+    dodajOdczyt(QStringLiteral("20020527"), QStringLiteral("064439.DAT"));
+    const QString arc = katalog.filePath(QStringLiteral("KOLVEX.ARC"));
+    // Links that lead nowhere cannot be read by anyone, the superuser included.
+    ASSERT_TRUE(QFile::link(arc + QStringLiteral("/20020528"), arc + QStringLiteral("/20020528")));
+    ASSERT_TRUE(QFile::link(arc + QStringLiteral("/brak"), arc + QStringLiteral("/20020529")));
+    auto k = odpowiedz();
+    QVector<Odczyt> lista;
+    EXPECT_EQ(przegladajArchiwum(lista), 0);
+    EXPECT_EQ(opisy(lista), QStringList(QStringLiteral("27-05-2002 06:44:39")));
+    EXPECT_TRUE(k->tekst.startsWith(QStringLiteral("Brak dostępu do pliku ") + arc + u'/'))
+        << k->tekst.toStdString();
+    EXPECT_TRUE(k->tekst.endsWith(QStringLiteral("\rPominięto folderów archiwum: 2.")));
+    EXPECT_EQ(k->ikona, QMessageBox::Critical);
 }

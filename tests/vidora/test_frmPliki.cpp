@@ -4,6 +4,8 @@
 #include "modal.h"
 #include "vidora_fixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -126,20 +128,88 @@ TEST_F(Pliki, TheCloseBoxKeepsTheChoice) {
     EXPECT_TRUE(wstawienia[2].startsWith(QStringLiteral("I 0 ")));
 }
 
-TEST_F(Pliki, AReadoutTheEngineRefusesStaysAvailable) {
+// A readout the engine cannot read still takes its block there (empty), so the
+// dialog keeps its record too: later moves address the right blocks.
+TEST_F(Pliki, AReadoutTheEngineCannotReadKeepsItsPlace) {
     frmPliki d(okno.get());
-    wybierz(d, {1});
+    wybierz(d, {5});
     QFile::remove(sciezki[3]);
     auto k = odpowiedz();
     wybierz(d, {3});
     EXPECT_EQ(k->tekst, QStringLiteral("Błąd otwarcia plików.") + QChar(13));
     EXPECT_EQ(k->ikona, QMessageBox::Critical);
-    // The program goes on, and the engine and the list still agree.
-    EXPECT_EQ(teksty(d.lstOdczyty_wybrane), QStringList({maj(1)}));
-    EXPECT_TRUE(teksty(d.lstOdczyty).contains(maj(3)));
-    wybierz(d, {5});
-    EXPECT_EQ(wywolania(QStringLiteral("I")).last(), QStringLiteral("I 1 ") + sciezki[5]);
+    EXPECT_EQ(teksty(d.lstOdczyty_wybrane), QStringList({maj(3), maj(5)}));
+    wybierz(d, {1});
+    EXPECT_EQ(wywolania(QStringLiteral("I")).last(), QStringLiteral("I 0 ") + sciezki[1]);
     EXPECT_EQ(FAKE_BlockCount(), X.odczytyWybrane.size());
+    zaznacz(d.lstOdczyty_wybrane, {maj(5)});
+    d.cmdPrzenies[1]->click();
+    EXPECT_EQ(wywolania(QStringLiteral("R")), QStringList(QStringLiteral("R 2")));
+}
+
+// The same over the shipped engine, as the user sees it in the report: an empty
+// archive file and one deleted since the scan.
+class PlikiSilnik : public VidoraTest {};
+
+TEST_F(PlikiSilnik, UnreadableReadoutDoesNotShiftTheReport) {
+    X.bibliotekaRaportu = QStringLiteral(KV_BIN_DIR "/libvorlib.so");
+    struct Przypadek {
+        const char* nazwa;
+        bool usun;
+        QString komunikat;
+    };
+    const Przypadek przypadki[] = {
+        {"empty file", false, QStringLiteral("Brak danych.") + QChar(13)},
+        {"deleted since the scan", true, QStringLiteral("Błąd otwarcia plików.") + QChar(13)},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        QDir(katalog.filePath(QStringLiteral("KOLVEX.ARC"))).removeRecursively();
+        const auto odczyt = [&](int dzien, const QByteArray& tresc) {
+            return dodajOdczyt(QStringLiteral("202605%1").arg(dzien, 2, 10, QChar(u'0')),
+                               QStringLiteral("080000.DAT"), tresc);
+        };
+        const auto zapis = [](int dzien) {
+            return QStringLiteral("-----\r\n%1/05/26 10:34   101   01  02210000%1"
+                                  "                     00:02'15\r\n")
+                .arg(dzien, 2, 10, QChar(u'0'))
+                .toLatin1();
+        };
+        odczyt(1, zapis(1));
+        const QString trzeci = odczyt(3, QByteArray());
+        odczyt(5, zapis(5));
+        X.odczytyWybrane.clear();
+        auto okno = uruchom();
+        ASSERT_TRUE(okno);
+        if (p.usun)
+            QFile::remove(trzeci);
+        const auto raport = [&] {
+            okno->Filter_modify();
+            QStringList numery;
+            for (int r = 0; r < X.liczbaLinii && !okno->Lista->brakLinii(); ++r)
+                numery << okno->Lista->item(r, 0)->text().mid(0, 2);
+            return numery;
+        };
+        {
+            frmPliki d(okno.get());
+            auto k = odpowiedz();
+            for (int dzien : {5, 3, 1}) {
+                zaznacz(d.lstOdczyty, {maj(dzien)});
+                d.cmdPrzenies[0]->click();
+            }
+            EXPECT_EQ(k->tekst, p.komunikat);
+            EXPECT_EQ(teksty(d.lstOdczyty_wybrane), QStringList({maj(1), maj(3), maj(5)}));
+            EXPECT_EQ(raport(), QStringList({QStringLiteral("01"), QStringLiteral("05")}));
+            // Moved back: gone from the report.
+            zaznacz(d.lstOdczyty_wybrane, {maj(5)});
+            d.cmdPrzenies[1]->click();
+            EXPECT_EQ(raport(), QStringList({QStringLiteral("01")}));
+            // Moved right again: there once.
+            zaznacz(d.lstOdczyty, {maj(5)});
+            d.cmdPrzenies[0]->click();
+            EXPECT_EQ(raport(), QStringList({QStringLiteral("01"), QStringLiteral("05")}));
+        }
+    }
 }
 
 TEST_F(Pliki, DaneLoadsAndShowsTheChosenReadouts) {
@@ -151,6 +221,7 @@ TEST_F(Pliki, DaneLoadsAndShowsTheChosenReadouts) {
     okno->cmdOdczytaj->click();
     EXPECT_TRUE(X.daneWczytane);
     EXPECT_EQ(okno->Lista->item(0, 0)->text(), QStringLiteral("maj 2"));
+    X.zaznaczenia[1] = true;
     EXPECT_EQ(okno->Lista->item(1, 0)->text(), QStringLiteral("maj 5"));
     EXPECT_EQ(okno->windowTitle(), QStringLiteral("Vidora -  liczba linii : 2"));
     okno->Form_Activate();
@@ -165,6 +236,11 @@ TEST_F(Pliki, DaneLoadsAndShowsTheChosenReadouts) {
     okno->cmdOdczytaj->click();
     EXPECT_FALSE(X.daneWczytane);
     EXPECT_EQ(okno->Lista->item(0, 0), nullptr);
+    // No count and no marks are left over, also after a resize.
+    EXPECT_EQ(X.liczbaLinii, 0);
+    EXPECT_TRUE(X.zaznaczenia.isEmpty());
+    okno->resize(okno->width() + 40, okno->height() + 20);
+    EXPECT_EQ(okno->windowTitle(), QStringLiteral("Vidora -  liczba linii : 0"));
     okno->Form_Activate();
     EXPECT_FALSE(okno->Lista->isEnabled());
 }

@@ -10,25 +10,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLocalServer>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QUrl>
 #include <csignal>
-
-namespace {
-
-class Przegladarka : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> otwarte;
-public Q_SLOTS:
-    void otworz(const QUrl& url) { otwarte << url; }
-};
-
-} // namespace
 
 using Start = VidoraTest;
 
@@ -73,8 +63,8 @@ TEST_F(Start, WithoutDataEverythingButTheReadoutButtonsWaits) {
     }
     for (const char* nazwa : {"cmdOdczytaj", "cmdKolvar", "cmdAbout", "cmdZamknij", "cboDrukarka"})
         EXPECT_TRUE(okno->findChild<QWidget*>(QString::fromLatin1(nazwa))->isEnabled()) << nazwa;
-    EXPECT_EQ(okno->VScroll->maximum(), 0);
-    EXPECT_EQ(okno->HScroll->maximum(), 0);
+    EXPECT_EQ(okno->Lista->VScroll->maximum(), 0);
+    EXPECT_EQ(okno->Lista->HScroll->maximum(), 0);
     EXPECT_EQ(okno->cmdAbout->text(), QString(QChar(0xA9)));
     EXPECT_EQ(okno->cmdAbout->font().pointSize(), 12);
     EXPECT_FALSE(okno->txtFiltr->Heading().isEmpty());
@@ -83,7 +73,7 @@ TEST_F(Start, WithoutDataEverythingButTheReadoutButtonsWaits) {
     X.daneWczytane = true;
     okno->Form_Activate();
     EXPECT_TRUE(okno->Lista->isEnabled() && okno->txtFiltr->isEnabled() &&
-                okno->cmdDrukuj->isEnabled() && okno->VScroll->isEnabled());
+                okno->cmdDrukuj->isEnabled() && okno->Lista->VScroll->isEnabled());
 }
 
 TEST_F(Start, CommandLineFileIsShownAtOnce) {
@@ -167,6 +157,26 @@ TEST_F(Start, AboutShowsBothVersions) {
     EXPECT_EQ(tytul, QStringLiteral("Informacje o programie Vidora"));
     EXPECT_EQ(program, QStringLiteral("Program wersja 1.00"));
     EXPECT_EQ(biblioteka, QStringLiteral("Biblioteka raportu wersja 2.5"));
+
+    // Real facts only: the toolkit's version and the help page, no made-up contacts.
+    Przegladarka przegladarka;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &przegladarka, "otworz");
+    const QString strona = zrobStronePomocy();
+    QStringList teksty;
+    kvtest::answerNextModal(QStringLiteral("cmdOK"), [&](QWidget* w) {
+        for (QLabel* l : w->findChildren<QLabel*>())
+            if (!l->isHidden())
+                teksty << l->text();
+        QLabel* www = w->findChild<QLabel*>(QStringLiteral("labWWW"));
+        QTest::mouseClick(www, Qt::LeftButton);
+    });
+    okno->cmdAbout->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const QString wszystko = teksty.join(u'\n');
+    EXPECT_TRUE(wszystko.contains(QString::fromLatin1(qVersion()))) << wszystko.toStdString();
+    EXPECT_FALSE(wszystko.contains(QStringLiteral("example"))) << wszystko.toStdString();
+    EXPECT_FALSE(wszystko.contains(QStringLiteral("Przykładowa"))) << wszystko.toStdString();
+    EXPECT_EQ(przegladarka.otwarte, QList<QUrl>({QUrl::fromLocalFile(strona)}));
 }
 
 TEST_F(Start, F1OpensTheHelpPage) {
@@ -179,26 +189,23 @@ TEST_F(Start, F1OpensTheHelpPage) {
     QTest::keyRelease(okno->cmdDrukuj, Qt::Key_F1);
     EXPECT_TRUE(przegladarka.otwarte.isEmpty());
 
-    QDir().mkpath(katalog.filePath(QStringLiteral("HTML")));
-    QFile strona(katalog.filePath(QStringLiteral("HTML/VIDORA.HTM")));
-    ASSERT_TRUE(strona.open(QIODevice::WriteOnly));
-    strona.close();
-    const QUrl oczekiwany = QUrl::fromLocalFile(strona.fileName());
+    const QString strona = zrobStronePomocy();
+    const QUrl oczekiwany = QUrl::fromLocalFile(strona);
 
     okno->cmdDrukuj->setFocus();
     QTest::keyRelease(okno->cmdDrukuj, Qt::Key_F1);
     EXPECT_EQ(przegladarka.otwarte, QList<QUrl>({oczekiwany}));
     // Pressed, not released, on the filter button and the vertical bar.
     QTest::keyPress(okno->cmdFiltr, Qt::Key_F1);
-    QTest::keyPress(okno->VScroll, Qt::Key_F1);
+    QTest::keyPress(okno->Lista->VScroll, Qt::Key_F1);
     EXPECT_EQ(przegladarka.otwarte.size(), 3);
     // The filter line and the horizontal bar do not answer.
     X.daneWczytane = true;
     okno->Form_Activate();
     okno->txtFiltr->setFocus();
     QTest::keyRelease(okno->txtFiltr, Qt::Key_F1);
-    okno->HScroll->setFocus();
-    QTest::keyRelease(okno->HScroll, Qt::Key_F1);
+    okno->Lista->HScroll->setFocus();
+    QTest::keyRelease(okno->Lista->HScroll, Qt::Key_F1);
     EXPECT_EQ(przegladarka.otwarte.size(), 3);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
@@ -220,6 +227,25 @@ TEST_F(Start, ShippedEngineShowsAReadoutUnderItsHeadings) {
     EXPECT_EQ(okno->windowTitle(), QStringLiteral("Vidora -  liczba linii : 0"));
 }
 
+// At its first show the window is centred on its screen and wide enough for a
+// whole report line of the shipped engine, as far as the screen allows; it
+// cannot be made so small that a button is hidden.
+TEST_F(Start, FirstShowCentredAndWideEnoughForTheReport) {
+    X.bibliotekaRaportu = QStringLiteral(KV_BIN_DIR "/libvorlib.so");
+    auto okno = uruchom();
+    ASSERT_TRUE(okno);
+    const QRect ekran = okno->screen()->availableGeometry();
+    EXPECT_LE(std::abs(okno->frameGeometry().center().x() - ekran.center().x()), 1);
+    EXPECT_LE(std::abs(okno->frameGeometry().center().y() - ekran.center().y()), 1);
+    const int znaki = static_cast<int>(okno->txtFiltr->Heading().trimmed().size());
+    ASSERT_GT(znaki, 60);
+    EXPECT_GE(okno->txtFiltr->VisibleChars(),
+              std::min(znaki, (ekran.width() - 40) / okno->txtFiltr->CharWidth()));
+    EXPECT_LE(okno->frameGeometry().width(), ekran.width());
+    EXPECT_GE(okno->minimumWidth(),
+              okno->cmdAbout->x() + okno->cmdAbout->width() + okno->cmdZamknij->width());
+}
+
 class Kolvar : public VidoraTest {
 protected:
     void SetUp() override {
@@ -227,8 +253,12 @@ protected:
         qputenv("KV_TEST_KOLVEX_SERVER", X.serwerKolvara.toUtf8());
     }
     void TearDown() override {
-        for (qint64 pid : uruchomione)
+        for (qint64 pid : uruchomione) {
             ::kill(static_cast<pid_t>(pid), SIGTERM);
+            kvtest::waitFor([pid] { return !Platforma::dziala(pid); });
+        }
+        // A stand-in ended by a signal leaves its socket behind.
+        QLocalServer::removeServer(X.serwerKolvara);
         VidoraTest::TearDown();
     }
     void postawKolvar() {
@@ -281,6 +311,20 @@ TEST_F(Kolvar, StartedOnceBroughtToFrontThenStartedAnew) {
     EXPECT_TRUE(kvtest::waitFor([&] { return wpisy(QStringLiteral("start")).size() == 2; }));
 }
 
+// The stored id now names another live process (ids are reused): the device
+// manager is gone and is started anew.
+TEST_F(Kolvar, ReusedProcessIdStartsTheDeviceManager) {
+    postawKolvar();
+    auto okno = uruchom();
+    ASSERT_TRUE(okno);
+    X.zadanieKolvara = QCoreApplication::applicationPid();
+    okno->cmdKolvar->click();
+    ASSERT_NE(X.zadanieKolvara, 0);
+    EXPECT_NE(X.zadanieKolvara, QCoreApplication::applicationPid());
+    uruchomione << X.zadanieKolvara;
+    EXPECT_TRUE(kvtest::waitFor([&] { return wpisy(QStringLiteral("start")).size() == 1; }));
+}
+
 TEST_F(Kolvar, MissingProgramIsReported) {
     auto okno = uruchom();
     ASSERT_TRUE(okno);
@@ -291,5 +335,3 @@ TEST_F(Kolvar, MissingProgramIsReported) {
     EXPECT_EQ(X.zadanieKolvara, 0);
     EXPECT_TRUE(okno->isVisible());
 }
-
-#include "test_frmRoot.moc"

@@ -1,50 +1,32 @@
-// The filter line of the main window.
-#include "Obsluga_statusu.h"
-#include "OrvEditBox.h"
+#include "Filtr.h"
+
 #include "Raport.h"
 #include "XZmienne.h"
-#include "frmRoot.h"
 #include "kvtext.h"
 
 #include <QElapsedTimer>
-#include <QScrollBar>
-#include <QTableWidget>
+#include <QTextCodec>
+#include <algorithm>
 
-// One engine call; the time it took goes to the speed read-out.
-uint8_t frmRoot::filtruj() {
+uint8_t filtruj(const QString& tekst) {
     QElapsedTimer zegar;
     zegar.start();
     int32_t liczba = 0;
-    X.wynikOperacji = Raport::Filter(X.uchwytRaportu, txtFiltr->Text(), &liczba);
+    X.wynikOperacji = Raport::Filter(X.uchwytRaportu, tekst, &liczba);
     X.czasFiltru = static_cast<int32_t>(zegar.elapsed());
     X.liczbaLinii = std::max(0, liczba);
     return X.wynikOperacji;
 }
 
-// The engine's column headings, shown greyed while the filter line is empty.
-void frmRoot::pokazNaglowek() {
+QString naglowekRaportu() {
     QByteArray naglowek;
     if (X.uchwytRaportu != 0 &&
         Raport::GetReportLine(X.uchwytRaportu, naglowek, VRL_HEADING_LINE) == 0)
-        txtFiltr->setHeading(kv::fromAnsi(naglowek));
-    else
-        txtFiltr->setHeading(QString());
+        return kv::fromAnsi(naglowek);
+    return {};
 }
 
-void frmRoot::Filter_modify() {
-    if (!X.daneWczytane)
-        return;
-    filtruj();
-    pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
-    brakPasujacych = X.liczbaLinii == 0;
-    if (brakPasujacych)
-        X.liczbaLinii = 1;
-    Lista->setEnabled(!brakPasujacych);
-    X.zaznaczenia = QVector<bool>(X.liczbaLinii, false);
-    odswiezZZakresami();
-}
-
-void frmRoot::txtFiltr_OffsetModify() {
-    if (!zajety)
-        HScroll->setValue(txtFiltr->Offset());
+bool znakFiltru(QChar c) {
+    static QTextCodec* const kodowanie = QTextCodec::codecForName("windows-1250");
+    return kodowanie && kodowanie->canEncode(c);
 }

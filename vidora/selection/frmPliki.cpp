@@ -14,6 +14,9 @@
 
 namespace {
 
+// The engine's status of a call it refused without inserting a block.
+constexpr uint8_t statusBezWstawienia = 4;
+
 QTreeWidget* lista(QWidget* rodzic, const char* nazwa, const QString& naglowek, QRect miejsce) {
     auto* l = new QTreeWidget(rodzic);
     l->setObjectName(QString::fromLatin1(nazwa));
@@ -118,11 +121,12 @@ void frmPliki::cmdPrzenies_Click(int indeks) {
             const int pozycjaBloku = static_cast<int>(miejsce - X.odczytyWybrane.begin());
             X.wynikOperacji =
                 Raport::InsertDataBlock(X.uchwytRaportu, zrodlo->sciezka, pozycjaBloku);
-            // Only a readout the engine holds counts as chosen, so positions stay in step.
-            if (X.wynikOperacji == 0)
+            // A readout the engine could not read still takes its position there, as an
+            // empty block, so it is kept here too and the positions stay in step. Only a
+            // refused call (4: bad handle or position) inserts nothing.
+            if (X.wynikOperacji != statusBezWstawienia)
                 X.odczytyWybrane.insert(pozycjaBloku, *zrodlo);
-            else
-                pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
+            pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
         }
         odswiezListy();
     } else if (indeks == 1 && lstOdczyty_wybrane->topLevelItemCount() > 0) {

@@ -1,5 +1,6 @@
 #include "Archiwum.h"
 
+#include "Obsluga_statusu.h"
 #include "Raport.h"
 #include "kvpaths.h"
 
@@ -7,10 +8,14 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QTime>
 #include <algorithm>
 
 namespace {
+
+// File-status code of a folder that cannot be read.
+constexpr uint8_t brakDostepu = 75;
 
 bool same_cyfry(const QString& tekst) {
     return !tekst.isEmpty() &&
@@ -23,11 +28,21 @@ bool nazwaDnia(const QString& nazwa) {
            QDate(nazwa.left(4).toInt(), nazwa.mid(4, 2).toInt(), nazwa.mid(6, 2).toInt()).isValid();
 }
 
-// A readout file's name starts with hhnnss of a real time.
+// A readout file is named hhnnss.dat (any letter case) after a real time; a copy
+// such as "064439 kopia.dat" is no readout, so no two files share a label.
 bool nazwaOdczytu(const QString& nazwa) {
     const QString czas = nazwa.left(6);
-    return same_cyfry(czas) &&
+    return nazwa.size() == 10 && nazwa.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive) &&
+           same_cyfry(czas) &&
            QTime(czas.left(2).toInt(), czas.mid(2, 2).toInt(), czas.mid(4, 2).toInt()).isValid();
+}
+
+// A folder that is there but cannot be listed: no access, or a link that leads nowhere.
+bool nieczytelny(const QString& sciezka) {
+    const QFileInfo info(sciezka);
+    if (info.isSymLink() && !info.exists())
+        return true;
+    return info.isDir() && !(info.isReadable() && info.isExecutable());
 }
 
 } // namespace
@@ -51,24 +66,39 @@ uint8_t przegladajArchiwum(QVector<Odczyt>& lista) {
     const QString archiwum = kv::resolveName(X.katalogProgramu, QStringLiteral("KOLVEX.ARC"));
     if (!QFileInfo::exists(archiwum))
         return 2;
+    // Folders that cannot be read are skipped and told once, after the scan.
+    QStringList pominiete;
+    if (nieczytelny(archiwum))
+        pominiete << archiwum;
     const QDir katalog(archiwum);
-    const QStringList dni =
-        katalog.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
+    const QStringList dni = katalog.entryList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
     QVector<Odczyt> znalezione;
+    QSet<QString> opisy;
     for (const QString& dzien : dni) {
         if (!nazwaDnia(dzien))
             continue;
         const QString sciezkaDnia = kv::joinPath(archiwum, dzien);
+        if (nieczytelny(sciezkaDnia)) {
+            pominiete << sciezkaDnia;
+            continue;
+        }
         // A candidate that is a file lists nothing; name filters ignore letter case.
+        // In name order, so that of two names differing in letter case the same one
+        // is taken every time.
         const QStringList pliki =
             QDir(sciezkaDnia)
-                .entryList({QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden, QDir::Unsorted);
+                .entryList({QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden, QDir::Name);
         const QString data = dataZNazwyKatalogu(dzien);
         for (const QString& plik : pliki) {
             if (!nazwaOdczytu(plik))
                 continue;
             Odczyt o;
             o.opis = data + u' ' + czasZNazwyPliku(plik);
+            // Labels name readouts: one file per label.
+            if (opisy.contains(o.opis))
+                continue;
+            opisy.insert(o.opis);
             o.sciezka = kv::joinPath(sciezkaDnia, plik);
             o.klucz = kluczZOpisu(o.opis);
             znalezione.append(o);
@@ -77,6 +107,13 @@ uint8_t przegladajArchiwum(QVector<Odczyt>& lista) {
     if (!znalezione.isEmpty())
         lista = std::move(znalezione);
     sortujOdczyty(lista);
+    if (!pominiete.isEmpty())
+        pokazStatusPliku(
+            brakDostepu, pominiete.first(),
+            pominiete.size() == 1
+                ? QStringLiteral("Odczyty z tego folderu pominięto.")
+                : QStringLiteral("Pominięto folderów archiwum: %1.").arg(pominiete.size()),
+            true);
     return 0;
 }
 

@@ -55,14 +55,15 @@ bool dziala(qint64 pid) {
 #endif
 }
 
-void przywolaj(const QString& serwer) {
+bool przywolaj(const QString& serwer) {
     QLocalSocket gniazdo;
     gniazdo.connectToServer(serwer);
     if (!gniazdo.waitForConnected(500))
-        return;
+        return false;
     gniazdo.write(kv::kolvexShowRequest);
-    gniazdo.waitForBytesWritten(500);
+    const bool wyslane = gniazdo.waitForBytesWritten(500);
     gniazdo.disconnectFromServer();
+    return wyslane;
 }
 
 QString domyslnySerwerKolvara(const QString& katalogRoboczy) {

@@ -9,8 +9,9 @@ namespace Platforma {
 qint64 uruchom(const QString& program, const QString& folder);
 // The process is still running (not ended, not a leftover entry of an ended one).
 bool dziala(qint64 pid);
-// Asks the device manager listening under serwer to come to the front. Best effort.
-void przywolaj(const QString& serwer);
+// Asks the device manager listening under serwer to come to the front; false when
+// none took the request (it has ended).
+bool przywolaj(const QString& serwer);
 // The name under which a device manager running as this user in that working
 // folder takes that request.
 QString domyslnySerwerKolvara(const QString& katalogRoboczy);

@@ -4,7 +4,6 @@
 #include "Raport.h"
 #include "XZmienne.h"
 
-#include <QDesktopServices>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,7 +11,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,12 +20,8 @@ constexpr int wersjaGlowna = 1;
 constexpr int wersjaPoboczna = 0;
 constexpr int rewizja = 0;
 
-// The maker.
-const char* const producent = "ORVETA Systemy Telekomunikacyjne";
-const char* const adres = "ul. Przykładowa 1, 00-001 Warszawa";
-const char* const telefony = "tel. (22) 000 00 00, faks (22) 000 00 01";
-const char* const email = "kolvar@example.com";
-const char* const www = "http://www.example.com/kolvar";
+// The maker, as the device manager names it.
+const char* const producent = "Kolvex Systemy Telekomunikacyjne";
 
 QLabel* odnosnik(QWidget* rodzic, const char* nazwa, const QString& tekst) {
     auto* l = new QLabel(tekst, rodzic);
@@ -91,11 +85,16 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     gruba.setBold(true);
     nazwa->setFont(gruba);
     uklad->addWidget(nazwa);
-    uklad->addWidget(new QLabel(QString::fromUtf8(adres), this));
-    uklad->addWidget(new QLabel(QString::fromUtf8(telefony), this));
-    labEmail = odnosnik(this, "labEmail", QString::fromLatin1(email));
-    uklad->addWidget(labEmail);
-    labWWW = odnosnik(this, "labWWW", QString::fromLatin1(www));
+    // Facts the program knows for sure: the toolkit it runs on and where help is.
+    auto* qt = new QLabel(QStringLiteral("Biblioteka Qt wersja %1 (licencja GNU LGPL 3)")
+                              .arg(QString::fromLatin1(qVersion())),
+                          this);
+    qt->setObjectName(QStringLiteral("lblQt"));
+    uklad->addWidget(qt);
+    // No maker's mailbox is known: the mail link stays hidden.
+    labEmail = odnosnik(this, "labEmail", QString());
+    labEmail->hide();
+    labWWW = odnosnik(this, "labWWW", QStringLiteral("Pomoc: HTML/VIDORA.HTM"));
     uklad->addWidget(labWWW);
     auto* prawa = new QLabel(
         QStringLiteral("Ostrzeżenie: Ten program jest chroniony prawem autorskim. Nieuprawnione "
@@ -128,11 +127,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
 }
 
 bool frmAbout::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
-    if (zdarzenie->type() == QEvent::MouseButtonRelease) {
-        if (obiekt == labEmail)
-            QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + QString::fromLatin1(email)));
-        else if (obiekt == labWWW)
-            QDesktopServices::openUrl(QUrl(QString::fromLatin1(www)));
-    }
+    if (zdarzenie->type() == QEvent::MouseButtonRelease && obiekt == labWWW)
+        otworzPomoc(this);
     return QDialog::eventFilter(obiekt, zdarzenie);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// About window: the program's and the report engine's versions and the maker.
+// About window: the program's, the report engine's and the toolkit's versions, the
+// maker and the help page.
 
 #include <QDialog>
 

@@ -1,6 +1,8 @@
 #include "frmRoot.h"
 
 #include "Archiwum.h"
+#include "Filtr.h"
+#include "Lista.h"
 #include "Obsluga_statusu.h"
 #include "OrvEditBox.h"
 #include "Platforma.h"
@@ -10,17 +12,19 @@
 #include "Wydruk.h"
 #include "XZmienne.h"
 #include "frmAbout.h"
+#include "frmFiltr.h"
 #include "frmObrazek.h"
+#include "frmPliki.h"
 #include "kvpaths.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
-#include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
-#include <QTableWidget>
 #include <QThread>
 #include <QTimer>
 
@@ -29,6 +33,28 @@ namespace {
 // Design size of the window's client area, in pixels.
 constexpr int szerokoscProjektu = 607;
 constexpr int wysokoscProjektu = 372;
+// What a window frame adds to the client area: the layout is reckoned in outer
+// sizes, and these allowances make it fill the client area with a small margin.
+constexpr int ramkaPoziomo = 4;
+constexpr int ramkaPionowo = 30;
+// Rows of the list that the smallest window still shows.
+constexpr int najmniejWierszy = 3;
+
+void ustawLewo(QWidget* w, int x) {
+    w->move(x, w->y());
+}
+void ustawGore(QWidget* w, int y) {
+    w->move(w->x(), y);
+}
+// A negative size cannot be set: that step is left out.
+void ustawSzerokosc(QWidget* w, int s) {
+    if (s >= 0)
+        w->resize(s, w->height());
+}
+void ustawWysokosc(QWidget* w, int s) {
+    if (s >= 0)
+        w->resize(w->width(), s);
+}
 
 QPushButton* przycisk(QWidget* rodzic, const char* nazwa, const QString& napis,
                       const QString& podpowiedz, QRect miejsce) {
@@ -69,35 +95,11 @@ void frmRoot::zbudujKontrolki() {
     czcionkaF.setBold(true);
     cmdFiltr->setFont(czcionkaF);
 
-    Lista = new QTableWidget(this);
-    Lista->setObjectName(QStringLiteral("Lista"));
-    Lista->setColumnCount(1);
-    Lista->horizontalHeader()->hide();
-    Lista->verticalHeader()->hide();
-    Lista->setFont(txtFiltr->font());
-    Lista->verticalHeader()->setMinimumSectionSize(1);
-    Lista->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    Lista->verticalHeader()->setDefaultSectionSize(QFontMetrics(txtFiltr->font()).height() + 2);
-    Lista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Lista->setSelectionMode(QAbstractItemView::NoSelection);
-    Lista->setShowGrid(false);
-    Lista->setWordWrap(false);
-    Lista->setTextElideMode(Qt::ElideNone);
-    Lista->setAutoScroll(false);
+    Lista = new ::Lista(this, txtFiltr);
     Lista->setGeometry(1, wysokoscFiltru + 5, 590, 260);
-
-    VScroll = new QScrollBar(Qt::Vertical, this);
-    VScroll->setObjectName(QStringLiteral("VScroll"));
-    VScroll->setFocusPolicy(Qt::StrongFocus);
-    VScroll->setGeometry(592, 2 + wysokoscFiltru, szerokoscPaska, 273);
-    HScroll = new QScrollBar(Qt::Horizontal, this);
-    HScroll->setObjectName(QStringLiteral("HScroll"));
-    HScroll->setFocusPolicy(Qt::StrongFocus);
-    HScroll->setGeometry(1, 285, 590, szerokoscPaska);
-    VScroll->setRange(0, 0);
-    HScroll->setRange(0, 0);
+    Lista->VScroll->setGeometry(592, 2 + wysokoscFiltru, szerokoscPaska, 273);
+    Lista->HScroll->setGeometry(1, 285, 590, szerokoscPaska);
+    txtFiltr->setAcceptedChar(znakFiltru);
 
     Frame = new QFrame(this);
     Frame->setObjectName(QStringLiteral("Frame"));
@@ -134,21 +136,53 @@ void frmRoot::zbudujKontrolki() {
     connect(cmdKolvar, &QPushButton::clicked, this, &frmRoot::cmdKolvar_Click);
     connect(cmdAbout, &QPushButton::clicked, this, &frmRoot::cmdAbout_Click);
     connect(cmdZamknij, &QPushButton::clicked, this, &QWidget::close);
-    connect(VScroll, &QScrollBar::valueChanged, this, &frmRoot::VScroll_Change);
-    connect(HScroll, &QScrollBar::valueChanged, this, &frmRoot::HScroll_Change);
+    connect(cmdFiltr, &QPushButton::clicked, this, &frmRoot::cmdFiltr_Click);
+    connect(cmdFiltr2, &QPushButton::clicked, this, &frmRoot::cmdFiltr_Click);
     connect(txtFiltr, &OrvEditBox::Modify, this, &frmRoot::Filter_modify);
     connect(txtFiltr, &OrvEditBox::OffsetModify, this, &frmRoot::txtFiltr_OffsetModify);
-    VScroll->installEventFilter(this);
-    HScroll->installEventFilter(this);
+    connect(Lista, &::Lista::pomoc, this, [this] { otworzPomoc(this); });
 
     pomoc->naZwolnienie(this);
     for (QWidget* w : {static_cast<QWidget*>(cboDrukarka), static_cast<QWidget*>(cmdAbout),
                        static_cast<QWidget*>(cmdDrukuj), static_cast<QWidget*>(cmdFiltr2),
                        static_cast<QWidget*>(cmdOdczytaj), static_cast<QWidget*>(cmdKolvar),
-                       static_cast<QWidget*>(cmdZamknij), static_cast<QWidget*>(Lista)})
+                       static_cast<QWidget*>(cmdZamknij)})
         pomoc->naZwolnienie(w);
     pomoc->naNacisniecie(cmdFiltr);
-    pomoc->naNacisniecie(VScroll);
+    pomoc->naNacisniecie(Lista->VScroll);
+    // The list answers F1 itself, after its typed-key check.
+    Lista->removeEventFilter(pomoc);
+
+    // The list's paging keys work from the other controls too; the printer
+    // choice keeps its own keys, the filter line its Home and End.
+    for (QWidget* w : {static_cast<QWidget*>(txtFiltr), static_cast<QWidget*>(cmdFiltr),
+                       static_cast<QWidget*>(cmdDrukuj), static_cast<QWidget*>(cmdOdczytaj),
+                       static_cast<QWidget*>(cmdFiltr2), static_cast<QWidget*>(cmdKolvar),
+                       static_cast<QWidget*>(cmdAbout), static_cast<QWidget*>(cmdZamknij)})
+        w->installEventFilter(this);
+    ustawRozmiarMinimalny();
+}
+
+// Every button of the bottom row stays whole and apart, and the list shows a few rows.
+void frmRoot::ustawRozmiarMinimalny() {
+    int prawa = 0;
+    for (QWidget* w : {static_cast<QWidget*>(cboDrukarka), static_cast<QWidget*>(cmdDrukuj),
+                       static_cast<QWidget*>(cmdOdczytaj), static_cast<QWidget*>(cmdFiltr2),
+                       static_cast<QWidget*>(cmdKolvar), static_cast<QWidget*>(cmdAbout)})
+        prawa = std::max(prawa, w->x() + w->width());
+    // cmdZamknij stands 5 px inside the frame's right edge, 4 px clear of its neighbour.
+    const int szerokoscRamki = prawa + 4 + cmdZamknij->width() + 5;
+    const int wiersz = QFontMetrics(txtFiltr->font()).height() + 2;
+    setMinimumSize(szerokoscRamki + 8 - ramkaPoziomo,
+                   111 - ramkaPionowo + 2 * Lista->frameWidth() + najmniejWierszy * wiersz);
+}
+
+void frmRoot::ustawCzcionke(const QFont& czcionka) {
+    txtFiltr->setFont(czcionka);
+    Lista->ustawCzcionke(czcionka);
+    ustawRozmiarMinimalny();
+    ulozOkno();
+    Lista->odswiezZZakresami();
 }
 
 bool frmRoot::Form_Load(const QString& argument) {
@@ -195,12 +229,12 @@ bool frmRoot::Form_Load(const QString& argument) {
         QThread::msleep(static_cast<unsigned long>(X.czasPowitania));
     obrazek.hide();
 
-    wierszKotwicy = -1;
-    odznaczanie = false;
-    zajety = false;
+    Lista->wierszKotwicy = -1;
+    Lista->odznaczanie = false;
+    Lista->zajety = false;
     X.trybSzybkosci = false;
     X.trybLiniiKomend = false;
-    pokazNaglowek();
+    txtFiltr->setHeading(naglowekRaportu());
 
     if (!argument.isEmpty()) {
         cmdOdczytaj->hide();
@@ -225,7 +259,7 @@ bool frmRoot::Form_Load(const QString& argument) {
 
 // The controls that work only with readouts loaded.
 QList<QWidget*> frmRoot::kontrolkiDanych() const {
-    return {cmdDrukuj, Lista, txtFiltr, cmdFiltr, cmdFiltr2, HScroll, VScroll};
+    return {cmdDrukuj, Lista, txtFiltr, cmdFiltr, cmdFiltr2, Lista->HScroll, Lista->VScroll};
 }
 
 void frmRoot::Form_Activate() {
@@ -234,8 +268,8 @@ void frmRoot::Form_Activate() {
     for (QWidget* w : kontrolkiDanych())
         w->setEnabled(dane);
     if (!dane) {
-        HScroll->setMaximum(0);
-        VScroll->setMaximum(0);
+        Lista->HScroll->setMaximum(0);
+        Lista->VScroll->setMaximum(0);
     }
 }
 
@@ -243,7 +277,33 @@ void frmRoot::Form_Activate() {
 // where no window manager activates the window.
 void frmRoot::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    if (!pokazane) {
+        pokazane = true;
+        pierwszePokazanie();
+    }
     Form_Activate();
+}
+
+// Wide enough for a whole report line (as far as the screen allows), centred.
+void frmRoot::pierwszePokazanie() {
+    QScreen* ekran = screen();
+    if (!ekran)
+        return;
+    const QRect obszar = ekran->availableGeometry();
+    const QString naglowek = naglowekRaportu();
+    qsizetype znaki = naglowek.size();
+    while (znaki > 0 && naglowek.at(znaki - 1) == u' ')
+        --znaki;
+    // The last heading stands over values that may be a little longer than it. The
+    // list is 21 px narrower than the window; its text starts inside its frame.
+    constexpr int zapasZnakow = 4;
+    const int potrzebna =
+        int(znaki + zapasZnakow) * txtFiltr->CharWidth() + 2 * Lista->lewaKrawedzTekstu() + 21;
+    const QSize ramka = frameGeometry().size() - size();
+    const int szerokosc = std::max(width(), std::min(potrzebna, obszar.width() - ramka.width()));
+    const int wysokosc = std::min(height(), obszar.height() - ramka.height());
+    resize(std::max(szerokosc, minimumWidth()), std::max(wysokosc, minimumHeight()));
+    move(obszar.center() - QPoint(width() + ramka.width(), height() + ramka.height()) / 2);
 }
 
 void frmRoot::changeEvent(QEvent* e) {
@@ -267,7 +327,10 @@ void frmRoot::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    // The named filters come with their window.
+    // Saved once; a failure is told, and the program ends all the same.
+    if (filtry && filtry->isVisible())
+        pokazStatusPliku(filtry->zapiszFiltry(), QString(), QString(), true);
+    // Then the engine, then the configuration file with the print settings.
     zamknijSilnik();
     zapiszUstawienia(cboDrukarka);
     zakonczProgram();
@@ -303,11 +366,11 @@ void frmRoot::cmdKolvar_Click() {
     const QString serwer = X.serwerKolvara.isEmpty()
                                ? Platforma::domyslnySerwerKolvara(katalogBazowy())
                                : X.serwerKolvara;
+    // A live process id proves nothing (ids are reused): only a device manager
+    // that takes the request is there; otherwise it is gone and is started.
     if (X.zadanieKolvara != 0) {
-        if (Platforma::dziala(X.zadanieKolvara)) {
-            Platforma::przywolaj(serwer);
+        if (Platforma::przywolaj(serwer))
             return;
-        }
         X.zadanieKolvara = 0;
     }
     // A new process comes up in front by itself.
@@ -323,4 +386,140 @@ void frmRoot::cmdAbout_Click() {
         okno.exec();
     }
     Form_Activate();
+}
+
+void frmRoot::ulozOkno() {
+    const int W = width() + ramkaPoziomo;
+    const int H = height() + ramkaPionowo;
+    QScrollBar* VScroll = Lista->VScroll;
+    QScrollBar* HScroll = Lista->HScroll;
+    ustawLewo(txtFiltr, 3);
+    ustawSzerokosc(txtFiltr, W - 27);
+    ustawGore(cmdFiltr, txtFiltr->y());
+    ustawLewo(cmdFiltr, txtFiltr->x() + txtFiltr->width() + 2);
+    ustawLewo(Lista, 1);
+    ustawGore(Lista, txtFiltr->height() + 5);
+    ustawSzerokosc(Lista, txtFiltr->width() + 2);
+    ustawWysokosc(Lista, H - 111);
+    ustawGore(VScroll, txtFiltr->y() - 2 + cmdFiltr->height() + 2);
+    ustawLewo(VScroll, Lista->x() + Lista->width() + 1);
+    ustawWysokosc(VScroll, Lista->height() + 13);
+    ustawGore(HScroll, Lista->y() + Lista->height());
+    ustawSzerokosc(HScroll, W - 24);
+    ustawGore(Frame, HScroll->y() + HScroll->height());
+    ustawSzerokosc(Frame, W - 8);
+    if (X.trybLiniiKomend) {
+        ustawGore(cmdFiltr2, cmdDrukuj->y());
+        ustawGore(cmdAbout, cmdDrukuj->y());
+        ustawLewo(cmdFiltr2, cmdDrukuj->x() + cmdDrukuj->width() + 4);
+        ustawLewo(cmdAbout, cmdDrukuj->x() + cmdDrukuj->width() + cmdFiltr2->width() + 8);
+    }
+    // Frame holds its controls in its own coordinates.
+    ustawLewo(cmdZamknij, Frame->width() - cmdZamknij->width() - 5);
+    ustawPolozenieKolumn();
+}
+
+// Column n of the filter line stands exactly over column n of the list: both
+// draw at one pitch, from the same x.
+void frmRoot::ustawPolozenieKolumn() {
+    txtFiltr->setTextMargin(Lista->x() + Lista->lewaKrawedzTekstu() - txtFiltr->x());
+}
+
+void frmRoot::cmdOdczytaj_Click() {
+    if (!X.trybLiniiKomend) {
+        X.wynikOperacji = przegladajArchiwum(X.listaOdczytow);
+        if (pokazStatusPliku(X.wynikOperacji, QString(), QString(), false)) {
+            komunikat(QStringLiteral("Błąd odczytu plików Kolvara."), QMessageBox::Critical);
+            zakonczProgram();
+            return;
+        }
+        {
+            frmPliki okno(this);
+            okno.exec();
+        }
+        if (!X.daneWczytane) {
+            // No readout loaded: no line count and no marks are left over.
+            Lista->bezDanych();
+            if (isVisible())
+                Form_Activate();
+            return;
+        }
+    }
+    filtruj(txtFiltr->Text());
+    pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
+    X.liniePomiaru = X.liczbaLinii;
+    if (X.trybSzybkosci)
+        setWindowTitle(X.nazwaProgramu + QStringLiteral(" - ") +
+                       QStringLiteral(" liczba linii : ") + QString::number(X.liczbaLinii) +
+                       QStringLiteral(" Speed ") + QString::number(X.czasFiltru));
+    txtFiltr->setEnabled(true);
+    txtFiltr->setHeading(naglowekRaportu());
+    Lista->poFiltrze();
+    QCoreApplication::processEvents();
+    if (isVisible())
+        Form_Activate();
+}
+
+void frmRoot::Filter_modify() {
+    if (!X.daneWczytane)
+        return;
+    filtruj(txtFiltr->Text());
+    pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
+    Lista->poFiltrze();
+}
+
+void frmRoot::zastosujDefinicje(const QString& definicja) {
+    if (txtFiltr->Text() == definicja)
+        Filter_modify();
+    else
+        txtFiltr->setText(definicja);
+}
+
+frmFiltr* frmRoot::oknoFiltrow() {
+    if (!filtry) {
+        filtry = new frmFiltr(txtFiltr, this);
+        connect(filtry, &frmFiltr::zastosuj, this, &frmRoot::zastosujDefinicje);
+    }
+    return filtry;
+}
+
+void frmRoot::cmdFiltr_Click() {
+    frmFiltr* okno = oknoFiltrow();
+    const bool widoczne = okno->isVisible();
+    const uint8_t wynik = widoczne ? okno->zapiszFiltry() : okno->wczytajFiltry();
+    // After an error the window stays as it was, so the list is not lost.
+    if (pokazStatusPliku(wynik, QString(), QString(), true))
+        return;
+    if (widoczne)
+        okno->hide();
+    else
+        okno->show();
+}
+
+void frmRoot::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    ulozOkno();
+    Lista->odswiezZZakresami();
+    if (!X.daneWczytane)
+        Lista->pokazStrone(0, 0, 0);
+}
+
+void frmRoot::txtFiltr_OffsetModify() {
+    if (!Lista->zajety)
+        Lista->HScroll->setValue(txtFiltr->Offset());
+}
+
+// Paging keys of the list from the window's other controls. The filter line
+// keeps Home and End for its cursor; with Ctrl they go to the list.
+bool frmRoot::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
+    if (zdarzenie->type() == QEvent::KeyPress && Lista->isEnabled()) {
+        const auto* klawisz = static_cast<QKeyEvent*>(zdarzenie);
+        const int k = klawisz->key();
+        const bool strona = k == Qt::Key_PageUp || k == Qt::Key_PageDown;
+        const bool kraniec = k == Qt::Key_Home || k == Qt::Key_End;
+        const bool ctrl = klawisz->modifiers() & Qt::ControlModifier;
+        if (strona || (kraniec && (obiekt != txtFiltr || ctrl)))
+            return Lista->klawiszNawigacji(k);
+    }
+    return QWidget::eventFilter(obiekt, zdarzenie);
 }

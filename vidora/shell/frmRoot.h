@@ -1,17 +1,19 @@
 #pragma once
 // The main window: the report list, the filter line and the row of buttons.
+// It owns the list (listview/Lista.h) and the named filters window
+// (selection/frmFiltr.h) and connects them with the filter line.
 
 #include <QWidget>
 #include <cstdint>
 
+class Lista;
 class OrvEditBox;
 class QComboBox;
 class QFrame;
 class QPushButton;
-class QScrollBar;
-class QTableWidget;
 class QTimer;
 class KlawiszPomocy;
+class frmFiltr;
 
 class frmRoot : public QWidget {
     Q_OBJECT
@@ -29,16 +31,17 @@ public:
     void cmdOdczytaj_Click();
     // Applies the filter line's text.
     void Filter_modify();
+    // A stored definition goes into the filter line and is applied, also when the
+    // line already holds it (so the marks go as with every filter).
+    void zastosujDefinicje(const QString& definicja);
+    // "&F" and "&Filtry": shows or hides the named filters window.
+    void cmdFiltr_Click();
+    // The named filters window, made on first use.
+    frmFiltr* oknoFiltrow();
 
-    // Refills the grid with lines from pierwszaLinia on, shifted left by przesuniecie.
-    void pokazStrone(int32_t pierwszaLinia, int32_t przesuniecie, int32_t liczba);
     void ulozOkno();
-    // The paging rule of the list and its scroll bars: moves the first line; the
-    // caller refills.
-    void stronaWGore();
-    void stronaWDol();
-    // Grid rows R (the last one lies outside the visible area).
-    int liczbaWierszy() const;
+    // One fixed-pitch font for the filter line and the list.
+    void ustawCzcionke(const QFont& czcionka);
 
     void cmdKolvar_Click();
     void cmdAbout_Click();
@@ -48,19 +51,11 @@ public:
     // The program has ended (the close sequence or a fatal error ran).
     bool zakonczony() const { return koniec; }
 
-    // Main window fields of the list.
-    int32_t wierszKotwicy = -1;
-    bool odznaczanie = false;
-    bool zajety = false;
-    int32_t liniaKlikniecia = 0;
-    bool samoKlikniecie = false;
-
-    // Controls, named as the program's documents name them.
+    // Controls, named as the program's documents name them. The list holds the
+    // scroll bars VScroll and HScroll.
     OrvEditBox* txtFiltr;
     QPushButton* cmdFiltr;
-    QTableWidget* Lista;
-    QScrollBar* VScroll;
-    QScrollBar* HScroll;
+    ::Lista* Lista;
     QFrame* Frame;
     QComboBox* cboDrukarka;
     QPushButton* cmdDrukuj;
@@ -83,19 +78,14 @@ private:
     QList<QWidget*> kontrolkiDanych() const;
     void zakonczProgram();
     void zamknijSilnik();
-    void ustawZakresy();
-    void odswiezZZakresami();
-    bool klawiszVScroll(int klawisz);
-    bool klawiszHScroll(int klawisz);
-    void VScroll_Change();
-    void HScroll_Change();
     void txtFiltr_OffsetModify();
-    uint8_t filtruj();
-    void pokazNaglowek();
     void ustawPolozenieKolumn();
+    void ustawRozmiarMinimalny();
+    void pierwszePokazanie();
 
     KlawiszPomocy* pomoc;
+    frmFiltr* filtry = nullptr;
     bool koniec = false;
     bool silnikZamkniety = false;
-    bool brakPasujacych = false;
+    bool pokazane = false;
 };

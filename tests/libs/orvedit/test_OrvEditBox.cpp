@@ -1,6 +1,10 @@
 // Typing into a column template: overwrite and insert, 256 columns, offset and its notices.
 #include "OrvEditBox.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -34,19 +38,48 @@ TEST_F(Edycja, OverwriteByDefaultInsertSwitches) {
     EXPECT_TRUE(box.InsertMode());
     QTest::keyClicks(&box, QStringLiteral("-"));
     EXPECT_EQ(box.Text(), QStringLiteral("XY-cd"));
-    // Backspace removes in insert mode, blanks in overwrite mode so columns stay put.
+    // Backspace and Delete blank in place in either mode: "cd" keeps its columns.
     QTest::keyClick(&box, Qt::Key_Backspace);
-    EXPECT_EQ(box.Text(), QStringLiteral("XYcd"));
+    EXPECT_EQ(box.Text(), QStringLiteral("XY cd"));
     QTest::keyClick(&box, Qt::Key_Insert);
     QTest::keyClick(&box, Qt::Key_Backspace);
-    EXPECT_EQ(box.Text(), QStringLiteral("X cd"));
+    EXPECT_EQ(box.Text(), QStringLiteral("X  cd"));
+    QTest::keyClick(&box, Qt::Key_Home);
     QTest::keyClick(&box, Qt::Key_Delete);
-    EXPECT_EQ(box.Text(), QStringLiteral("Xcd"));
+    EXPECT_EQ(box.Text(), QStringLiteral("   cd"));
+    QTest::keyClick(&box, Qt::Key_Insert);
+    QTest::keyClick(&box, Qt::Key_Delete);
+    EXPECT_EQ(box.Text(), QStringLiteral("   cd"));
     // Moving the cursor changes nothing.
     const int przed = static_cast<int>(zmiany.count());
     QTest::keyClick(&box, Qt::Key_End);
     QTest::keyClick(&box, Qt::Key_Left);
     EXPECT_EQ(zmiany.count(), przed);
+}
+
+TEST_F(Edycja, EscEmptiesTheLine) {
+    QTest::keyClicks(&box, QStringLiteral("abc   !wewn"));
+    QSignalSpy zmiany(&box, &OrvEditBox::Modify);
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_EQ(box.Text(), QString());
+    EXPECT_EQ(box.CursorPosition(), 0);
+    EXPECT_EQ(zmiany.count(), 1);
+}
+
+TEST_F(Edycja, RefusedCharactersLeaveTheTextAsItWas) {
+    box.setAcceptedChar([](QChar c) { return c.unicode() < 0x2000; });
+    QTest::keyClicks(&box, QStringLiteral("ab"));
+    // A minus sign typed, then pasted amid accepted characters: both refused whole.
+    QKeyEvent minus(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(0x2212)));
+    QApplication::sendEvent(&box, &minus);
+    EXPECT_EQ(box.Text(), QStringLiteral("ab"));
+    QApplication::clipboard()->setText(QStringLiteral("x") + QChar(0x2212) + QStringLiteral("y"));
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.Text(), QStringLiteral("ab"));
+    QApplication::clipboard()->setText(QStringLiteral("xy"));
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(box.Text(), QStringLiteral("abxy"));
+    EXPECT_EQ(box.CursorPosition(), 4);
 }
 
 TEST_F(Edycja, TypingUnderAColumnPadsWithBlanks) {

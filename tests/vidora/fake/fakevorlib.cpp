@@ -74,13 +74,19 @@ VRL_API uint8_t VRL_CALL VRL_InsertDataBlock(int32_t handle, char* path, int32_t
     if (!dobry(handle) || !path || position < 0 ||
         position > static_cast<int32_t>(stan.bloki.size()))
         return 4;
-    std::ifstream plik(path, std::ios::binary);
-    if (!plik)
-        return 3;
-    const std::string tresc((std::istreambuf_iterator<char>(plik)), {});
-    if (tresc.empty())
-        return 2;
+    // As the real engine: a file that cannot be read or holds nothing still
+    // takes its position, as an empty block, so later positions stay the caller's.
     Blok b{path, {}};
+    std::ifstream plik(path, std::ios::binary);
+    if (!plik) {
+        stan.bloki.insert(stan.bloki.begin() + position, b);
+        return 3;
+    }
+    const std::string tresc((std::istreambuf_iterator<char>(plik)), {});
+    if (tresc.empty()) {
+        stan.bloki.insert(stan.bloki.begin() + position, b);
+        return 2;
+    }
     std::string linia;
     for (char c : tresc) {
         if (c == '\n') {

@@ -18,8 +18,6 @@ void zapisz(const QByteArray& linia) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    zapisz("start " + QByteArray::number(QCoreApplication::applicationPid()) + " " +
-           QDir::currentPath().toUtf8() + " args=" + QByteArray::number(argc - 1));
     QLocalServer serwer;
     const QString nazwa = qEnvironmentVariable("KV_TEST_KOLVEX_SERVER");
     if (!nazwa.isEmpty()) {
@@ -34,6 +32,9 @@ int main(int argc, char** argv) {
             QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
         });
     }
+    // Noted once it listens, so a test that saw the start can ask it to come to the front.
+    zapisz("start " + QByteArray::number(QCoreApplication::applicationPid()) + " " +
+           QDir::currentPath().toUtf8() + " args=" + QByteArray::number(argc - 1));
     QTimer::singleShot(120000, &app, &QCoreApplication::quit);
     return app.exec();
 }

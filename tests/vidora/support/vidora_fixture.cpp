@@ -31,6 +31,13 @@ QString VidoraTest::dodajOdczyt(const QString& dzien, const QString& plik,
     return sciezka;
 }
 
+QString VidoraTest::zrobStronePomocy() {
+    QDir().mkpath(katalog.filePath(QStringLiteral("HTML")));
+    QFile strona(katalog.filePath(QStringLiteral("HTML/VIDORA.HTM")));
+    EXPECT_TRUE(strona.open(QIODevice::WriteOnly));
+    return strona.fileName();
+}
+
 QStringList VidoraTest::wywolania(const QString& prefix) const {
     QStringList out;
     for (int i = 0; i < FAKE_CallCount(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 // A viewer in a folder of its own: the stand-in engine, an archive made on demand.
 
+#include "Lista.h"
 #include "XZmienne.h"
 #include "fakevorlib.h"
 #include "frmRoot.h"
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -26,7 +28,20 @@ protected:
     // A started main window; nullptr when start-up ended the program.
     std::unique_ptr<frmRoot> uruchom(const QString& argument = {});
 
+    // Makes HTML/VIDORA.HTM in the program folder; answers its path.
+    QString zrobStronePomocy();
+
     QTemporaryDir katalog;
+};
+
+// Stands in for the desktop's viewer of file links (F1, the About window's link):
+// register with QDesktopServices::setUrlHandler(..., "otworz").
+class Przegladarka : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> otwarte;
+public Q_SLOTS:
+    void otworz(const QUrl& url) { otwarte << url; }
 };
 
 // What the next message box showed.
