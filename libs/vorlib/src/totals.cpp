@@ -3,6 +3,7 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vorlib {
@@ -14,36 +15,87 @@ inline int digit(char c) {
     return d < 10 ? static_cast<int>(d) : -1;
 }
 
-// Two-digit fields with one separator between them (mm:ss, hh:mm:ss);
-// anything else, a blank field among them, counts as no time.
-template <int W> std::int32_t span(const char* p) {
-    std::int32_t v = 0;
-    bool ok = true;
-    for (int i = 0; i < W; i += 3) {
-        const int a = digit(p[i]), b = digit(p[i + 1]);
-        ok &= (a | b) >= 0;
-        v = v * 60 + a * 10 + b;
-    }
-    return ok ? v : 0;
+// A digit's value, 0 for a blank.
+inline std::int32_t digitOr0(char c) {
+    const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+    return d < 10 ? static_cast<std::int32_t>(d) : 0;
 }
 
-// One field of a record: stored in a chunk, or kept as report text (a record
-// cut in two between readouts). The one place where totals read the report.
+// The fields are read eight bytes at a time, without a branch: the sums run
+// over a million records and the fields' lengths vary from one to the next.
+// The engine writes digits and blanks only; a blank's low four bits are 0,
+// so a blank reads as the digit 0.
+static_assert(std::endian::native == std::endian::little);
+
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Each byte i becomes 10 * digit i + digit i + 1.
+inline std::uint64_t pairs(std::uint64_t digits) {
+    return digits * 10 + (digits >> 8);
+}
+inline std::int32_t byteAt(std::uint64_t v, int i) {
+    return static_cast<std::int32_t>(v >> (8 * i) & 0xFF);
+}
+
+// hh:mm:ss
+inline std::int32_t talkSeconds(const char* p) {
+    static_assert(kColumns[Czas].width == 8);
+    const std::uint64_t t = pairs(load8(p) & 0x0F0F0F0F0F0F0F0Full);
+    return byteAt(t, 0) * 3600 + byteAt(t, 3) * 60 + byteAt(t, 6);
+}
+
+// mm:ss; the three bytes after the field are read and dropped (the next
+// column, or the rest of the report line).
+inline std::int32_t ringSeconds(const char* p) {
+    static_assert(kColumns[Dzw].width == 5);
+    const std::uint64_t t = pairs(load8(p) & 0x0F0F0F0F0Full);
+    return byteAt(t, 0) * 60 + byteAt(t, 3);
+}
+
+// Right-aligned: six digits of the whole part, decimal comma, two decimals;
+// blanks when the exchange gave no cost. Grosze, or -1 for no cost.
+inline std::int32_t grosze(const char* p) {
+    static_assert(kColumns[Koszt].width == 9);
+    const std::uint64_t w = load8(p + 1); // whole part from its second digit on
+    const std::uint64_t d = w & 0x0F0F000F0F0F0F0Full;
+    // Eight digits, most significant first: 0, five of the whole part, two decimals.
+    std::uint64_t v = ((d & 0x000000FFFFFFFFFFull) | ((d >> 8) & 0x00FFFF0000000000ull)) << 8;
+    v = pairs(v);
+    v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
+         ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
+        32;
+    const std::int32_t cost = static_cast<std::int32_t>(v) + digitOr0(p[0]) * 10000000;
+    return (w >> 40 & 0xFF) == ',' ? cost : -1;
+}
+
+// One field of a record: stored in a chunk (columns from `base`, the
+// chunk's column starts), or kept as report text (a record cut in two between
+// readouts). The one place where totals read the report.
 struct StoredRow {
-    const Chunk& chunk;
+    const char* const* base;
     int row;
-    const char* field(Col c) const { return chunk.column(c) + row * kColumns[c].width; }
+    const char* field(Col c) const { return base[c] + row * kColumns[c].width; }
 };
 struct TextRow {
     const std::string& text;
     const char* field(Col c) const { return text.data() + kGeometry.linePos[c]; }
 };
 
-template <typename Row> CallValues valuesOf(const Row& r) {
-    return callValues(r.field(Czas), r.field(Dzw), r.field(Koszt));
+template <typename Row> [[gnu::always_inline]] inline CallValues valuesOf(const Row& r) {
+    CallValues v;
+    v.talk = talkSeconds(r.field(Czas));
+    v.ring = ringSeconds(r.field(Dzw));
+    const std::int32_t g = grosze(r.field(Koszt));
+    v.hasCost = g >= 0;
+    v.cost = v.hasCost ? g : 0;
+    return v;
 }
 
-void add(Totals& t, const CallValues& v) {
+[[gnu::always_inline]] inline void add(Totals& t, const CallValues& v) {
     ++t.lines;
     ++t.calls;
     t.talkSeconds += v.talk;
@@ -58,63 +110,48 @@ struct Key {
     bool operator==(const Key&) const = default;
 };
 
-struct KeySpec {
-    Col column;
-    int from, length; // bytes of the field that make the key
-};
-KeySpec keySpec(GroupBy by) {
-    switch (by) {
-    case GroupBy::Extension:
-        return {Wewn, 0, kColumns[Wewn].width};
-    case GroupBy::Line:
-        return {Linia, 0, kColumns[Linia].width};
-    case GroupBy::Day:
-        return {Data, 0, kColumns[Data].width};
-    case GroupBy::Month:
-        return {Data, 3, kColumns[Data].width - 3};
-    }
-    return {Wewn, 0, 0};
-}
-static_assert(kColumns[Data].width <= 16 && kColumns[Wewn].width <= 16 &&
-              kColumns[Linia].width <= 16);
-
 // Open addressing over the keys seen, with the last key remembered: records
 // of one day or one extension often follow each other.
 class KeyTable {
 public:
-    KeyTable() : slots_(64, -1) {}
-
-    // The group of the key; new groups are appended to `groups`.
-    Group& find(const Key& k, const char* text, int length, std::vector<Group>& groups,
-                std::vector<Key>& keys) {
-        if (last_ >= 0 && keys[static_cast<std::size_t>(last_)] == k)
-            return groups[static_cast<std::size_t>(last_)];
-        std::size_t mask = slots_.size() - 1;
-        std::size_t i = hash(k) & mask;
-        while (slots_[i] >= 0) {
-            if (keys[static_cast<std::size_t>(slots_[i])] == k) {
-                last_ = slots_[i];
-                return groups[static_cast<std::size_t>(last_)];
-            }
-            i = (i + 1) & mask;
-        }
-        last_ = static_cast<std::int32_t>(groups.size());
-        slots_[i] = last_;
-        keys.push_back(k);
-        Group g;
-        g.key.assign(text, static_cast<std::size_t>(length));
-        groups.push_back(std::move(g));
-        if (groups.size() * 2 > slots_.size())
-            grow(keys);
-        return groups[static_cast<std::size_t>(last_)];
+    // The sums of the key's group; groups are numbered as first seen, their
+    // text is the field's bytes.
+    [[gnu::always_inline]] Totals& find(const Key& k, const char* text, int length) {
+        if (last_ && k == lastKey_)
+            return *last_;
+        return findSlow(k, text, length);
     }
 
+    std::vector<Key> keys;
+    std::vector<Totals> sums;
+    std::vector<std::string> texts;
+
 private:
+    Totals& findSlow(const Key& k, const char* text, int length) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash(k) & mask;
+        while (slots_[i] >= 0 && !(keys[static_cast<std::size_t>(slots_[i])] == k))
+            i = (i + 1) & mask;
+        if (slots_[i] < 0) {
+            slots_[i] = static_cast<std::int32_t>(keys.size());
+            keys.push_back(k);
+            sums.emplace_back();
+            texts.emplace_back(text, static_cast<std::size_t>(length));
+            const std::int32_t added = slots_[i];
+            if (keys.size() * 2 > slots_.size())
+                grow();
+            last_ = &sums[static_cast<std::size_t>(added)];
+        } else {
+            last_ = &sums[static_cast<std::size_t>(slots_[i])];
+        }
+        lastKey_ = k;
+        return *last_;
+    }
     static std::size_t hash(const Key& k) {
         std::uint64_t h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
         return static_cast<std::size_t>(h ^ (h >> 31));
     }
-    void grow(const std::vector<Key>& keys) {
+    void grow() {
         slots_.assign(slots_.size() * 2, -1);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t g = 0; g < keys.size(); ++g) {
@@ -124,8 +161,9 @@ private:
             slots_[i] = static_cast<std::int32_t>(g);
         }
     }
-    std::vector<std::int32_t> slots_;
-    std::int32_t last_ = -1;
+    std::vector<std::int32_t> slots_ = std::vector<std::int32_t>(64, -1);
+    Totals* last_ = nullptr;
+    Key lastKey_;
 };
 
 std::string trimmed(const std::string& s) {
@@ -156,34 +194,23 @@ std::string sortKey(GroupBy by, const std::string& key) {
 
 } // namespace
 
-CallValues callValues(const char* czas, const char* dzw, const char* koszt) {
-    CallValues v;
-    v.talk = span<kColumns[Czas].width>(czas);
-    v.ring = span<kColumns[Dzw].width>(dzw);
-    // Right-aligned: whole part, decimal comma, two decimals; blanks when the
-    // exchange gave no cost.
-    constexpr int w = kColumns[Koszt].width;
-    const int c1 = digit(koszt[w - 2]), c2 = digit(koszt[w - 1]);
-    if (koszt[w - 3] != ',' || (c1 | c2) < 0)
-        return v;
-    std::int32_t whole = 0, scale = 1;
-    for (int i = w - 4; i >= 0 && digit(koszt[i]) >= 0; --i, scale *= 10)
-        whole += digit(koszt[i]) * scale;
-    v.cost = whole * 100 + c1 * 10 + c2;
-    v.hasCost = true;
-    return v;
-}
-
 template <typename Rec, typename Other>
 void Engine::eachLine(std::size_t first, std::size_t last, const std::uint8_t* marks, Rec rec,
                       Other other) const {
+    const Chunk* chunk = nullptr;
+    const char* base[ColumnCount] = {};
     for (std::size_t i = first; i < last; ++i) {
         if (marks && !marks[i])
             continue;
         const std::uint32_t code = codes_[i];
         if (!(code & kRef)) {
-            rec(StoredRow{*chunks_[code >> kChunkShift],
-                          static_cast<int>(code & (kRecordsPerChunk - 1))});
+            const Chunk* c = chunks_[code >> kChunkShift];
+            if (c != chunk) {
+                chunk = c;
+                for (int k = 0; k < ColumnCount; ++k)
+                    base[k] = c->column(k);
+            }
+            rec(StoredRow{base, static_cast<int>(code & (kRecordsPerChunk - 1))});
             continue;
         }
         const Ref& r = refs_[code & ~kRef];
@@ -232,22 +259,43 @@ std::uint8_t Engine::group(std::int32_t by, std::int32_t* count) {
         return 4;
     groups_.clear();
     const GroupBy g = static_cast<GroupBy>(by);
-    const KeySpec spec = keySpec(g);
-    std::vector<Group> groups;
-    std::vector<Key> keys;
     KeyTable table;
-    eachLine(
-        0, codes_.size(), nullptr,
-        [&](const auto& row) {
-            const char* f = row.field(spec.column) + spec.from;
-            char bytes[16] = {};
-            std::memcpy(bytes, f, static_cast<std::size_t>(spec.length));
-            Key k;
-            std::memcpy(&k.a, bytes, 8);
-            std::memcpy(&k.b, bytes + 8, 8);
-            add(table.find(k, f, spec.length, groups, keys).totals, valuesOf(row));
-        },
-        [] {});
+    // The key's place is a constant for each way of grouping: masked loads.
+    // Up to 16 bytes from the field's start: in a chunk later columns follow
+    // Data, Wewn. and Linia, and a report line goes on beyond them.
+    const auto collect = [&]<Col column, int from, int length>() {
+        static_assert(length <= 16);
+        eachLine(
+            0, codes_.size(), nullptr,
+            [&](const auto& row) {
+                const char* f = row.field(column) + from;
+                Key k;
+                k.a = load8(f) & (length >= 8 ? ~0ull : (1ull << (8 * length)) - 1);
+                if constexpr (length > 8)
+                    k.b = load8(f + 8) & ((1ull << (8 * (length - 8))) - 1);
+                add(table.find(k, f, length), valuesOf(row));
+            },
+            [] {});
+    };
+    switch (g) {
+    case GroupBy::Extension:
+        collect.template operator()<Wewn, 0, kColumns[Wewn].width>();
+        break;
+    case GroupBy::Line:
+        collect.template operator()<Linia, 0, kColumns[Linia].width>();
+        break;
+    case GroupBy::Day:
+        collect.template operator()<Data, 0, kColumns[Data].width>();
+        break;
+    case GroupBy::Month: // mm-yyyy of dd-mm-yyyy
+        collect.template operator()<Data, 3, kColumns[Data].width - 3>();
+        break;
+    }
+    std::vector<Group> groups(table.sums.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        groups[i].key = std::move(table.texts[i]);
+        groups[i].totals = table.sums[i];
+    }
     std::vector<std::pair<std::string, std::size_t>> order(groups.size());
     for (std::size_t i = 0; i < groups.size(); ++i) {
         groups[i].key = trimmed(groups[i].key);

@@ -33,12 +33,10 @@ struct Group {
     Totals totals;
 };
 
-// The numbers of one call record, read from its Czas, Dzw. and Koszt fields
-// (each at its column's width, as the report shows it).
+// The numbers of one call record.
 struct CallValues {
     std::int32_t talk = 0, ring = 0, cost = 0;
     bool hasCost = false;
 };
-CallValues callValues(const char* czas, const char* dzw, const char* koszt);
 
 } // namespace vorlib
