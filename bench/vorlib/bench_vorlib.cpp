@@ -232,6 +232,29 @@ void BM_Totals(benchmark::State& state) {
     totalsCounters(state, r.count, t);
 }
 
+// The first sum after a load reads every record's fields; later ones use
+// the numbers it kept.
+void BM_TotalsFirstAfterLoad(benchmark::State& state) {
+    costReport();
+    const std::string path = benchDir() + "/cost_" + std::to_string(kLines) + ".dat";
+    VRL_Totals t{};
+    int32_t count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int32_t h = VRL_Open();
+        std::string p = path;
+        VRL_InsertDataBlock(h, p.data(), 0);
+        std::string all(VRL_LINE_SIZE, ' ');
+        VRL_Filter(h, all.data(), &count);
+        state.ResumeTiming();
+        VRL_GetTotals(h, 0, count, &t);
+        state.PauseTiming();
+        VRL_Close(h);
+        state.ResumeTiming();
+    }
+    totalsCounters(state, count, t);
+}
+
 // Every other line marked: the marks' whole array is read.
 void BM_TotalsMarked(benchmark::State& state) {
     CostReport& r = costReport();
@@ -297,6 +320,7 @@ void BM_CsvExport(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Totals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TotalsFirstAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TotalsMarked)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Group, Extension, VRL_BY_EXTENSION)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Group, Line, VRL_BY_LINE)->Unit(benchmark::kMillisecond);

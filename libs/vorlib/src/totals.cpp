@@ -73,10 +73,12 @@ inline std::int32_t grosze(const char* p) {
 }
 
 // One field of a record: stored in a chunk (columns from `base`, the
-// chunk's column starts), or kept as report text (a record cut in two between
-// readouts). The one place where totals read the report.
+// chunk's column starts; its numbers in `values`), or kept as report text (a
+// record cut in two between readouts). The one place where totals read the
+// report.
 struct StoredRow {
     const char* const* base;
+    const RecordValues* values;
     int row;
     const char* field(Col c) const { return base[c] + row * kColumns[c].width; }
 };
@@ -85,14 +87,23 @@ struct TextRow {
     const char* field(Col c) const { return text.data() + kGeometry.linePos[c]; }
 };
 
-template <typename Row> [[gnu::always_inline]] inline CallValues valuesOf(const Row& r) {
+template <typename Row> [[gnu::always_inline]] inline RecordValues read(const Row& r) {
+    return {talkSeconds(r.field(Czas)), ringSeconds(r.field(Dzw)), grosze(r.field(Koszt))};
+}
+
+[[gnu::always_inline]] inline CallValues valuesOf(const RecordValues& rv) {
     CallValues v;
-    v.talk = talkSeconds(r.field(Czas));
-    v.ring = ringSeconds(r.field(Dzw));
-    const std::int32_t g = grosze(r.field(Koszt));
-    v.hasCost = g >= 0;
-    v.cost = v.hasCost ? g : 0;
+    v.talk = rv.talk;
+    v.ring = rv.ring;
+    v.hasCost = rv.cost >= 0;
+    v.cost = v.hasCost ? rv.cost : 0;
     return v;
+}
+[[gnu::always_inline]] inline CallValues valuesOf(const StoredRow& r) {
+    return valuesOf(r.values[r.row]);
+}
+[[gnu::always_inline]] inline CallValues valuesOf(const TextRow& r) {
+    return valuesOf(read(r));
 }
 
 [[gnu::always_inline]] inline void add(Totals& t, const CallValues& v) {
@@ -194,11 +205,22 @@ std::string sortKey(GroupBy by, const std::string& key) {
 
 } // namespace
 
+const RecordValues* Engine::chunkValues(const Chunk& c, const char* const* base) const {
+    std::vector<RecordValues>& v = values_[&c];
+    if (v.empty()) {
+        v.resize(static_cast<std::size_t>(c.n));
+        for (int r = 0; r < c.n; ++r)
+            v[static_cast<std::size_t>(r)] = read(StoredRow{base, nullptr, r});
+    }
+    return v.data();
+}
+
 template <typename Rec, typename Other>
 void Engine::eachLine(std::size_t first, std::size_t last, const std::uint8_t* marks, Rec rec,
                       Other other) const {
     const Chunk* chunk = nullptr;
     const char* base[ColumnCount] = {};
+    const RecordValues* values = nullptr;
     for (std::size_t i = first; i < last; ++i) {
         if (marks && !marks[i])
             continue;
@@ -209,8 +231,9 @@ void Engine::eachLine(std::size_t first, std::size_t last, const std::uint8_t* m
                 chunk = c;
                 for (int k = 0; k < ColumnCount; ++k)
                     base[k] = c->column(k);
+                values = chunkValues(*c, base);
             }
-            rec(StoredRow{base, static_cast<int>(code & (kRecordsPerChunk - 1))});
+            rec(StoredRow{base, values, static_cast<int>(code & (kRecordsPerChunk - 1))});
             continue;
         }
         const Ref& r = refs_[code & ~kRef];

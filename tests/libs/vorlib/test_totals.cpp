@@ -146,6 +146,24 @@ TEST_F(TotalsTest, TotalsMatchTheReportLinesForEveryFilter) {
     EXPECT_GE(others, 4);
 }
 
+// The engine keeps the numbers of the records it has summed: a readout that
+// takes the place of another is summed afresh.
+TEST_F(TotalsTest, TotalsFollowBlocksThatComeAndGo) {
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        callgen::Options o;
+        o.format = callgen::Format::Mixed;
+        o.bytes = 20000; // one size: the new block may lie where the old one was
+        o.seed = seed;
+        ASSERT_EQ(insert(callgen::generate(o), 0), 0);
+        const int32_t n = filter("");
+        Sum all;
+        for (int32_t i = 0; i < n; ++i)
+            addLine(all, line(i));
+        EXPECT_EQ(totals(0, n), all) << seed;
+        ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), 0);
+    }
+}
+
 TEST_F(TotalsTest, GroupsMatchTheReportLinesAndAreSortedByKey) {
     loadAll();
     struct Case {
