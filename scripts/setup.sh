@@ -10,6 +10,7 @@ packages=(
     xvfb xauth
     cups cups-bsd printer-driver-cups-pdf poppler-utils
     socat python3
+    ser2net
 )
 
 missing=()

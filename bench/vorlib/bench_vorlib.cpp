@@ -30,21 +30,53 @@ std::string benchDir() {
     return d.string();
 }
 
-// A readout file of the given format and size, made once per run.
-std::string readout(callgen::Format format, std::size_t bytes, std::uint32_t seed = 1) {
-    const std::string path = benchDir() + "/r" + std::to_string(static_cast<int>(format)) + "_" +
-                             std::to_string(bytes) + "_" + std::to_string(seed) + ".dat";
+// A readout file of the given options and size, made once per run (named
+// by its options, so a changed generator needs /tmp/vorlib_bench cleared).
+std::string readout(const std::string& tag, callgen::Options o, std::size_t bytes,
+                    std::uint32_t seed = 1) {
+    o.bytes = bytes;
+    o.seed = seed;
+    const std::string path =
+        benchDir() + "/" + tag + "_" + std::to_string(bytes) + "_" + std::to_string(seed) + ".dat";
+    if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0)
+        std::ofstream(path, std::ios::binary) << callgen::generate(o);
+    return path;
+}
+
+callgen::Options family(callgen::Format f) {
+    callgen::Options o;
+    o.format = f;
+    return o;
+}
+callgen::Options panasonic(callgen::TdaLayout layout) {
+    callgen::Options o;
+    o.tdaLayout = layout;
+    return o;
+}
+callgen::Options hipath(callgen::HiPathLayout layout) {
+    callgen::Options o;
+    o.format = callgen::Format::SiemensHiPath;
+    o.hipathLayout = layout;
+    return o;
+}
+
+// Exactly `lines` records of pattern A, 24 h, day first, no page titles.
+std::string reportReadout(int lines) {
+    const std::string path = benchDir() + "/report_" + std::to_string(lines) + ".dat";
     if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) {
         callgen::Options o;
-        o.format = format;
-        o.bytes = bytes;
-        o.seed = seed;
-        if (format == callgen::Format::PanasonicTda) {
-            o.tdaLayout = callgen::TdaLayout::Plain80; // 82 bytes a record
-            o.clock = callgen::Clock::H24;
-            o.pageLines = 0;
-        }
-        std::ofstream(path, std::ios::binary) << callgen::generate(o);
+        o.tdaLayout = callgen::TdaLayout::Plain80;
+        o.clock = callgen::Clock::H24;
+        o.dateOrder = callgen::DateOrder::DMY;
+        o.pageLines = 0;
+        o.extras = false;
+        o.bytes = 82u * static_cast<std::size_t>(lines);
+        std::string s = callgen::generate(o);
+        std::size_t at = 0;
+        for (int i = 0; i < lines && at != std::string::npos; ++i)
+            at = s.find('\n', at) + 1;
+        s.resize(at);
+        std::ofstream(path, std::ios::binary) << s;
     }
     return path;
 }
@@ -54,8 +86,7 @@ struct Report {
     int32_t h = VRL_Open();
     std::string path;
     int32_t count = 0;
-    explicit Report(int lines)
-        : path(readout(callgen::Format::PanasonicTda, 82u * static_cast<std::size_t>(lines))) {
+    explicit Report(int lines) : path(reportReadout(lines)) {
         VRL_InsertDataBlock(h, path.data(), 0);
         char all[] = "";
         VRL_Filter(h, all, &count);
@@ -95,8 +126,35 @@ void BM_FilterOneColumn(benchmark::State& s) {
 void BM_FilterOneColumnLetters(benchmark::State& s) {
     runFilter(s, filterAt(33, "przy"));
 }
+void BM_FilterNotOneColumn(benchmark::State& s) {
+    runFilter(s, filterAt(33, "!WYCH"));
+}
 void BM_FilterDurationOver5Min(benchmark::State& s) {
     runFilter(s, filterAt(72, ">00:05:00"));
+}
+void BM_FilterDurationUnder1Min(benchmark::State& s) {
+    runFilter(s, filterAt(72, "<1:00"));
+}
+void BM_FilterRingOver20s(benchmark::State& s) {
+    runFilter(s, filterAt(66, ">00:20"));
+}
+void BM_FilterDateAfter(benchmark::State& s) {
+    runFilter(s, filterAt(0, ">20-01-2026"));
+}
+void BM_FilterClockBefore(benchmark::State& s) {
+    runFilter(s, filterAt(11, "<09:00"));
+}
+void BM_FilterCostOver(benchmark::State& s) {
+    runFilter(s, filterAt(81, ">1,00"));
+}
+void BM_FilterExtensionOver(benchmark::State& s) {
+    runFilter(s, filterAt(20, ">120"));
+}
+void BM_FilterNumberBelow(benchmark::State& s) {
+    runFilter(s, filterAt(39, "<5"));
+}
+void BM_FilterDirectionNotBelow(benchmark::State& s) {
+    runFilter(s, filterAt(33, "!<PRZY"));
 }
 void BM_FilterThreeColumns(benchmark::State& s) {
     runFilter(s, filterAt(33, "WYCH",
@@ -108,8 +166,8 @@ void BM_FilterEmpty(benchmark::State& s) {
     runFilter(s, std::string(256, ' '));
 }
 
-void BM_Load(benchmark::State& state, callgen::Format format) {
-    std::string path = readout(format, 64u << 20, 2);
+void BM_Load(benchmark::State& state, const char* tag, callgen::Options options) {
+    std::string path = readout(tag, options, 64u << 20, 2);
     const auto size = static_cast<int64_t>(std::filesystem::file_size(path));
     for (auto _ : state) {
         const int32_t h = VRL_Open();
@@ -137,8 +195,8 @@ double heapBytes() {
 }
 
 // Memory the engine holds after loading and filtering a readout, per byte of file.
-void BM_MemoryPerFileByte(benchmark::State& state, callgen::Format format) {
-    std::string path = readout(format, 64u << 20, 3);
+void BM_MemoryPerFileByte(benchmark::State& state, const char* tag, callgen::Options options) {
+    std::string path = readout(tag, options, 64u << 20, 3);
     const double size = static_cast<double>(std::filesystem::file_size(path));
     double ratio = 0;
     for (auto _ : state) {
@@ -156,13 +214,40 @@ void BM_MemoryPerFileByte(benchmark::State& state, callgen::Format format) {
 
 BENCHMARK(BM_FilterOneColumn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterOneColumnLetters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterNotOneColumn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterDurationOver5Min)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterDurationUnder1Min)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterRingOver20s)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterDateAfter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterClockBefore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterCostOver)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterExtensionOver)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterNumberBelow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterDirectionNotBelow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterThreeColumns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterEmpty)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Load, KxTda, callgen::Format::PanasonicTda)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Load, IpOffice, callgen::Format::AvayaSmdr)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Load, HiPath, callgen::Format::SiemensHiPath)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Load, Mixed, callgen::Format::Mixed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, PanasonicA, "pa", panasonic(callgen::TdaLayout::Plain80))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, PanasonicB, "pb", panasonic(callgen::TdaLayout::Cost80))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, PanasonicC, "pc", panasonic(callgen::TdaLayout::Wide120))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, KxTd, "ptd", panasonic(callgen::TdaLayout::KxTd))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, KxTa, "pta", panasonic(callgen::TdaLayout::KxTa))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, IpOffice, "ipo", family(callgen::Format::AvayaSmdr))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, HiPathLong, "hl", hipath(callgen::HiPathLayout::Long))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, Hicom150Compressed, "h150", hipath(callgen::HiPathLayout::Compressed))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, Hicom100Compressed, "h100", hipath(callgen::HiPathLayout::Compressed80))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, GetAccount, "ga", hipath(callgen::HiPathLayout::GetAccount))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Load, Mixed, "mix", family(callgen::Format::Mixed))
+    ->Unit(benchmark::kMillisecond);
 // As the viewer reads them: a page of 40 lines from a random place (time per line).
 void BM_GetReportLinePage(benchmark::State& state) {
     Report& r = report(static_cast<int>(state.range(0)));
@@ -179,9 +264,12 @@ void BM_GetReportLinePage(benchmark::State& state) {
 
 BENCHMARK(BM_GetReportLine)->Arg(1000)->Arg(100000)->Arg(kLines);
 BENCHMARK(BM_GetReportLinePage)->Arg(1000)->Arg(100000)->Arg(kLines);
-BENCHMARK_CAPTURE(BM_MemoryPerFileByte, KxTda, callgen::Format::PanasonicTda)->Iterations(1);
-BENCHMARK_CAPTURE(BM_MemoryPerFileByte, HiPath, callgen::Format::SiemensHiPath)->Iterations(1);
-BENCHMARK_CAPTURE(BM_MemoryPerFileByte, Mixed, callgen::Format::Mixed)->Iterations(1);
+BENCHMARK_CAPTURE(BM_MemoryPerFileByte, PanasonicA, "pa", panasonic(callgen::TdaLayout::Plain80))
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_MemoryPerFileByte, HiPathLong, "hl", hipath(callgen::HiPathLayout::Long))
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_MemoryPerFileByte, Mixed, "mix", family(callgen::Format::Mixed))
+    ->Iterations(1);
 
 // Totals, groups and CSV over 1,000,000 call records with costs (KX-TDA with
 // the cost column), so that every field the sums read is filled.

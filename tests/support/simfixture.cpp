@@ -2,23 +2,59 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace kvtest {
 
 namespace {
 constexpr int kAnswerMs = 15000; // a 2 MB dump under the sanitizers takes a while
+
+// A local TCP port nobody listens on now (the kernel's choice).
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
 }
+
+// Somebody listens on 127.0.0.1:port (as /proc/net/tcp shows it).
+bool listening(int port) {
+    QFile f(QStringLiteral("/proc/net/tcp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local =
+        "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields[1] == local && fields[3] == "0A")
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 SimFixture::SimFixture(const SimOptions& options)
     : options_(options), process_(std::make_unique<QProcess>()) {
-    QStringList args{QStringLiteral("--pty"),
-                     QStringLiteral("--control"),
-                     QStringLiteral("--quiet"),
-                     QStringLiteral("--cells"),
-                     QString::number(options.cells),
-                     QStringLiteral("--switch-window"),
-                     QString::number(options.switchWindowMs)};
+    const bool telnet = options.line == SimLine::Rfc2217;
+    QStringList args{telnet ? QStringLiteral("--rfc2217") : QStringLiteral("--pty")};
+    if (telnet)
+        args << QStringLiteral("0");
+    args << QStringList{QStringLiteral("--control"),       QStringLiteral("--quiet"),
+                        QStringLiteral("--cells"),         QString::number(options.cells),
+                        QStringLiteral("--switch-window"), QString::number(options.switchWindowMs)};
     if (!options.realRate)
         args << QStringLiteral("--no-rate");
     args << options.extraArgs;
@@ -29,12 +65,18 @@ SimFixture::SimFixture(const SimOptions& options)
         return;
     }
     QByteArray line;
-    if (!readLine(line, 5000) || !line.startsWith("PTY ")) {
-        error_ = QStringLiteral("kolvar-sim gave no pty: ") + QString::fromUtf8(line);
+    if (!readLine(line, 5000) || !line.startsWith(telnet ? "RFC2217 " : "PTY ")) {
+        error_ = QStringLiteral("kolvar-sim gave no line: ") + QString::fromUtf8(line);
         return;
     }
-    pty_ = QString::fromUtf8(line.mid(4));
-    setEnv("KV3_PORT" + QByteArray::number(options.port), pty_.toUtf8());
+    if (telnet) {
+        target_ = QStringLiteral("rfc2217://") + QString::fromUtf8(line.mid(8));
+    } else {
+        pty_ = target_ = QString::fromUtf8(line.mid(4));
+        if (options.line == SimLine::Ser2net && !startSer2net())
+            return;
+    }
+    setEnv("KV3_PORT" + QByteArray::number(options.port), target_.toUtf8());
     if (options.libTimeoutMs > 0)
         setEnv("KV3_TIMEOUT_MS", QByteArray::number(options.libTimeoutMs));
     if (options.libRetries >= 0)
@@ -42,7 +84,68 @@ SimFixture::SimFixture(const SimOptions& options)
     started_ = true;
 }
 
+bool SimFixture::startSer2net() {
+    const QString program = QStandardPaths::findExecutable(
+        QStringLiteral("ser2net"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    ser2netDir_ = std::make_unique<QTemporaryDir>();
+    if (program.isEmpty() || !ser2netDir_->isValid()) {
+        error_ = QStringLiteral("ser2net is not installed (scripts/setup.sh installs it)");
+        return false;
+    }
+    // A port taken by somebody else between the choice and ser2net's start
+    // gets another try.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int port = freePort();
+        const QString config = ser2netDir_->filePath(QStringLiteral("ser2net.yaml"));
+        QFile f(config);
+        if (port == 0 || !f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            break;
+        f.write(QStringLiteral("connection: &kolvar\n"
+                               "    accepter: %1,tcp,127.0.0.1,%2\n"
+                               "    connector: serialdev,%3,9600n81,local\n"
+                               "    options:\n"
+                               "        mdns: false\n")
+                    .arg(options_.ser2netComPort ? QStringLiteral("telnet(rfc2217)")
+                                                 : QStringLiteral("telnet"))
+                    .arg(port)
+                    .arg(pty_)
+                    .toUtf8());
+        f.close();
+        ser2net_ = std::make_unique<QProcess>();
+        ser2net_->setProcessChannelMode(QProcess::ForwardedChannels);
+        // -n: in the foreground; -u: no UUCP lock files; its own pid file.
+        ser2net_->start(program, {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"),
+                                  config, QStringLiteral("-P"),
+                                  ser2netDir_->filePath(QStringLiteral("ser2net.pid"))});
+        if (!ser2net_->waitForStarted(5000)) {
+            error_ = QStringLiteral("ser2net did not start: ") + ser2net_->errorString();
+            return false;
+        }
+        QDeadlineTimer deadline(5000);
+        while (!listening(port) && ser2net_->state() == QProcess::Running && !deadline.hasExpired())
+            QThread::msleep(10);
+        if (listening(port)) {
+            target_ = QStringLiteral("rfc2217://127.0.0.1:%1").arg(port);
+            return true;
+        }
+        stopSer2net();
+    }
+    error_ = QStringLiteral("ser2net does not listen");
+    return false;
+}
+
+void SimFixture::stopSer2net() {
+    if (!ser2net_ || ser2net_->state() == QProcess::NotRunning)
+        return;
+    ser2net_->terminate();
+    if (!ser2net_->waitForFinished(3000)) {
+        ser2net_->kill();
+        ser2net_->waitForFinished(3000);
+    }
+}
+
 SimFixture::~SimFixture() {
+    stopSer2net();
     if (process_->state() != QProcess::NotRunning) {
         process_->write("quit\n");
         process_->closeWriteChannel();

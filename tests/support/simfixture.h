@@ -10,7 +10,12 @@
 //   sim.fault("silent");                      // faults as in kolvar-sim --help
 //   EXPECT_EQ(sim.settings().alarm, 85);
 //
-// While the fixture lives, KV3_PORT<port> holds the pty path and KV3_TIMEOUT_MS
+// With line Rfc2217 the emulator is its own serial device server
+// (rfc2217://127.0.0.1:port, its server faults usable); with Ser2net a real
+// ser2net with an RFC 2217 accepter on a free local port stands in front of
+// its pty, started and stopped with the fixture.
+//
+// While the fixture lives, KV3_PORT<port> holds the line and KV3_TIMEOUT_MS
 // a short answer timeout (the library reads both in KV3_Open, and child
 // processes inherit them). The destructor stops the emulator and puts the
 // environment back. Every call waits for the emulator's answer, at most
@@ -20,20 +25,25 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace kvtest {
 
+enum class SimLine { Pty, Rfc2217, Ser2net };
+
 struct SimOptions {
-    int port = 1;             // KV3_PORT<port> is set to the pty
-    quint32 cells = 262144;   // memory size in 8-byte cells
-    bool realRate = false;    // the real byte rate of the line
-    int switchWindowMs = 300; // how long a raised speed waits for its check
-    int libTimeoutMs = 200;   // KV3_TIMEOUT_MS while the fixture lives; 0 leaves it alone
-    int libRetries = -1;      // KV3_RETRIES; -1 leaves it alone
-    QStringList extraArgs;    // more kolvar-sim options (--speed 6, --version 3.0.5, ...)
+    int port = 1; // KV3_PORT<port> is set to the line
+    SimLine line = SimLine::Pty;
+    quint32 cells = 262144;     // memory size in 8-byte cells
+    bool realRate = false;      // the real byte rate of the line
+    int switchWindowMs = 300;   // how long a raised speed waits for its check
+    int libTimeoutMs = 200;     // KV3_TIMEOUT_MS while the fixture lives; 0 leaves it alone
+    int libRetries = -1;        // KV3_RETRIES; -1 leaves it alone
+    QStringList extraArgs;      // more kolvar-sim options (--speed 6, --version 3.0.5, ...)
+    bool ser2netComPort = true; // with line Ser2net: telnet(rfc2217), else plain telnet
 };
 
 struct SimSettings {
@@ -54,12 +64,16 @@ public:
 
     bool started() const { return started_; }
     QString error() const { return error_; }
-    QString ptyPath() const { return pty_; }
+    QString ptyPath() const { return pty_; }   // empty with line Rfc2217
+    QString target() const { return target_; } // what KV3_PORT<port> holds
     int port() const { return options_.port; }
 
     // One control line (see kolvar-sim --help); true for an "OK" answer, whose
     // text after "OK " goes to answer; false for "ERR", no answer, or not started.
     bool command(const QString& line, QString* answer = nullptr);
+
+    // With line Ser2net: ends ser2net, as a device server that goes away.
+    void stopSer2net();
 
     QByteArray memory(); // the used cells' bytes, as a readout delivers them
     SimSettings settings();
@@ -82,12 +96,14 @@ public:
 private:
     void setEnv(const QByteArray& name, const QByteArray& value);
     bool readLine(QByteArray& line, int timeoutMs);
+    bool startSer2net();
     bool fromFile(const char* verb, const QByteArray& bytes);
 
     SimOptions options_;
-    std::unique_ptr<QProcess> process_;
+    std::unique_ptr<QProcess> process_, ser2net_;
+    std::unique_ptr<QTemporaryDir> ser2netDir_;
     bool started_ = false;
-    QString error_, pty_;
+    QString error_, pty_, target_;
     std::vector<std::pair<QByteArray, std::pair<bool, QByteArray>>> savedEnv_;
 };
 

@@ -15,9 +15,10 @@ struct Call {
     int ext, line;
     Dir dir;
     std::string number; // empty: incoming without caller id
+    std::string name;   // caller's name (Panasonic caller id), may hold a blank
     int ring;           // seconds
     int duration;       // seconds; 0 with notAnswered
-    bool transferred, notAnswered, forwarded;
+    bool transferred, notAnswered, forwarded, disa;
     int units;
     std::string account;
 };
@@ -41,6 +42,7 @@ public:
 
     int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
     bool chance(int percent) { return pick(100) < percent; }
+    int lastDate() const { return last_; }
 
     Call next() {
         clock_ += 20 + pick(400);
@@ -58,6 +60,7 @@ public:
         c.year = year_;
         c.month = month_;
         c.day = day_;
+        last_ = year_ * 10000 + month_ * 100 + day_;
         c.hour = clock_ / 3600;
         c.minute = clock_ / 60 % 60;
         c.second = clock_ % 60;
@@ -72,10 +75,15 @@ public:
         case Dir::In:
         case Dir::Ddi:
             c.number = chance(85) ? externalNumber() : std::string();
+            if (!c.number.empty() && chance(10)) {
+                static const char* names[] = {"ACME LTD", "J SMITH", "BIURO", "FIRMA X"};
+                c.name = names[pick(4)];
+            }
             c.ring = 1 + pick(35);
             c.notAnswered = chance(10);
             c.transferred = !c.notAnswered && chance(8);
             c.forwarded = !c.notAnswered && !c.transferred && chance(3);
+            c.disa = !c.notAnswered && chance(2);
             break;
         case Dir::Internal:
             c.number = std::to_string(101 + pick(40));
@@ -120,6 +128,7 @@ private:
     std::mt19937 rng_;
     int year_, month_, day_;
     int clock_ = 7 * 3600 + 30 * 60;
+    int last_ = 0;
 };
 
 std::string fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -138,7 +147,21 @@ std::string money(int grosze, char point) {
     return fmt("%d%c%02d", grosze / 100, point, grosze % 100);
 }
 
-// Appends whole records (with their page headers) while they fit.
+// A text at its 1-based column of a line, the line padded with blanks to it.
+void place(std::string& line, int column, const std::string& text) {
+    const std::size_t from = static_cast<std::size_t>(column - 1);
+    if (line.size() < from + text.size())
+        line.resize(from + text.size(), ' ');
+    line.replace(from, text.size(), text);
+}
+std::string right(const std::string& s, std::size_t w) {
+    return s.size() >= w ? s.substr(0, w) : std::string(w - s.size(), ' ') + s;
+}
+std::string cut(const std::string& s, std::size_t w) {
+    return s.substr(0, w);
+}
+
+// Appends whole records (with their page titles) while they fit.
 class Writer {
 public:
     explicit Writer(std::size_t limit) : limit_(limit) {}
@@ -156,93 +179,172 @@ private:
     std::string out_;
 };
 
-// ---- Panasonic KX-TDA/TDE/NS -------------------------------------------------
+// ---- Panasonic -----------------------------------------------------------------
 
 struct TdaStyle {
     TdaLayout layout;
     bool hour12;
+    DateOrder order;
+    bool trailingBlanks;
 };
 
-std::string tdaHeader(const TdaStyle& s) {
-    std::string ruler(s.layout == TdaLayout::Wide120 ? 120 : 80, '-');
+std::string tdaTitle(const TdaStyle& s) {
+    const std::size_t width = s.layout == TdaLayout::Wide120 ? 120 : 80;
     std::string head;
     switch (s.layout) {
     case TdaLayout::Cost80:
-        head = " Date     Time    Ext   CO  Dial Number          Ring Duration    Cost Acc.   CD";
+        head =
+            " Date     Time    Ext   CO  Dial Number          Duration  Cost       Acc code   CD";
         break;
     case TdaLayout::Wide120:
-        head = " Date      Time     Ext    CO   Dial Number                       Ring   Duration"
-               "        Cost  Acc code      CD";
+        head = " Date     Time    Ext   CO    Dial Number                                       "
+               "  Ring Duration Cost        Acc code   CD";
+        break;
+    case TdaLayout::KxTa:
+        head = " Date      Time    Ext. CO  Dial number                      Duration Code";
         break;
     default:
         head = " Date     Time    Ext   CO  Dial Number               Ring Duration Acc code   CD";
         break;
     }
-    return ruler + "\r\n" + head + "\r\n" + ruler + "\r\n";
+    // Captions, rule, blank line.
+    return head + "\r\n" + std::string(width, '-') + "\r\n\r\n";
 }
 
-std::string tdaRecord(const Call& c, const TdaStyle& s) {
-    const std::string date = fmt("%02d/%02d/%02d", c.day, c.month, c.year % 100);
+std::string tdaDate(const Call& c, DateOrder order) {
+    const int y = c.year % 100;
+    switch (order) {
+    case DateOrder::MDY:
+        return fmt("%02d/%02d/%02d", c.month, c.day, y);
+    case DateOrder::YMD:
+        return fmt("%02d/%02d/%02d", y, c.month, c.day);
+    case DateOrder::YDM:
+        return fmt("%02d/%02d/%02d", y, c.day, c.month);
+    default:
+        return fmt("%02d/%02d/%02d", c.day, c.month, y);
+    }
+}
+
+std::string tdaRecord(const Call& c, const TdaStyle& s, CallSource& src, bool stars) {
+    const bool old = s.layout == TdaLayout::KxTd || s.layout == TdaLayout::KxTa;
+    std::string date = tdaDate(c, s.order);
     std::string time;
-    if (s.hour12) {
+    if (s.hour12 || old) {
         const int h = c.hour % 12 == 0 ? 12 : c.hour % 12;
-        time = fmt("%02d:%02d%s", h, c.minute, c.hour < 12 ? "AM" : "PM");
+        time = fmt(s.layout == TdaLayout::KxTa ? "%2d:%02d%s" : "%02d:%02d%s", h, c.minute,
+                   c.hour < 12 ? "AM" : "PM");
     } else {
         time = fmt("%02d:%02d", c.hour, c.minute);
     }
     std::string dial;
+    std::string cd = c.transferred ? "TR" : c.forwarded ? "FW" : c.notAnswered ? "NA" : "";
+    std::string ext = std::to_string(c.ext);
     switch (c.dir) {
-    case Dir::Out:
+    case Dir::Out: {
         dial = c.number;
+        const int marker = src.pick(100);
+        if (marker < 5)
+            dial = "9P" + dial;
+        else if (marker < 8)
+            dial = dial.substr(0, dial.size() - 4) + "XXXX"; // privacy
+        else if (marker < 10)
+            dial = dial.substr(0, 4) + std::string(dial.size() - 4, '.'); // secret
+        else if (marker < 12 && !old)
+            dial = "9=" + dial;
+        if (c.transferred)
+            dial = "-" + dial;
+        if (!old && src.chance(2))
+            ext = (src.chance(50) ? "D" : "T") + ext;
         break;
+    }
     case Dir::In:
-        dial = "<I>" + c.number;
-        break;
     case Dir::Ddi:
-        dial = "<D>" + c.number;
+        if (s.layout == TdaLayout::KxTa) {
+            dial = (c.disa ? "< DISA incoming >" : "< incoming >") + c.number;
+            if (c.disa)
+                ext = fmt("C-%02d", c.line);
+            else if (c.notAnswered && src.chance(30))
+                ext += "B";
+        } else if (c.dir == Dir::Ddi && !old) {
+            dial = fmt("<D>%d<I>", 5000 + c.ext) + c.name + c.number;
+        } else {
+            dial = "<I>" + c.name + c.number;
+        }
+        if (c.disa && s.layout != TdaLayout::KxTa)
+            cd = "D0";
         break;
     case Dir::Internal:
         dial = "EXT" + c.number;
         break;
     }
-    const std::string co = c.dir == Dir::Internal ? "" : fmt("%02d", c.line);
-    const std::string ring = c.ring ? fmt("%d'%02d", c.ring / 60, c.ring % 60) : "";
-    const std::string dur =
+    const std::string co = c.dir == Dir::Internal           ? ""
+                           : s.layout == TdaLayout::Wide120 ? fmt("%04d", c.line)
+                                                            : fmt("%02d", c.line);
+    std::string ring = c.ring ? fmt("%d'%02d", c.ring / 60, c.ring % 60) : "";
+    std::string dur =
         fmt("%02d:%02d'%02d", c.duration / 3600, c.duration / 60 % 60, c.duration % 60);
-    const char* cd = c.transferred ? "TR" : c.forwarded ? "FW" : c.notAnswered ? "NA" : "";
-    const std::string ext = std::to_string(c.ext);
+    if (stars) { // the clock was set while the call was counted
+        for (std::string* f : {&date, &time, &ring, &dur})
+            for (char& ch : *f)
+                ch = ch >= '0' && ch <= '9' ? '*' : ch;
+    }
+    const std::string cost = c.units ? fmt("%08.2f", c.units * 0.25) : "00000.00";
     std::string line;
     switch (s.layout) {
-    case TdaLayout::Cost80: {
-        const std::string cost = c.units ? money(c.units * 25, '.') : "";
-        line = fmt("%-8s %-7s %-5s %-3s %-20s %4s %8s %7s %-6s %-2s", date.c_str(), time.c_str(),
-                   ext.c_str(), co.c_str(), dial.c_str(), ring.c_str(), dur.c_str(), cost.c_str(),
-                   c.account.c_str(), cd);
+    case TdaLayout::Cost80:
+        // One separator fewer than the widths give: the duration follows the dial number.
+        line = fmt("%-8s %-7s %-5s %-2s %-20s%-8s %-10s %-10s %-3s", date.c_str(), time.c_str(),
+                   ext.c_str(), co.c_str(), cut(dial, 20).c_str(), dur.c_str(),
+                   (cost + "EU").c_str(), c.account.c_str(), cd.c_str());
         break;
-    }
-    case TdaLayout::Wide120: {
-        const std::string cost = c.units ? money(c.units * 25, '.') : "";
-        line = fmt("%-8s  %-7s  %-5s  %-3s  %-32s  %4s  %8s  %10s  %-12s  %-2s", date.c_str(),
-                   time.c_str(), ext.c_str(), co.c_str(), dial.c_str(), ring.c_str(), dur.c_str(),
-                   cost.c_str(), c.account.c_str(), cd);
+    case TdaLayout::Wide120:
+        line = fmt("%-8s %-7s %-5s %-4s %-50s %4s %-8s %-11s %-10s %-3s", date.c_str(),
+                   time.c_str(), ext.c_str(), co.c_str(), cut(dial, 50).c_str(), ring.c_str(),
+                   dur.c_str(), (cost + "EUR").c_str(), c.account.c_str(), cd.c_str());
         break;
-    }
+    case TdaLayout::KxTd:
+        line = fmt("%-8s %-7s %-3s %-2s %-22s %4s %-8s %-10s %-2s", date.c_str(), time.c_str(),
+                   ext.c_str(), co.c_str(), cut(dial, 22).c_str(), ring.c_str(), dur.c_str(),
+                   c.account.c_str(), cd.c_str());
+        break;
+    case TdaLayout::KxTa:
+        line = fmt("%-8s %c%7s %-4s %-2s %-32s %-8s %s", date.c_str(), c.transferred ? '*' : ' ',
+                   time.c_str(), ext.c_str(), co.c_str(), cut(dial, 32).c_str(), dur.c_str(),
+                   c.account.empty() ? "...." : c.account.c_str());
+        break;
     default:
-        line = fmt("%-8s %-7s %-5s %-3s %-25s %4s %8s %-10s %-2s", date.c_str(), time.c_str(),
-                   ext.c_str(), co.c_str(), dial.c_str(), ring.c_str(), dur.c_str(),
-                   c.account.c_str(), cd);
+        line = fmt("%-8s %-7s %-5s %-2s %-25s %4s %-8s %-10s %-3s", date.c_str(), time.c_str(),
+                   ext.c_str(), co.c_str(), cut(dial, 25).c_str(), ring.c_str(), dur.c_str(),
+                   c.account.c_str(), cd.c_str());
         break;
     }
+    if (!s.trailingBlanks)
+        line.erase(line.find_last_not_of(' ') + 1);
     return line + "\r\n";
 }
 
-// ---- Avaya IP Office SMDR ----------------------------------------------------
+// A log-in/log-out or hotel line: no call.
+std::string tdaNotice(const Call& c, const TdaStyle& s, CallSource& src) {
+    static const char* texts[] = {"LOG IN", "LOG OUT", "Check in", "Timed Reminder/Start"};
+    const int h = c.hour % 12 == 0 ? 12 : c.hour % 12;
+    const std::string time = s.hour12 ? fmt("%02d:%02d%s", h, c.minute, c.hour < 12 ? "AM" : "PM")
+                                      : fmt("%02d:%02d", c.hour, c.minute);
+    return fmt("%-8s %-7s %-5d %s\r\n", tdaDate(c, s.order).c_str(), time.c_str(), c.ext,
+               texts[src.pick(4)]);
+}
 
-std::string avayaRecord(const Call& c, int& callId) {
+// ---- Avaya IP Office SMDR ------------------------------------------------------------
+
+struct AvayaStyle {
+    int fields; // 17, 30 or 35
+};
+
+std::string avayaSegment(const Call& c, const AvayaStyle& s, int callId, int connected, int ring,
+                         bool more, const std::string& party, bool sip) {
     const std::string start =
         fmt("%04d/%02d/%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute, c.second);
-    const std::string connected =
-        fmt("%02d:%02d:%02d", c.duration / 3600, c.duration / 60 % 60, c.duration % 60);
+    const std::string conn =
+        fmt("%02d:%02d:%02d", connected / 3600, connected / 60 % 60, connected % 60);
     const std::string ext = std::to_string(c.ext);
     const std::string trunk = fmt("T90%02d", c.line);
     const std::string line = fmt("Line %d.%d", c.line, 1 + callId % 30);
@@ -260,14 +362,14 @@ std::string avayaRecord(const Call& c, int& callId) {
         break;
     case Dir::In:
     case Dir::Ddi:
-        caller = c.number;
+        caller = c.number + (sip && !c.number.empty() ? "@192.0.2.10" : "");
         direction = "I";
-        called = c.dir == Dir::Ddi ? "22555" + ext.substr(1) : ext;
-        dialled = called;
-        p1 = trunk;
-        p1name = line;
-        p2 = "E" + ext;
-        p2name = "Ext" + ext;
+        called = party.substr(1);
+        dialled = c.dir == Dir::Ddi ? "22555" + ext.substr(1) : "";
+        p1 = party;
+        p1name = party[0] == 'V' ? "VM Channel " + party.substr(3) : "Ext" + party.substr(1);
+        p2 = trunk;
+        p2name = line;
         break;
     case Dir::Internal:
         caller = ext;
@@ -280,116 +382,248 @@ std::string avayaRecord(const Call& c, int& callId) {
         p2name = "Ext" + c.number;
         break;
     }
-    const int charge = c.units * 25;
-    ++callId;
-    return fmt(
-        "%s,%s,%d,%s,%s,%s,%s,%s,%d,%d,%d,%s,%s,%s,%s,0,0,,,%s,%s,%s,%s,%d,%d,0.25,0.00,,,,\r\n",
-        start.c_str(), connected.c_str(), c.ring, caller.c_str(), direction.c_str(), called.c_str(),
-        dialled.c_str(), c.account.c_str(), internal, 1000000 + callId, c.transferred ? 1 : 0,
-        p1.c_str(), p1name.c_str(), p2.c_str(), p2name.c_str(), charge ? ext.c_str() : "",
-        money(charge, '.').c_str(), charge ? "PLN" : "", money(charge, '.').c_str(), c.units,
-        c.units);
+    std::string out = fmt("%s,%s,%d,%s,%s,%s,%s,%s,%d,%d,%d,%s,%s,%s,%s,0,0", start.c_str(),
+                          conn.c_str(), ring, caller.c_str(), direction.c_str(), called.c_str(),
+                          dialled.c_str(), c.account.c_str(), internal, 1000000 + callId,
+                          more ? 1 : 0, p1.c_str(), p1name.c_str(), p2.c_str(), p2name.c_str());
+    if (s.fields >= 30) {
+        const int charge = c.units * 25;
+        out += fmt(",,,%s,%s,%s,%s,%d,%d,0.25,100,,,", charge ? ext.c_str() : "",
+                   c.dir == Dir::Out ? money(charge, '.').c_str() : "",
+                   c.dir == Dir::Out ? "PLN" : "", money(charge, '.').c_str(), c.units, c.units);
+    }
+    if (s.fields >= 35)
+        out += ",192.0.2.1,192.0.2.2,1234,5678,";
+    return out + "\r\n";
 }
 
-// ---- Siemens/Unify HiPath ----------------------------------------------------
+// The records of one call: a transferred incoming call is two segments of
+// one Call ID, the first with Continuation 1.
+std::string avayaCall(const Call& c, const AvayaStyle& s, int& callId, CallSource& src,
+                      long& records) {
+    ++callId;
+    const bool sip = src.chance(5);
+    const std::string ext = "E" + std::to_string(c.ext);
+    if ((c.dir == Dir::In || c.dir == Dir::Ddi) && c.transferred) {
+        const int first = c.duration / 2;
+        const std::string second =
+            src.chance(50) ? fmt("V95%02d", 1 + src.pick(20)) : fmt("E%d", 101 + src.pick(40));
+        records += 2;
+        return avayaSegment(c, s, callId, first, c.ring, true, ext, sip) +
+               avayaSegment(c, s, callId, c.duration - first, 0, false, second, sip);
+    }
+    ++records;
+    return avayaSegment(c, s, callId, c.duration, c.ring, false, ext, sip);
+}
 
-// Info element: 1 outgoing, 2 incoming, 3 incoming transferred, 4 outgoing
-// transferred, 5 incoming not answered, 6 internal, 7 incoming forwarded.
+// The field names heading an IP Office 3.0 (Delta Server) CSV file.
+const char* kAvayaHeader =
+    "Call Start,Call Duration,Ring Duration,Caller,Direction,Called Number,Dialled Number,"
+    "Account,Is Internal,Call ID,Continuation,Party1Device,Party1Name,Party2Device,Party2Name,"
+    "Hold Time,Park Time\r\n";
+
+// ---- Siemens/Unify HiPath, Hicom --------------------------------------------------
+
+struct HiPathStyle {
+    HiPathLayout layout;
+    bool german;    // header language of the long format
+    bool charges;   // the exchange has charge data
+    bool suppress;  // last four digits suppressed
+    bool onRinging; // ringing notices
+};
+
+// Information element: 1 incoming, 2 outgoing, 5/6 forwarded, 7/8 transfer, +50 DISA.
 int hipathInfo(const Call& c) {
+    int v = 0;
     switch (c.dir) {
     case Dir::Out:
-        return c.transferred ? 4 : 1;
+        v = c.transferred ? 8 : c.forwarded ? 6 : 2;
+        break;
     case Dir::Internal:
-        return 6;
+        v = 2;
+        break;
     default:
-        return c.notAnswered ? 5 : c.transferred ? 3 : c.forwarded ? 7 : 2;
+        v = c.transferred ? 7 : c.forwarded ? 5 : 1;
+        break;
     }
+    return c.disa ? v + 50 : v;
 }
 
-std::string hipathHeader() {
-    return "Date     Time     Trk Subsc Ring  Duration Dialled number             Units    Charge "
-           "In "
-           "Account\r\n" +
-           std::string(96, '=') + "\r\n";
+// A one-line page header over the columns, in the system's language.
+std::string hipathHeader(const HiPathStyle& s) {
+    static const int kColumns[] = {1, 10, 19, 25, 30, 36, 45, 71, 79};
+    static const char* kGerman[] = {"Datum", "Uhrzeit",   "Ltg",    "Tln", "Ruf",
+                                    "Dauer", "Rufnummer", "Betrag", "I"};
+    static const char* kEnglish[] = {"Date",     "Time",       "Trk",    "Stn", "Call",
+                                     "Duration", "Ext number", "Amount", "I"};
+    std::string head;
+    for (std::size_t i = 0; i < std::size(kColumns); ++i)
+        place(head, kColumns[i], s.german ? kGerman[i] : kEnglish[i]);
+    return head + "\r\n\r\n";
 }
 
-std::string hipathRecord(const Call& c, bool compressed) {
+std::string hipathNumber(const Call& c, const HiPathStyle& s) {
+    std::string n = c.number;
+    if (s.suppress && c.dir == Dir::Out && n.size() > 4)
+        n = n.substr(0, n.size() - 4) + "????";
+    return n;
+}
+
+std::string hipathRecord(const Call& c, const HiPathStyle& s, bool notice) {
     const std::string date = fmt("%02d.%02d.%02d", c.day, c.month, c.year % 100);
     const std::string time = fmt("%02d:%02d:%02d", c.hour, c.minute, c.second);
-    const std::string trunk = c.dir == Dir::Internal ? "" : fmt("%d", c.line);
-    const std::string ring = c.ring ? fmt("%02d:%02d", c.ring / 60, c.ring % 60) : "";
+    const bool incoming = c.dir == Dir::In || c.dir == Dir::Ddi;
+    const std::string ring =
+        incoming && !notice ? fmt("%02d:%02d", c.ring / 60 % 60, c.ring % 60) : "";
+    // 8 blanks for an incoming call that was not connected.
     const std::string dur =
-        fmt("%02d:%02d:%02d", c.duration / 3600, c.duration / 60 % 60, c.duration % 60);
-    const std::string charge = money(c.units * 25, ',');
-    if (compressed)
-        return fmt("%s;%s;%s;%d;%s;%s;%s;%d;%s;%d;%s\r\n", date.c_str(), time.c_str(),
-                   trunk.c_str(), c.ext, ring.c_str(), dur.c_str(), c.number.c_str(), c.units,
-                   charge.c_str(), hipathInfo(c), c.account.c_str());
-    return fmt("%-8s %-8s %3s %-5d %5s %8s %-26s %5d %9s %2d %s\r\n", date.c_str(), time.c_str(),
-               trunk.c_str(), c.ext, ring.c_str(), dur.c_str(), c.number.c_str(), c.units,
-               charge.c_str(), hipathInfo(c), c.account.c_str());
+        notice || (incoming && c.notAnswered)
+            ? ""
+            : fmt("%02d:%02d:%02d", c.duration / 3600, c.duration / 60 % 60, c.duration % 60);
+    const std::string number = hipathNumber(c, s);
+    const int info = notice ? 0 : hipathInfo(c);
+    const std::string units = c.units && !notice ? std::to_string(c.units) : "";
+    std::string line;
+    switch (s.layout) {
+    case HiPathLayout::Long: {
+        const std::string amount =
+            s.charges && !notice && c.dir == Dir::Out ? money(c.units * 6, '.') : "";
+        place(line, 1, date);
+        place(line, 10, time);
+        place(line, 19, right(std::to_string(c.line), 3));
+        place(line, 23, right(std::to_string(c.ext), 6));
+        place(line, 30, ring);
+        place(line, 36, dur);
+        place(line, 45, cut(number, 20));
+        place(line, 66, right(amount, 11));
+        place(line, 78, right(std::to_string(info), 2));
+        break;
+    }
+    case HiPathLayout::Compressed:
+        line = date + time + right(std::to_string(c.line), 3) + right(std::to_string(c.ext), 6) +
+               fmt("%-5s", ring.c_str()) + fmt("%-8s", dur.c_str()) +
+               fmt("%-25s", cut(number, 25).c_str()) + right(units, 11) +
+               right(std::to_string(info), 2) + fmt("%-11s", c.account.c_str()) +
+               right(c.line == 1 ? "4711" : "", 11) + right("0", 5) +
+               right(std::to_string(c.line % 3), 2) + std::string(7, ' ');
+        break;
+    case HiPathLayout::Compressed80:
+        line = date + time + right(std::to_string(c.line), 2) + right(std::to_string(c.ext), 5) +
+               fmt("%-5s", ring.c_str()) + fmt("%-8s", dur.c_str()) +
+               fmt("%-20s", cut(number, 20).c_str()) + right(units, 11) +
+               right(std::to_string(info), 2) + fmt("%-11s", c.account.c_str());
+        break;
+    default: { // GetAccount
+        const int seconds = c.notAnswered ? 0 : c.duration;
+        line = date + time + right(std::to_string(c.line), 3) + right("1", 3) +
+               right(std::to_string(c.ext), 6) + right(std::to_string(seconds), 5) +
+               fmt("%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60) +
+               fmt("%-25s", cut(number, 25).c_str()) + right(units, 11) + (incoming ? "1" : "2") +
+               fmt("%-11s", c.account.c_str()) + right("", 11) + right(std::to_string(c.line), 5) +
+               right("1", 4);
+        break;
+    }
+    }
+    return line + "\r\n";
 }
 
 // ---- one readout -------------------------------------------------------------
 
+template <typename E> E chooseEnum(E asked, CallSource& src, int count) {
+    return asked != E::Auto ? asked : static_cast<E>(1 + src.pick(count));
+}
+
 // Generates records of one format into w until it is full or `records` are
 // written (records < 0: no limit). Returns false when the writer was full.
-bool emit(Format format, CallSource& src, const Options& o, Writer& w, long records) {
-    TdaStyle tda{o.tdaLayout, o.clock == Clock::H12};
-    if (tda.layout == TdaLayout::Auto)
-        tda.layout = static_cast<TdaLayout>(1 + src.pick(3));
+bool emit(Format format, CallSource& src, const Options& o, DateOrder order, Writer& w,
+          long records, Summary& sum) {
+    TdaStyle tda{chooseEnum(o.tdaLayout, src, 5), o.clock == Clock::H12, order, src.chance(50)};
     if (o.clock == Clock::Auto)
         tda.hour12 = src.chance(50);
-    bool compressed = o.hipathLayout == HiPathLayout::Compressed;
-    if (o.hipathLayout == HiPathLayout::Auto)
-        compressed = src.chance(50);
+    HiPathStyle hipath{chooseEnum(o.hipathLayout, src, 4), src.chance(50), src.chance(70),
+                       src.chance(20), o.extras && src.chance(30)};
+    if (hipath.layout == HiPathLayout::GetAccount)
+        hipath.onRinging = false; // a record of calls only
+    const AvayaStyle avaya{src.chance(20) ? 17 : src.chance(70) ? 30 : 35};
     int callId = src.pick(100000);
-    const bool paged = o.pageLines > 0 && format != Format::AvayaSmdr &&
-                       !(format == Format::SiemensHiPath && compressed);
+    const bool paged = o.pageLines > 0 &&
+                       (format == Format::PanasonicTda ||
+                        (format == Format::SiemensHiPath && hipath.layout == HiPathLayout::Long));
+    // HiPath long: a form feed after 62 printed lines, header included.
+    const int pageLines = format == Format::SiemensHiPath ? 60 : o.pageLines;
+    int onPage = 0;
+    if (format == Format::AvayaSmdr && o.extras && src.chance(30) && !w.put(kAvayaHeader))
+        return false;
     for (long n = 0; records < 0 || n < records; ++n) {
         const Call c = src.next();
         std::string text;
-        if (paged && n % o.pageLines == 0) {
-            if (w.size() > 0)
-                text = "\f";
-            text += format == Format::PanasonicTda ? tdaHeader(tda) : hipathHeader();
+        long calls = 0, others = 0;
+        if (paged && onPage == 0) {
+            if (w.size() > 0) {
+                if (format == Format::PanasonicTda)
+                    text = "\r\n\r\n"; // skip perforation: blank lines
+                else
+                    text = "\f";
+            }
+            text += format == Format::PanasonicTda ? tdaTitle(tda) : hipathHeader(hipath);
         }
         switch (format) {
         case Format::AvayaSmdr:
-            text += avayaRecord(c, callId);
+            text += avayaCall(c, avaya, callId, src, calls);
             break;
         case Format::SiemensHiPath:
-            text += hipathRecord(c, compressed);
+            if (hipath.onRinging && (c.dir == Dir::In || c.dir == Dir::Ddi)) {
+                text += hipathRecord(c, hipath, true);
+                ++others;
+            }
+            text += hipathRecord(c, hipath, false);
+            ++calls;
             break;
         default:
-            text += tdaRecord(c, tda);
+            if (o.extras && src.chance(1)) {
+                text += tdaNotice(c, tda, src);
+                ++others;
+            }
+            text += tdaRecord(c, tda, src, o.extras && src.chance(1));
+            ++calls;
             break;
         }
+        if (paged && ++onPage == pageLines)
+            onPage = 0;
         if (!w.put(text))
             return false;
+        sum.calls += calls;
+        sum.others += others;
+        sum.lastDate = src.lastDate();
     }
     return true;
 }
 
 } // namespace
 
-std::string generate(const Options& options) {
+std::string generate(const Options& options, Summary* summary) {
     Writer w(options.bytes);
     CallSource src(options, 0);
+    Summary sum;
+    // One date order for a readout: the exchange has one setting.
+    const DateOrder order = chooseEnum(options.dateOrder, src, 4);
     if (options.format != Format::Mixed) {
-        emit(options.format, src, options, w, -1);
-        return w.take();
+        emit(options.format, src, options, order, w, -1, sum);
+    } else {
+        // Runs of a few hundred records from each exchange in turn.
+        static const Format kOrder[] = {Format::PanasonicTda, Format::AvayaSmdr,
+                                        Format::SiemensHiPath};
+        for (int i = 0;; ++i) {
+            Options o = options;
+            o.tdaLayout = TdaLayout::Auto;
+            o.clock = Clock::Auto;
+            o.hipathLayout = HiPathLayout::Auto;
+            if (!emit(kOrder[i % 3], src, o, order, w, 100 + src.pick(300), sum))
+                break;
+        }
     }
-    // Runs of a few hundred records from each exchange in turn.
-    static const Format order[] = {Format::PanasonicTda, Format::AvayaSmdr, Format::SiemensHiPath};
-    for (int i = 0;; ++i) {
-        Options o = options;
-        o.tdaLayout = TdaLayout::Auto;
-        o.clock = Clock::Auto;
-        o.hipathLayout = HiPathLayout::Auto;
-        if (!emit(order[i % 3], src, o, w, 100 + src.pick(300)))
-            break;
-    }
+    if (summary)
+        *summary = sum;
     return w.take();
 }
 

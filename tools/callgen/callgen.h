@@ -1,7 +1,9 @@
 #pragma once
-// Generator of realistic call records as small exchanges print them (CR LF).
-// The emulator fills its memory with it and the engine's tests and benchmarks
-// load what it makes, so both sides see the same bytes.
+// Generator of call records as the exchanges' manuals lay them out (CR LF):
+// every print pattern and option of Panasonic, Avaya IP Office and
+// Siemens/Unify HiPath/Hicom, with their page titles, notices and log-in
+// lines. The emulator fills its memory with it and the engine's tests and
+// benchmarks load what it makes, so both sides see the same bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,18 +12,33 @@
 namespace callgen {
 
 enum class Format {
-    PanasonicTda, // KX-TDA/TDE/NS fixed columns
+    PanasonicTda, // KX-TDA/TDE/NS and the older KX-TD/TA/TES
     AvayaSmdr,    // IP Office SMDR CSV
     SiemensHiPath,
-    Mixed, // blocks of each, as several exchanges would give
+    Mixed, // runs of each, as several exchanges would give
 };
 
-// Print layouts of the KX-TDA family; Auto picks one from the seed.
-enum class TdaLayout { Auto, Plain80, Cost80, Wide120 };
-// Clock of the KX-TDA time column; Auto picks one from the seed.
+// Panasonic print layouts; Auto picks one from the seed.
+enum class TdaLayout {
+    Auto,
+    Plain80, // pattern A: 80 columns, ring, no charge
+    Cost80,  // pattern B: with charge, one separator left out
+    Wide120, // pattern C: 120 columns
+    KxTd,    // older KX-TD: end time, account code
+    KxTa,    // older KX-TA/TES: start time, '*' for transferred, "< incoming >"
+};
+// Clock of the Panasonic time column; Auto picks one from the seed.
 enum class Clock { Auto, H24, H12 };
-// HiPath output: long (blank-separated columns) or compressed (';' between fields).
-enum class HiPathLayout { Auto, Long, Compressed };
+// Panasonic date order nn/nn/nn; Auto picks one from the seed (one per readout).
+enum class DateOrder { Auto, DMY, MDY, YMD, YDM };
+// HiPath/Hicom output; Auto picks one from the seed.
+enum class HiPathLayout {
+    Auto,
+    Long,         // blank-separated columns, page header and form feed
+    Compressed,   // Hicom 150 E / HiPath 3000: 112 characters, no separators
+    Compressed80, // Hicom 100 E: 80 characters
+    GetAccount,   // 109 characters
+};
 
 struct Options {
     Format format = Format::PanasonicTda;
@@ -30,11 +47,22 @@ struct Options {
     int year = 2026, month = 1, day = 5; // date of the first call
     TdaLayout tdaLayout = TdaLayout::Auto;
     Clock clock = Clock::Auto;
+    DateOrder dateOrder = DateOrder::Auto;
     HiPathLayout hipathLayout = HiPathLayout::Auto;
-    int pageLines = 60; // records per printed page (0: no page headers)
+    int pageLines = 60; // lines per printed page (0: no page titles)
+    // Lines that are no calls: log-in/out and hotel lines, ringing notices,
+    // clock-change marks.
+    bool extras = true;
+};
+
+// What a generated readout holds.
+struct Summary {
+    long calls = 0;   // call records: each becomes a report line
+    long others = 0;  // data lines that are no calls (kept as they came)
+    int lastDate = 0; // yyyymmdd of the last record
 };
 
 // Deterministic for equal options.
-std::string generate(const Options& options);
+std::string generate(const Options& options, Summary* summary = nullptr);
 
 } // namespace callgen

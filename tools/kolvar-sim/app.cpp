@@ -15,12 +15,15 @@ namespace {
 
 const char kUsage[] = R"(Usage: kolvar-sim [options]
 Emulates a Kolvar call-record buffer on a pseudo-terminal or on TCP, for the
-device library libkolvex (port mapping KV3_PORT<n>=<path> or tcp://host:port).
+device library libkolvex (port mapping KV3_PORT<n>=<path>, tcp://host:port or
+rfc2217://host:port).
 
 Line:
   --pty [LINK]         serve on a new pseudo-terminal (the default); with LINK,
                        also make a symbolic link of that name to it
   --tcp PORT           listen on TCP instead (one client at a time; 0 = any port)
+  --rfc2217 PORT       as --tcp, as a serial device server with RFC 2217 (Telnet
+                       Com Port Control): the client sets the speed of its port
   --bind ADDRESS       address to listen on (default 127.0.0.1)
   --no-rate            deliver bytes as fast as possible (default: the real
                        rate of the line, baud/10 bytes a second)
@@ -44,10 +47,11 @@ Control:
   --quiet              print nothing but the line's name and the answers
   --help               this text
 
-The first line printed is "PTY <path>" or "TCP <address>:<port>". On a
-pseudo-terminal the emulator sees the speed the PC side set on its port: bytes
-exchanged while it differs from the device's own speed turn into noise, as on
-a real line.
+The first line printed is "PTY <path>", "TCP <address>:<port>" or
+"RFC2217 <address>:<port>". On a pseudo-terminal the emulator sees the speed
+the PC side set on its port, and with --rfc2217 the settings its client asked
+for: bytes exchanged while they differ from the device's own speed (or 8N1)
+turn into noise, as on a real line.
 
 Control lines:
   ping | quit | stats | get settings
@@ -68,6 +72,12 @@ Control lines:
   fault notready                      the status and the readout start answer "not ready"
   fault baud                          a new link speed never takes
   fault garbage                       answer with random bytes
+  fault refuse                        (--rfc2217) refuse the Com Port option, from
+                                      the next client on
+  fault iac                           (--rfc2217) Telnet commands between the data
+  fault fakebaud                      (--rfc2217) answer a speed, keep the old one
+  fault portmax BPS                   (--rfc2217) the port goes no faster, and
+                                      answers the speed it took
   clear FAULT | fault none            take one fault or all of them away
 
 Examples:
@@ -78,6 +88,7 @@ Examples:
 
 struct Options {
     bool tcp = false;
+    bool rfc2217 = false;
     int port = 0;
     std::string bind = "127.0.0.1";
     std::string link;
@@ -120,15 +131,16 @@ int runEmulator(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (a == "--pty") {
-            opt.tcp = false;
+            opt.tcp = opt.rfc2217 = false;
             if (next && next[0] != '-') {
                 opt.link = next;
                 ++i;
             }
-        } else if (a == "--tcp") {
+        } else if (a == "--tcp" || a == "--rfc2217") {
             if (!numeric(0, 65535))
-                return fail("--tcp needs a port number");
+                return fail(a + " needs a port number");
             opt.tcp = true;
+            opt.rfc2217 = a == "--rfc2217";
             opt.port = static_cast<int>(v);
         } else if (a == "--bind" && next) {
             opt.bind = argv[++i];
@@ -188,9 +200,10 @@ int runEmulator(int argc, char** argv) {
     Server server(device);
     std::string error, path;
     if (opt.tcp) {
-        if (!server.listenTcp(opt.bind, opt.port, error))
+        if (!(opt.rfc2217 ? server.listenRfc2217(opt.bind, opt.port, error)
+                          : server.listenTcp(opt.bind, opt.port, error)))
             return fail(error);
-        std::printf("TCP %s:%d\n", opt.bind.c_str(), opt.port);
+        std::printf("%s %s:%d\n", opt.rfc2217 ? "RFC2217" : "TCP", opt.bind.c_str(), opt.port);
     } else {
         if (!server.openPty(opt.link, path, error))
             return fail(error);

@@ -96,6 +96,17 @@ std::string setFault(Device& d, const std::vector<std::string>& w, bool on) {
         f.baudFails = on;
     } else if (name == "garbage") {
         f.garbage = on;
+    } else if (name == "refuse") {
+        f.refuseComPort = on;
+    } else if (name == "iac") {
+        f.telnetNoise = on;
+    } else if (name == "fakebaud") {
+        f.fakeBaud = on;
+    } else if (name == "portmax") {
+        int bps = 0;
+        if (on && (w.size() != 3 || !number(w[2], bps) || bps <= 0))
+            return "ERR usage: fault portmax BPS";
+        f.portMax = on ? bps : 0;
     } else if (name == "corrupt") {
         double rate = 0;
         if (on && (w.size() != 3 || !(std::istringstream(w[2]) >> rate) || rate < 0 || rate > 1))
@@ -221,7 +232,8 @@ std::string execute(Device& d, const std::string& line, bool& quit) {
         o << "OK frames_in=" << s.framesIn << " bad_bytes=" << s.badBytes
           << " frames_out=" << s.framesOut << " readout_bytes=" << s.readoutBytes
           << " speed_changes=" << s.speedChanges << " erases=" << s.erases
-          << " connects=" << s.connects << " wrong_speed_bytes=" << s.wrongSpeedBytes;
+          << " connects=" << s.connects << " wrong_speed_bytes=" << s.wrongSpeedBytes
+          << " port_baud=" << s.portBaud << " port_commands=" << s.portCommands;
         return o.str();
     }
     if (cmd == "set")

@@ -38,12 +38,20 @@ struct Faults {
     bool notReady = false;  // status and readout start answer "not ready"
     bool baudFails = false; // a new speed never takes: nothing heard at it
     bool garbage = false;   // answers are random bytes
+    // The serial device server in front (--rfc2217):
+    bool refuseComPort = false; // refuses the Com Port option, as a plain Telnet server
+    bool telnetNoise = false;   // puts Telnet commands between the data bytes
+    bool fakeBaud = false;      // answers every speed asked for but keeps its port's
+    int portMax = 0;            // its port goes no faster than this (0: any), and says so
 };
 
 struct Stats {
     std::uint64_t framesIn = 0, badBytes = 0, framesOut = 0, readoutBytes = 0;
     std::uint64_t speedChanges = 0, erases = 0, connects = 0;
     std::uint64_t wrongSpeedBytes = 0; // heard or sent while the PC's port had another speed
+    // The serial device server in front (--rfc2217): its port's speed and the
+    // Com Port commands it was sent.
+    std::uint64_t portBaud = 0, portCommands = 0;
 };
 
 class Device {

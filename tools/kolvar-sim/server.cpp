@@ -105,15 +105,23 @@ bool Server::listenTcp(const std::string& address, int& port, std::string& error
     return true;
 }
 
+bool Server::listenRfc2217(const std::string& address, int& port, std::string& error) {
+    telnet_ = true;
+    return listenTcp(address, port, error);
+}
+
 void Server::dropClient() {
     ::close(lineFd_);
     lineFd_ = -1;
     device_.lineReset();
+    netOut_.clear();
 }
 
 bool Server::speedsDiffer() {
     // The pty's settings are the PC side's: a PC that did not switch its port
     // with the device hears, and makes, only noise.
+    if (telnet_)
+        return comPort_.differs(device_.baud());
     termios t{};
     if (!pty_ || ::tcgetattr(lineFd_, &t) != 0)
         return false;
@@ -137,6 +145,17 @@ void Server::serviceLine() {
     std::uint8_t buf[4096];
     while (true) {
         const ssize_t r = ::read(lineFd_, buf, sizeof buf);
+        if (r > 0 && telnet_) {
+            netIn_.clear();
+            comPort_.receive(buf, static_cast<std::size_t>(r), netIn_, netOut_);
+            device_.stats.portBaud = comPort_.portBaud();
+            device_.stats.portCommands = comPort_.commands();
+            flushNet();
+            if (speedsDiffer())
+                garble(netIn_.data(), netIn_.size());
+            device_.receive(netIn_.data(), netIn_.size(), Clock::now());
+            continue;
+        }
         if (r > 0) {
             if (speedsDiffer())
                 garble(buf, static_cast<std::size_t>(r));
@@ -156,15 +175,38 @@ ssize_t Server::writeLine(const std::uint8_t* data, std::size_t n) {
     return pty_ ? ::write(lineFd_, data, n) : ::send(lineFd_, data, n, MSG_NOSIGNAL);
 }
 
+bool Server::flushNet() {
+    std::size_t off = 0;
+    while (off < netOut_.size()) {
+        const ssize_t w = writeLine(netOut_.data() + off, netOut_.size() - off);
+        if (w <= 0)
+            break;
+        off += static_cast<std::size_t>(w);
+    }
+    netOut_.erase(netOut_.begin(), netOut_.begin() + static_cast<std::ptrdiff_t>(off));
+    return netOut_.empty();
+}
+
 void Server::writeOut() {
     if (lineFd_ < 0)
         return;
     const auto now = Clock::now();
+    // Over Telnet the device's bytes are taken only when the socket took the
+    // last ones, so the byte rate stays the device's.
+    if (telnet_ && !flushNet())
+        return;
     const std::size_t n = device_.writable(now);
     if (n == 0)
         return;
     ssize_t w;
-    if (speedsDiffer()) {
+    if (telnet_) {
+        std::vector<std::uint8_t> data(device_.out(), device_.out() + n);
+        if (speedsDiffer())
+            garble(data.data(), n);
+        comPort_.send(data.data(), n, netOut_);
+        flushNet();
+        w = static_cast<ssize_t>(n);
+    } else if (speedsDiffer()) {
         std::vector<std::uint8_t> noise(device_.out(), device_.out() + n);
         garble(noise.data(), n);
         w = writeLine(noise.data(), n);
@@ -214,7 +256,7 @@ void Server::run(const std::atomic<bool>* stop) {
         now = Clock::now();
         std::vector<pollfd> fds;
         if (lineFd_ >= 0) {
-            const bool out = device_.writable(now) > 0;
+            const bool out = device_.writable(now) > 0 || !netOut_.empty();
             fds.push_back({lineFd_, static_cast<short>(POLLIN | (out ? POLLOUT : 0)), 0});
         } else if (listenFd_ >= 0) {
             fds.push_back({listenFd_, POLLIN, 0});
@@ -245,6 +287,10 @@ void Server::run(const std::atomic<bool>* stop) {
                     ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     lineFd_ = c;
                     device_.lineReset();
+                    comPort_.reset();
+                    if (telnet_)
+                        device_.stats.portBaud = comPort_.portBaud();
+                    netOut_.clear();
                 }
             } else if (p.fd == lineFd_ && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
                 serviceLine();

@@ -6,14 +6,16 @@
 #include <atomic>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
+#include "comport.h"
 #include "device.h"
 
 namespace kolvarsim {
 
 class Server {
 public:
-    explicit Server(Device& device) : device_(device) {}
+    explicit Server(Device& device) : device_(device), comPort_(device.faults) {}
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -23,6 +25,8 @@ public:
     bool openPty(const std::string& link, std::string& path, std::string& error);
     // Listens on address:port (port 0: any free one, put into port).
     bool listenTcp(const std::string& address, int& port, std::string& error);
+    // As listenTcp, as a serial device server with RFC 2217 (Telnet).
+    bool listenRfc2217(const std::string& address, int& port, std::string& error);
     // An already connected line; not closed by the server.
     void useLine(int fd) { lineFd_ = fd; }
     // Control lines come from in and answers go to out; its end stops the loop.
@@ -38,6 +42,9 @@ private:
     bool serviceControl();
     void dropClient();
     void writeOut();
+    // Telnet bytes for the client that the socket did not take yet; false when
+    // some are left.
+    bool flushNet();
     ssize_t writeLine(const std::uint8_t* data, std::size_t n);
     bool speedsDiffer();
     void garble(std::uint8_t* data, std::size_t n);
@@ -51,6 +58,9 @@ private:
     int controlIn_ = -1, controlOut_ = -1;
     std::string link_;
     std::string controlBuf_;
+    bool telnet_ = false;
+    ComPortServer comPort_;
+    std::vector<std::uint8_t> netOut_, netIn_;
     bool quit_ = false;
 };
 

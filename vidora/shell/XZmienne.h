@@ -38,6 +38,21 @@ struct XZmienne {
     // The installed printer that a print to a Windows printer goes to; empty: none.
     QString biezacaDrukarka;
 
+    // Print settings (kept in VIDORA.INI) and the state of a print run.
+    QString czcionkaWydruku = QStringLiteral("Courier New CE");
+    QString portDrukarki;   // port of the text mode, as chosen in the port dialog
+    uint8_t wyborPortu = 0; // option of the port dialog: 0-2 LPT1-LPT3, 3 "Inny"
+    bool anulowanoPort = false;
+    uint8_t celWydruku = 0; // 0 printer, 1 ASCII file, 2 port in text mode
+    QString plikRaportu;    // the file chosen for an ASCII print
+    int16_t liniiNaStronie = 0;
+    bool przerwanieWydruku = false;
+    bool drukowanie = false; // a print runs: the main window takes no commands
+    // How long a port may refuse bytes before the print gives up, in milliseconds.
+    int czasPortu = 10000;
+    // Title of the print job in the print queue.
+    QString nazwaDokumentu = QStringLiteral("Vidora");
+
     // Where the program looks for its files and its engine. Empty: the program's
     // own folder and the engine library in it. Tests point these elsewhere.
     QString katalogStartowy;

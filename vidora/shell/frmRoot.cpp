@@ -4,8 +4,10 @@
 #include "Obsluga_statusu.h"
 #include "OrvEditBox.h"
 #include "Platforma.h"
+#include "PlikINI.h"
 #include "Pomoc.h"
 #include "Raport.h"
+#include "Wydruk.h"
 #include "XZmienne.h"
 #include "frmAbout.h"
 #include "frmObrazek.h"
@@ -127,6 +129,7 @@ void frmRoot::zbudujKontrolki() {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
 
+    connect(cmdDrukuj, &QPushButton::clicked, this, [this] { drukujRaport(this, cboDrukarka); });
     connect(cmdOdczytaj, &QPushButton::clicked, this, &frmRoot::cmdOdczytaj_Click);
     connect(cmdKolvar, &QPushButton::clicked, this, &frmRoot::cmdKolvar_Click);
     connect(cmdAbout, &QPushButton::clicked, this, &frmRoot::cmdAbout_Click);
@@ -179,7 +182,8 @@ bool frmRoot::Form_Load(const QString& argument) {
         zakonczProgram();
         return false;
     }
-    // The configuration file comes with the print settings.
+    if (!wczytajUstawienia(cboDrukarka))
+        komunikat(QStringLiteral("Błąd odczytu pliku konfiguracyjnego."), QMessageBox::Critical);
 
     const QPalette paleta = QApplication::palette();
     X.kolorTla = paleta.color(QPalette::Base);
@@ -253,12 +257,19 @@ void frmRoot::closeEvent(QCloseEvent* e) {
         e->accept();
         return;
     }
+    // A print reads the report to its end; the program closes after it.
+    if (X.drukowanie) {
+        e->ignore();
+        return;
+    }
     if (komunikat(QStringLiteral("Czy zamknąć aplikację?"), QMessageBox::Question,
                   QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes) {
         e->ignore();
         return;
     }
-    // The named filters and the configuration file come with their windows.
+    // The named filters come with their window.
+    zamknijSilnik();
+    zapiszUstawienia(cboDrukarka);
     zakonczProgram();
     e->accept();
 }

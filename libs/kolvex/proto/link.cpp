@@ -223,9 +223,13 @@ std::uint8_t Link::baud(std::uint8_t code) {
         return StBadParam;
     const int wanted = kBaudRates[code];
     // A line without a speed of its own (TCP), or the speed already in use:
-    // only make sure the device is there.
-    if (!line_->hasBaud() || wanted == rate_)
-        return ping();
+    // only make sure the device is there. A device server that refused to set
+    // its port cannot follow a change: that is no success.
+    if (!line_->hasBaud() || wanted == rate_) {
+        const std::uint8_t st = ping();
+        return st == StOk && wanted != rate_ && line_->speedRefused() ? std::uint8_t{StNoAnswer}
+                                                                      : st;
+    }
     Frame a;
     if (const std::uint8_t st = exchange(CmdBaud, {code}, a, 3))
         return st;
@@ -235,11 +239,12 @@ std::uint8_t Link::baud(std::uint8_t code) {
         Clock::now() +
         std::chrono::milliseconds(std::min<int>(get16(a.payload.data() + 1), kMaxWindowMs));
     const int old = rate_;
-    if (!line_->setBaud(wanted))
-        return StPort;
-    rate_ = wanted;
+    // A device server answers the speed it set; another one is not used.
+    const bool switched = line_->setBaud(wanted);
+    if (switched)
+        rate_ = wanted;
     // The device waits for a check at the new speed within its window.
-    while (true) {
+    while (switched) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(windowEnd - Clock::now());
         if (left.count() < 10)
@@ -251,8 +256,9 @@ std::uint8_t Link::baud(std::uint8_t code) {
         if (st == StOk)
             break;
     }
-    // Nothing heard at the new speed: the device goes back when its window is
-    // over, and so do we.
+    // Nothing heard at the new speed, or this side could not take it: the
+    // device goes back when its window is over, and so do we; a port that
+    // failed shows in the ping.
     std::this_thread::sleep_until(windowEnd + kWindowMargin);
     line_->setBaud(old);
     rate_ = old;

@@ -67,8 +67,13 @@ public:
     long read(std::uint8_t* buf, std::size_t max, Clock::time_point deadline) override {
         while (true) {
             const ssize_t r = ::read(fd_, buf, max);
-            if (r > 0)
+            if (r > 0) {
+                if (quickAck_) {
+                    const int one = 1;
+                    ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+                }
                 return r;
+            }
             if (r == 0 && closesOnZero())
                 return -1;
             if (r < 0 && errno != EAGAIN && errno != EINTR)
@@ -90,6 +95,10 @@ public:
     bool setBaud(int) override { return false; }
     bool hasBaud() const override { return false; }
     int fd() const override { return fd_; }
+    // Acknowledges TCP data at once: a device server that waits for the
+    // acknowledgement of its last small segment (Nagle) would otherwise wait
+    // for the delayed one, about 40 ms.
+    bool quickAck_ = false;
 
 protected:
     virtual bool closesOnZero() const { return true; }
@@ -209,6 +218,7 @@ std::unique_ptr<Transport> openTcp(const std::string& host, const std::string& p
         }
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        candidate->quickAck_ = true;
         line = std::move(candidate);
     }
     ::freeaddrinfo(list);

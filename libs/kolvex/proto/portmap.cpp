@@ -75,10 +75,11 @@ std::string portTarget(int port) {
 }
 
 std::unique_ptr<Transport> openLine(const std::string& target, int timeoutMs) {
-    const std::string scheme = "tcp://";
-    if (target.compare(0, scheme.size(), scheme) != 0)
+    const std::string tcp = "tcp://", telnet = "rfc2217://";
+    const bool raw = target.compare(0, tcp.size(), tcp) == 0;
+    if (!raw && target.compare(0, telnet.size(), telnet) != 0)
         return openSerial(target);
-    const std::string rest = target.substr(scheme.size());
+    const std::string rest = target.substr(raw ? tcp.size() : telnet.size());
     const auto colon = rest.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == rest.size())
         return nullptr;
@@ -86,7 +87,8 @@ std::unique_ptr<Transport> openLine(const std::string& target, int timeoutMs) {
     // [::1]:4001
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
-    return openTcp(host, rest.substr(colon + 1), timeoutMs);
+    auto line = openTcp(host, rest.substr(colon + 1), timeoutMs);
+    return raw ? std::move(line) : openRfc2217(std::move(line), timeoutMs);
 }
 
 } // namespace kvproto

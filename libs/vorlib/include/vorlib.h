@@ -2,11 +2,10 @@
  * filters them and formats report lines.
  *
  * Text goes in as NUL-terminated Windows-1250 strings; the engine may write
- * into these buffers. Statuses: 0 success, 1 disk operation error, 2 no data,
- * 3 readout file failed to open, 5 out of memory; 4 bad handle or argument
- * (position or line index out of range, null pointer), which the viewer shows
- * no message for. A handle of 0, or one already closed, gives 4, never a crash.
- * One handle is used by one thread at a time. */
+ * into these buffers. Every function that answers a status answers one of
+ * the VRL_OK / VRL_ERR_ values below. A handle of 0, or one already closed,
+ * gives VRL_ERR_ARGUMENT, never a crash. One handle is used by one thread at
+ * a time. */
 #ifndef VORLIB_H
 #define VORLIB_H
 
@@ -32,6 +31,16 @@
 extern "C" {
 #endif
 
+/* Statuses. */
+#define VRL_OK 0          /* success */
+#define VRL_ERR_DISK 1    /* disk operation error (reading the file failed) */
+#define VRL_ERR_NO_DATA 2 /* the readout holds no data */
+#define VRL_ERR_OPEN 3    /* the readout file failed to open */
+#define VRL_ERR_ARGUMENT                                                                           \
+    4                    /* bad handle or argument: position or line index out of                  \
+                            range, null pointer (the viewer shows no message) */
+#define VRL_ERR_MEMORY 5 /* out of memory */
+
 /* Line index of VRL_GetReportLine that gives the column headings of the report
  * layout, aligned with the report's columns (shown greyed in an empty filter line). */
 #define VRL_HEADING_LINE (-1)
@@ -43,8 +52,10 @@ extern "C" {
 VRL_API int32_t VRL_CALL VRL_Open(void);
 VRL_API void VRL_CALL VRL_Close(int32_t handle);
 /* Loads the file as a block at this 0-based position of the block list
- * (0..number of blocks). A file that gives 1, 2, 3 or 5 still takes its
- * position, as an empty block, so later positions stay those of the caller. */
+ * (0..number of blocks). A file that gives VRL_ERR_DISK, VRL_ERR_NO_DATA,
+ * VRL_ERR_OPEN or VRL_ERR_MEMORY still takes its position, as an empty block,
+ * so later positions stay those of the caller. The day folder yyyymmdd of an
+ * archive path helps to read dates whose order the records leave open. */
 VRL_API uint8_t VRL_CALL VRL_InsertDataBlock(int32_t handle, char* path, int32_t position);
 /* Removes the block at this 0-based position. */
 VRL_API uint8_t VRL_CALL VRL_RemoveDataBlock(int32_t handle, int32_t position);
@@ -53,7 +64,7 @@ VRL_API uint8_t VRL_CALL VRL_RemoveDataBlock(int32_t handle, int32_t position);
  * 0..count-1 address them in report order, until the next insert or remove. */
 VRL_API uint8_t VRL_CALL VRL_Filter(int32_t handle, char* filter, int32_t* count);
 /* Fills buffer (VRL_LINE_SIZE bytes) with the formatted line, NUL-terminated
- * when shorter than the buffer; 4: no such line. Index VRL_HEADING_LINE gives
+ * when shorter than the buffer; VRL_ERR_ARGUMENT: no such line. Index VRL_HEADING_LINE gives
  * the column headings at any time. */
 VRL_API uint8_t VRL_CALL VRL_GetReportLine(int32_t handle, char* buffer, int32_t index);
 /* A key that grows strictly with date and time; an impossible date never crashes. */

@@ -2,6 +2,7 @@
 
 #include "bytemask.h"
 #include "parse.h"
+#include "vorlib.h"
 
 #include <cstdio>
 #include <cstring>
@@ -71,12 +72,21 @@ void populate(char* p, std::size_t n) {
     (void)range;
 }
 
+// The bytes of a chunk laid out for n records that hold no field: between
+// the text and the side numbers, and the padding. A filter's word may read them.
+void clearGaps(char* data, int n) {
+    const std::size_t text = static_cast<std::size_t>(n) * kRecordSize;
+    std::memset(data + text, 0, Chunk::sideOffset(n, 0) - text);
+    std::memset(data + Chunk::bytesFor(n), 0, kChunkPadding);
+}
+
 // Records are parsed into a small staging area that stays in the first-level
 // cache, then moved column by column into the chunk being filled.
 class Loader {
 public:
     // fileBytes: the file's size, to size the first chunk of a small file.
-    Loader(Block& b, std::size_t fileBytes) : b_(b) {
+    // readout: the readout's date (yyyymmdd, 0 unknown), for the date order.
+    Loader(Block& b, std::size_t fileBytes, std::int32_t readout) : b_(b), readout_(readout) {
         // No record is shorter than 16 bytes.
         const std::size_t most = fileBytes / 16 + kStage;
         cap_ = most < static_cast<std::size_t>(kRecordsPerChunk)
@@ -92,10 +102,12 @@ public:
             return;
         }
         Record& rec = stage_[staged_];
-        switch (parseLine(std::string_view(p, n), rec, tokens_)) {
+        switch (parseLine(std::string_view(p, n), rec, tokens_, DateOrder::Pending)) {
         case LineKind::Skip:
             return;
         case LineKind::Record:
+            if (isPendingDate(rec.field(Data)))
+                votes_.add(rec.field(Data));
             if (++staged_ == kStage)
                 unstage();
             break;
@@ -114,22 +126,38 @@ public:
             throw std::bad_alloc(); // beyond the line numbers of a report
     }
 
-    // The last chunk, which may be short: its columns move together.
+    // The last chunk, which may be short: its columns move together. Then
+    // the dates kept as printed are written in the order the block shows.
     void flush() {
         unstage();
-        if (filled_ == 0)
+        if (filled_ > 0) {
+            Chunk c;
+            c.n = filled_;
+            const std::size_t bytes = Chunk::bytesFor(filled_);
+            c.data.reset(new char[bytes + kChunkPadding]);
+            clearGaps(c.data.get(), filled_);
+            for (int k = 0; k < ColumnCount; ++k)
+                std::memcpy(
+                    c.data.get() + static_cast<std::ptrdiff_t>(filled_) * kGeometry.recordPos[k],
+                    fill_.get() + static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[k],
+                    static_cast<std::size_t>(filled_ * kColumns[k].width));
+            for (int k = 0; k < SideCount; ++k)
+                std::memcpy(c.data.get() + Chunk::sideOffset(filled_, k),
+                            fill_.get() + Chunk::sideOffset(cap_, k),
+                            static_cast<std::size_t>(filled_) * sizeof(std::int32_t));
+            push(std::move(c));
+        }
+        b_.dateOrder = votes_.decide(readout_);
+        if (votes_.dates == 0)
             return;
-        Chunk c;
-        c.n = filled_;
-        const std::size_t bytes = static_cast<std::size_t>(filled_) * kRecordSize;
-        c.data.reset(new char[bytes + kChunkPadding]);
-        std::memset(c.data.get() + bytes, 0, kChunkPadding);
-        for (int k = 0; k < ColumnCount; ++k)
-            std::memcpy(c.data.get() +
-                            static_cast<std::ptrdiff_t>(filled_) * kGeometry.recordPos[k],
-                        fill_.get() + static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[k],
-                        static_cast<std::size_t>(filled_ * kColumns[k].width));
-        push(std::move(c));
+        for (Chunk& c : b_.chunks) {
+            char* date =
+                c.data.get() + static_cast<std::ptrdiff_t>(c.n) * kGeometry.recordPos[Data];
+            std::int32_t* side = c.side(SideDate);
+            for (int r = 0; r < c.n; ++r, date += kColumns[Data].width)
+                if (isPendingDate(date))
+                    settleDate(date, side[r], b_.dateOrder);
+        }
     }
 
 private:
@@ -140,12 +168,18 @@ private:
         if (staged_ == 0)
             return;
         if (!fill_) {
-            const std::size_t bytes = static_cast<std::size_t>(cap_) * kRecordSize;
+            const std::size_t bytes = Chunk::bytesFor(cap_);
             fill_.reset(new char[bytes + kChunkPadding]);
             populate(fill_.get(), bytes);
-            std::memset(fill_.get() + bytes, 0, kChunkPadding);
+            clearGaps(fill_.get(), cap_);
         }
         transpose(std::make_index_sequence<ColumnCount>());
+        for (int k = 0; k < SideCount; ++k) {
+            std::int32_t* out =
+                reinterpret_cast<std::int32_t*>(fill_.get() + Chunk::sideOffset(cap_, k)) + filled_;
+            for (int r = 0; r < staged_; ++r)
+                out[r] = stage_[r].side[k];
+        }
         filled_ += staged_;
         staged_ = 0;
         if (filled_ == cap_) { // laid out as a chunk of cap_ records
@@ -188,13 +222,36 @@ private:
     int cap_ = kRecordsPerChunk;
     int filled_ = 0;
     Tokens tokens_;
+    std::int32_t readout_;
+    DateVotes votes_;
 };
 
 } // namespace
 
-bool lineFor(const std::string& text, std::string& out, bool& isRecord) {
+std::int32_t readoutDate(const char* path) {
+    // The last folder of the path: yyyymmdd, a possible date.
+    const char* end = path + std::strlen(path);
+    const char* file = end;
+    while (file > path && file[-1] != '/' && file[-1] != '\\')
+        --file;
+    if (file - path < 9)
+        return 0;
+    const char* day = file - 9;
+    if (day > path && day[-1] != '/' && day[-1] != '\\')
+        return 0;
+    std::int32_t v = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (day[i] < '0' || day[i] > '9')
+            return 0;
+        v = v * 10 + (day[i] - '0');
+    }
+    const int m = v / 100 % 100, d = v % 100;
+    return m >= 1 && m <= 12 && d >= 1 && d <= 31 && v / 10000 >= 1970 ? v : 0;
+}
+
+bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order) {
     Record rec;
-    switch (parseLine(text, rec)) {
+    switch (parseLine(text, rec, order)) {
     case LineKind::Skip:
         return false;
     case LineKind::Record: {
@@ -218,12 +275,13 @@ bool lineFor(const std::string& text, std::string& out, bool& isRecord) {
 std::uint8_t loadBlock(const char* path, Block& block) {
     std::FILE* f = std::fopen(path, "rb");
     if (!f)
-        return 3;
-    std::uint8_t status = 0;
+        return VRL_ERR_OPEN;
+    std::uint8_t status = VRL_OK;
     try {
         struct stat st {};
         const bool sized = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-        Loader loader(block, sized ? static_cast<std::size_t>(st.st_size) : SIZE_MAX);
+        Loader loader(block, sized ? static_cast<std::size_t>(st.st_size) : SIZE_MAX,
+                      readoutDate(path));
         std::unique_ptr<char[]> buf(new char[1 << 20]);
         std::string carry; // a line not finished in the buffer
         bool lineOpen = false, afterCr = false;
@@ -265,25 +323,27 @@ std::uint8_t loadBlock(const char* path, Block& block) {
             }
         }
         if (std::ferror(f))
-            status = 1;
-        if (lineOpen && status == 0) {
+            status = VRL_ERR_DISK;
+        if (lineOpen && status == VRL_OK) {
             block.hasTail = true;
             block.tail = carry;
         }
         loader.flush();
     } catch (const std::bad_alloc&) {
-        status = 5;
+        status = VRL_ERR_MEMORY;
     }
     std::fclose(f);
-    if (status != 0) {
+    if (status != VRL_OK) {
         block = Block();
         return status;
     }
     std::string out;
     bool isRecord;
-    const bool empty = block.lines == 0 && !(block.hasHead && lineFor(block.head, out, isRecord)) &&
-                       !(block.hasTail && lineFor(block.tail, out, isRecord));
-    return empty ? 2 : 0;
+    const DateOrder order = block.dateOrder;
+    const bool empty = block.lines == 0 &&
+                       !(block.hasHead && lineFor(block.head, out, isRecord, order)) &&
+                       !(block.hasTail && lineFor(block.tail, out, isRecord, order));
+    return empty ? VRL_ERR_NO_DATA : VRL_OK;
 }
 
 } // namespace vorlib

@@ -28,6 +28,23 @@ struct Chunk {
     const char* column(int c) const {
         return data.get() + static_cast<std::ptrdiff_t>(n) * kGeometry.recordPos[c];
     }
+    // The numbers beside the text, one array of n per Side (see layout.h):
+    // side(SideDuration)[r] is the seconds of row r's "Czas", side(SideCost)[r]
+    // its "Koszt" in grosze, kNone where the report shows none. Filters
+    // compare these; totals over the report add them up.
+    const std::int32_t* side(Side s) const {
+        return reinterpret_cast<const std::int32_t*>(data.get() + sideOffset(n, s));
+    }
+    std::int32_t* side(Side s) {
+        return reinterpret_cast<std::int32_t*>(data.get() + sideOffset(n, s));
+    }
+    // Where the side numbers of a chunk laid out for n records start, and
+    // the bytes of such a chunk (without padding).
+    static std::size_t sideOffset(int n, int s) {
+        const std::size_t text = (static_cast<std::size_t>(n) * kRecordSize + 7) & ~std::size_t{7};
+        return text + static_cast<std::size_t>(s) * static_cast<std::size_t>(n) * 4;
+    }
+    static std::size_t bytesFor(int n) { return sideOffset(n, SideCount); }
     // The report line of row r; returns its length. The widths are constants,
     // so each field is one fixed move and every address is known up front:
     // the fields lie in as many cache lines as there are columns.
@@ -57,6 +74,7 @@ struct OtherLine {
 
 struct Block {
     std::vector<Chunk> chunks;
+    DateOrder dateOrder = DateOrder::DMY;
     std::uint32_t records = 0;
     std::uint32_t lines = 0; // body lines: records and other lines
     std::vector<OtherLine> others;
@@ -66,12 +84,16 @@ struct Block {
     std::string head, tail;
 };
 
-// Status of the engine's interface: 0 loaded, 1 read error, 2 nothing in the
-// file, 3 cannot open, 5 out of memory. The block is left empty unless 0 or 2.
+// Status of the engine's interface (VRL_OK, VRL_ERR_...). The block is left
+// empty unless VRL_OK or VRL_ERR_NO_DATA.
 std::uint8_t loadBlock(const char* path, Block& block);
+
+// The readout's date as yyyymmdd from an archive path (day folder yyyymmdd,
+// then the file), folders split by slash or backslash; 0 when it holds none.
+std::int32_t readoutDate(const char* path);
 
 // Report form of one stand-alone line: a formatted record, an other line made
 // printable, or nothing for a page header. Returns false for nothing.
-bool lineFor(const std::string& text, std::string& out, bool& isRecord);
+bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order);
 
 } // namespace vorlib

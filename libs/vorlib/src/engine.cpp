@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include "parse.h"
+#include "vorlib.h"
 
 #include <cstring>
 
@@ -8,7 +9,7 @@ namespace vorlib {
 
 std::uint8_t Engine::insert(const char* path, std::int32_t position) {
     if (!path || position < 0 || static_cast<std::size_t>(position) > slots_.size())
-        return 4;
+        return VRL_ERR_ARGUMENT;
     Slot slot;
     slot.block = std::make_unique<Block>();
     const std::uint8_t status = loadBlock(path, *slot.block);
@@ -21,10 +22,10 @@ std::uint8_t Engine::insert(const char* path, std::int32_t position) {
 
 std::uint8_t Engine::remove(std::int32_t position) {
     if (position < 0 || static_cast<std::size_t>(position) >= slots_.size())
-        return 4;
+        return VRL_ERR_ARGUMENT;
     slots_.erase(slots_.begin() + position);
     relink();
-    return 0;
+    return VRL_OK;
 }
 
 void Engine::relink() {
@@ -44,26 +45,30 @@ void Engine::relink() {
             if (p.hasTail) {
                 // A record cut in two: the end of one readout, the start of the next.
                 Record rec;
-                if (b.hasHead && parseLine(p.tail, rec) != LineKind::Record) {
+                if (b.hasHead && parseLine(p.tail, rec, p.dateOrder) != LineKind::Record) {
                     // Joined they make a record, or a page header cut in two
-                    // (then neither piece is shown).
+                    // (then neither piece is shown). The record began in the
+                    // earlier readout: its dates are read in that one's order.
                     Edge joined;
-                    joined.present = lineFor(p.tail + b.head, joined.text, joined.isRecord);
+                    joined.present =
+                        lineFor(p.tail + b.head, joined.text, joined.isRecord, p.dateOrder);
                     if (!joined.present || joined.isRecord) {
                         s.first = std::move(joined);
                         headUsed = true;
                     }
                 }
                 if (!headUsed)
-                    prev.last.present = lineFor(p.tail, prev.last.text, prev.last.isRecord);
+                    prev.last.present =
+                        lineFor(p.tail, prev.last.text, prev.last.isRecord, p.dateOrder);
             }
         }
         if (b.hasHead && !headUsed)
-            s.first.present = lineFor(b.head, s.first.text, s.first.isRecord);
+            s.first.present = lineFor(b.head, s.first.text, s.first.isRecord, b.dateOrder);
     }
     if (!slots_.empty() && slots_.back().block->hasTail) {
         Slot& last = slots_.back();
-        last.last.present = lineFor(last.block->tail, last.last.text, last.last.isRecord);
+        last.last.present =
+            lineFor(last.block->tail, last.last.text, last.last.isRecord, last.block->dateOrder);
     }
 }
 
@@ -111,8 +116,11 @@ void Engine::matchBlock(std::uint32_t index, const Filter& f) {
         const char* cols[ColumnCount];
         for (int k = 0; k < ColumnCount; ++k)
             cols[k] = c.column(k);
+        const std::int32_t* sides[SideCount];
+        for (int k = 0; k < SideCount; ++k)
+            sides[k] = c.side(static_cast<Side>(k));
         mask_.resize(static_cast<std::size_t>(c.n));
-        f.matchRecords(cols, c.n, mask_.data());
+        f.matchRecords(cols, sides, c.n, mask_.data());
         if (b.others.empty()) {
             // Capacity for every line was reserved: no reallocation here.
             codes_.resize(at + static_cast<std::size_t>(c.n));
@@ -139,7 +147,7 @@ std::uint8_t Engine::filter(const char* text, std::int32_t* count) {
     if (count)
         *count = 0;
     if (!text || !count)
-        return 4;
+        return VRL_ERR_ARGUMENT;
     const Filter f(std::string_view(text, strnlen(text, kLineSize)));
     std::size_t total = 0, chunks = 0;
     for (const Slot& s : slots_) {
@@ -148,7 +156,7 @@ std::uint8_t Engine::filter(const char* text, std::int32_t* count) {
     }
     clearLines();
     if (total > 0x7FFFFFFFu || chunks > kMaxChunks)
-        return 5;
+        return VRL_ERR_MEMORY;
     codes_.reserve(total);
     chunks_.reserve(chunks);
     for (std::uint32_t i = 0; i < slots_.size(); ++i)
@@ -156,19 +164,19 @@ std::uint8_t Engine::filter(const char* text, std::int32_t* count) {
     mask_.clear();
     mask_.shrink_to_fit();
     *count = static_cast<std::int32_t>(codes_.size());
-    return 0;
+    return VRL_OK;
 }
 
 std::uint8_t Engine::line(char* buffer, std::int32_t index) const {
     if (!buffer)
-        return 4;
+        return VRL_ERR_ARGUMENT;
     char out[kLineSize];
     int len = 0;
     if (index == -1) {
         len = formatHeadings(out);
     } else {
         if (index < 0 || static_cast<std::size_t>(index) >= codes_.size())
-            return 4;
+            return VRL_ERR_ARGUMENT;
         const std::uint32_t code = codes_[static_cast<std::size_t>(index)];
         if (code & kRef) {
             const Ref& r = refs_[code & ~kRef];
@@ -190,7 +198,7 @@ std::uint8_t Engine::line(char* buffer, std::int32_t index) const {
     std::memcpy(buffer, out, static_cast<std::size_t>(len));
     if (len < kLineSize)
         buffer[len] = '\0';
-    return 0;
+    return VRL_OK;
 }
 
 } // namespace vorlib

@@ -2,8 +2,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorlib {
 
@@ -313,6 +320,114 @@ void scanPiece(const Filter::Piece& piece, const char* column, int n, std::uint8
     }
 }
 
+// Bit i set where byte i of the field (w bytes, at most 32; the chunk's
+// bytes after it may be read) is a digit, a blank, a '0'.
+void classify(const unsigned char* d, int w, std::uint32_t& digit, std::uint32_t& blank,
+              std::uint32_t& zero) {
+#if defined(__SSE2__)
+    const auto part = [&](const unsigned char* p, int shift) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i t = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+        const __m128i le9 = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t);
+        digit |= static_cast<std::uint32_t>(_mm_movemask_epi8(le9)) << shift;
+        blank |=
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))))
+            << shift;
+        zero |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('0'))))
+                << shift;
+    };
+    part(d, 0);
+    if (w > 16)
+        part(d + 16, 16);
+#else
+    for (int i = 0; i < w; ++i) {
+        digit |= static_cast<std::uint32_t>(d[i] >= '0' && d[i] <= '9') << i;
+        blank |= static_cast<std::uint32_t>(d[i] == ' ') << i;
+        zero |= static_cast<std::uint32_t>(d[i] == '0') << i;
+    }
+#endif
+}
+
+// Comparison results of a text column's fields (compare()'s -1, 0, 1, 2),
+// into cmp[r]. Most fields are settled without compare(): a narrow column
+// holds few distinct values, remembered by their bytes; a wide one is
+// mostly digits (numbers compared by their count of digits first) or
+// differs from the operand in its first letter.
+void compareText(const Filter::Operand& o, const char* column, int w, int n, std::int8_t* cmp) {
+    const auto* d = reinterpret_cast<const unsigned char*>(column);
+    if (w <= 8) {
+        // Chunks are padded: a word may be read at any field.
+        struct Entry {
+            std::uint64_t key;
+            std::int8_t cmp; // 3: empty
+        };
+        constexpr int kBits = 10;
+        Entry cache[1 << kBits];
+        for (auto& e : cache)
+            e = {0, 3};
+        const std::uint64_t keep = w == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * w)) - 1;
+        for (int r = 0; r < n; ++r, d += w) {
+            std::uint64_t key;
+            std::memcpy(&key, d, sizeof key);
+            key &= keep;
+            Entry& e = cache[(key * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+            if (e.cmp == 3 || e.key != key) {
+                e.key = key;
+                e.cmp = static_cast<std::int8_t>(
+                    compare(o, sv(reinterpret_cast<const char*>(d), static_cast<std::size_t>(w))));
+            }
+            cmp[r] = e.cmp;
+        }
+        return;
+    }
+    // The operand as a whole number, its digits without leading zeros, for
+    // the numbers among the fields.
+    const bool whole = o.numeric && o.number >= 0 && o.number < 1e15 &&
+                       o.number == static_cast<double>(static_cast<std::int64_t>(o.number));
+    char digits[24];
+    int nd = 0;
+    if (whole && o.number >= 1)
+        nd = std::snprintf(digits, sizeof digits, "%lld",
+                           static_cast<long long>(static_cast<std::int64_t>(o.number)));
+    const unsigned char first = o.folded.empty() ? 0 : static_cast<unsigned char>(o.folded[0]);
+    const std::uint32_t valid = w >= 32 ? ~0u : (1u << w) - 1;
+    // A field that is no number is compared as text: by its first letter
+    // when that differs from the operand's.
+    const auto byFirstLetter = [&](const unsigned char* f) {
+        const unsigned char l = kUpperTable[f[0]];
+        return first == 0 || l == first ? 3 : l < first ? -1 : 1;
+    };
+    for (int r = 0; r < n; ++r, d += w) {
+        int c = 3;
+        if (o.numeric) {
+            std::uint32_t digit = 0, blank = 0, zero = 0;
+            classify(d, w, digit, blank, zero);
+            const int k = std::countr_one(digit & valid);
+            const std::uint32_t tail = (blank | ~valid) >> k;
+            // Digits, then only blanks: a number of up to 15 digits.
+            const bool number = k > 0 && k <= 15 && tail == (~0u >> k);
+            const int len = k - std::min(std::countr_one(zero), k);
+            if (number && whole && len != nd) {
+                c = len < nd ? -1 : 1; // the common case: fewer or more digits
+            } else if (number) {
+                if (whole) {
+                    const int m = std::memcmp(d + k - len, digits, static_cast<std::size_t>(len));
+                    c = m < 0 ? -1 : m > 0 ? 1 : 0;
+                }
+            } else if ((blank & valid) == valid) {
+                c = 2; // blank: neither more nor less
+            } else if (d[0] != ' ' && d[0] != '-' && (k == w || (d[k] != '.' && d[k] != ','))) {
+                c = byFirstLetter(d); // no number: a sign or decimal point is not where one goes
+            }
+        } else if (d[0] != ' ') {
+            c = byFirstLetter(d);
+        }
+        if (c == 3)
+            c = compare(o, sv(reinterpret_cast<const char*>(d), static_cast<std::size_t>(w)));
+        cmp[r] = static_cast<std::int8_t>(c);
+    }
+}
+
 } // namespace
 
 Filter::Filter(std::string_view text) {
@@ -415,9 +530,35 @@ bool Filter::matchLine(const char* line, int len, bool isRecord) const {
     return true;
 }
 
-void Filter::matchRecords(const char* const* cols, int n, std::uint8_t* mask) const {
+// mask[r] &= whether side number v[r] compares with the operand as op asks
+// (kNone: never, so a negated comparison passes it). One integer compare a
+// record, which the compiler makes wide.
+void scanSide(const std::int32_t* v, int n, Filter::Op op, bool negate, double operand,
+              std::uint8_t* mask) {
+    const std::uint8_t neg = negate ? 1 : 0;
+    if (op == Filter::Op::Gt) {
+        const double f = std::floor(operand);
+        const std::int32_t t = f >= INT32_MAX  ? INT32_MAX
+                               : f < INT32_MIN ? INT32_MIN
+                                               : static_cast<std::int32_t>(f);
+        for (int r = 0; r < n; ++r)
+            mask[r] &= static_cast<std::uint8_t>((v[r] != kNone) & (v[r] > t)) ^ neg;
+    } else {
+        const double c = std::ceil(operand);
+        const std::int32_t t = c > INT32_MAX          ? INT32_MAX
+                               : c <= INT32_MIN + 1.0 ? INT32_MIN + 1
+                                                      : static_cast<std::int32_t>(c);
+        for (int r = 0; r < n; ++r)
+            mask[r] &= static_cast<std::uint8_t>((v[r] != kNone) & (v[r] < t)) ^ neg;
+    }
+}
+
+void Filter::matchRecords(const char* const* cols, const std::int32_t* const* sides, int n,
+                          std::uint8_t* mask) const {
     std::memset(mask, 1, static_cast<std::size_t>(n));
-    std::vector<std::uint8_t> runMask;
+    // Kept from chunk to chunk: fresh pages for every chunk cost more than the scan.
+    static thread_local std::vector<std::uint8_t> runMask;
+    static thread_local std::vector<std::int8_t> cmpBuf;
     for (const Run& run : runs_) {
         if (run.op == Op::Eq && run.recordsNever) {
             if (!run.negate)
@@ -438,6 +579,29 @@ void Filter::matchRecords(const char* const* cols, int n, std::uint8_t* mask) co
             if (!direct) {
                 for (int r = 0; r < n; ++r)
                     mask[r] &= out[r] ^ static_cast<std::uint8_t>(run.negate);
+            }
+            continue;
+        }
+        if (run.column >= 0 && sideOf(run.column) != SideCount &&
+            run.recordOperand.type == kColumns[static_cast<std::size_t>(run.column)].type) {
+            // Money is kept in grosze.
+            const double scale = run.recordOperand.type == ColumnType::Money ? 100.0 : 1.0;
+            scanSide(sides[sideOf(run.column)], n, run.op, run.negate,
+                     run.recordOperand.number * scale, mask);
+            continue;
+        }
+        if (run.column >= 0 && run.recordOperand.type == ColumnType::Text) {
+            const int w = kColumns[static_cast<std::size_t>(run.column)].width;
+            cmpBuf.resize(static_cast<std::size_t>(n));
+            compareText(run.recordOperand, cols[run.column], w, n, cmpBuf.data());
+            const std::uint8_t neg = run.negate ? 1 : 0;
+            const std::int8_t* c = cmpBuf.data();
+            if (run.op == Op::Gt) {
+                for (int r = 0; r < n; ++r)
+                    mask[r] &= static_cast<std::uint8_t>(c[r] == 1) ^ neg;
+            } else {
+                for (int r = 0; r < n; ++r)
+                    mask[r] &= static_cast<std::uint8_t>(c[r] == -1) ^ neg;
             }
             continue;
         }

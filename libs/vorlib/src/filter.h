@@ -25,8 +25,10 @@ public:
     // line: len bytes, blanks beyond; isRecord: a report line of a call record.
     bool matchLine(const char* line, int len, bool isRecord) const;
     // n records stored column by column: column c of record r is at
-    // cols[c] + r * width(c). mask[r] becomes 1 for a match, 0 otherwise.
-    void matchRecords(const char* const* cols, int n, std::uint8_t* mask) const;
+    // cols[c] + r * width(c), its side number s (layout.h) at sides[s][r].
+    // mask[r] becomes 1 for a match, 0 otherwise.
+    void matchRecords(const char* const* cols, const std::int32_t* const* sides, int n,
+                      std::uint8_t* mask) const;
 
     enum class Op { Eq, Gt, Lt };
     struct Operand {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <type_traits>
@@ -96,11 +97,45 @@ inline constexpr int kLineSize = 256; // the report line buffer, NUL not counted
         *d = *s;
 }
 
+// Numbers kept beside the text of a record, so that comparisons and totals
+// need not read the text again. kNone where the column is blank or holds no
+// such number (a cost the exchange did not give, units instead of money, a
+// clock-change mark): "no cost" is kNone, a cost of zero is 0.
+enum Side {
+    SideDate,     // yyyymmdd of Data
+    SideClock,    // seconds since midnight of Godz.
+    SideRing,     // seconds of Dzw.
+    SideDuration, // seconds of Czas
+    SideCost,     // grosze of Koszt
+    SideCount
+};
+inline constexpr std::int32_t kNone = INT32_MIN;
+
+// The side number of a column, or SideCount for a column that has none.
+constexpr int sideOf(int column) {
+    return column == Data    ? SideDate
+           : column == Godz  ? SideClock
+           : column == Dzw   ? SideRing
+           : column == Czas  ? SideDuration
+           : column == Koszt ? SideCost
+                             : SideCount;
+}
+
+// How the exchange orders day, month and year in a date like 05/01/26
+// (Panasonic prints one of four, as set on the exchange). Pending: the date
+// is kept as printed (nn/nn/nn) until its block has decided.
+enum class DateOrder : std::uint8_t { Pending, DMY, MDY, YMD, YDM };
+
 // One call record in report form, fields side by side without blanks.
 struct Record {
     char bytes[kRecordSize];
+    std::int32_t side[SideCount];
 
-    void clear() { std::memset(bytes, ' ', sizeof bytes); }
+    void clear() {
+        std::memset(bytes, ' ', sizeof bytes);
+        for (auto& v : side)
+            v = kNone;
+    }
     char* field(Col c) { return bytes + kGeometry.recordPos[c]; }
     const char* field(Col c) const { return bytes + kGeometry.recordPos[c]; }
     // Text cut to the column's width, aligned as the column is.

@@ -10,9 +10,17 @@ namespace vorlib {
 namespace {
 
 using sv = std::string_view;
+using namespace std::string_view_literals;
+
+// Directions and codes as the report shows them; views made at compile time.
+constexpr sv kOut = "WYCH"sv, kIn = "PRZY"sv, kDdi = "DDI"sv, kInternal = "WEWN"sv;
+constexpr sv kTransfer = "TR"sv, kForward = "FW"sv, kLost = "NA"sv, kDisa = "D0"sv;
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
+}
+bool isUpper(char c) {
+    return c >= 'A' && c <= 'Z';
 }
 bool allDigits(sv s) {
     if (s.empty())
@@ -42,6 +50,11 @@ int toInt(sv s) {
         v = v * 10 + (c - '0');
     }
     return v;
+}
+
+// The w characters at pos (fewer at the end of the line), blanks trimmed.
+sv fixed(sv line, std::size_t pos, std::size_t w) {
+    return pos >= line.size() ? sv() : trim(line.substr(pos, w));
 }
 
 // Tokens between blanks, found from the blank masks of 64 bytes at a time:
@@ -81,23 +94,28 @@ void split(sv line, Tokens& out) {
         out.t[out.n++] = sv(d + start, size - start);
 }
 
-// Splits on one separator; empty fields count. Returns the number of fields,
-// max + 1 when there are more.
-int splitOn(sv line, char sep, sv* fields, int max) {
+// Splits on one separator; empty fields count. Returns the number of fields
+// kept (at most max); more says whether fields were left off.
+int splitOn(sv line, char sep, sv* fields, int max, bool& more) {
     int n = 0;
+    more = false;
     const char* d = line.data();
     std::size_t b = 0;
     for (std::size_t base = 0; base < line.size(); base += 64) {
         for (std::uint64_t m = mask64(d, d + base, d + line.size(), sep, sep); m; m &= m - 1) {
             const std::size_t at = base + static_cast<std::size_t>(lowestBit(m));
-            if (n == max)
-                return max + 1;
+            if (n == max) {
+                more = true;
+                return n;
+            }
             fields[n++] = sv(d + b, at - b);
             b = at + 1;
         }
     }
-    if (n == max)
-        return max + 1;
+    if (n == max) {
+        more = true;
+        return n;
+    }
     fields[n++] = sv(d + b, line.size() - b);
     return n;
 }
@@ -107,113 +125,72 @@ void put2(char* p, int v) {
     p[1] = static_cast<char>('0' + v % 10);
 }
 
-// dd-mm-yyyy; dayFirst: d and m as printed day first, swapped when the day
-// field cannot be a month and the month field can only be a day.
-bool putDate(Record& rec, int d, int m, int y, bool dayFirst = true) {
-    if (dayFirst && m > 12 && d <= 12)
-        std::swap(d, m);
-    if (d < 1 || d > 31 || m < 1 || m > 12)
+int year2(int y) {
+    return y + (y < 70 ? 2000 : 1900);
+}
+
+bool possibleDate(int y, int m, int d) {
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1])
         return false;
-    char* p = rec.field(Data);
+    return m != 2 || d < 29 || (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0));
+}
+
+// dd-mm-yyyy into a date field.
+void writeDate(char* p, int y, int m, int d) {
     put2(p, d);
     p[2] = '-';
     put2(p + 3, m);
     p[5] = '-';
     put2(p + 6, y / 100);
     put2(p + 8, y % 100);
-    return true;
 }
 
-// Three numbers split by one separator: yyyy?mm?dd, or dd?mm?yy(yy) with the
-// day first unless the day field cannot be a month and the month field can
-// only be a day.
-bool parseDate(sv s, char sep, Record& rec) {
-    if (s.size() == 8 && s[2] == sep && s[5] == sep && isDigit(s[0]) && isDigit(s[1]) &&
-        isDigit(s[3]) && isDigit(s[4]) && isDigit(s[6]) && isDigit(s[7])) {
-        // dd?mm?yy, the common case, without splitting.
-        const int d = (s[0] - '0') * 10 + (s[1] - '0'), m = (s[3] - '0') * 10 + (s[4] - '0');
-        const int y = (s[6] - '0') * 10 + (s[7] - '0');
-        if (m < 1 || m > 12 || d < 1 || d > 31)
-            return putDate(rec, d, m, y + (y < 70 ? 2000 : 1900));
-        // As printed: the digits are copied.
-        char* p = rec.field(Data);
-        const char out[10] = {
-            s[0], s[1], '-', s[3], s[4], '-', y < 70 ? '2' : '1', y < 70 ? '0' : '9', s[6], s[7]};
-        std::memcpy(p, out, sizeof out);
-        return true;
-    }
-    sv f[3];
-    if (splitOn(s, sep, f, 3) != 3)
-        return false;
-    for (auto& x : f)
-        if (!allDigits(x) || x.size() > 4)
-            return false;
-    if (f[0].size() == 4) // yyyy?mm?dd
-        return f[1].size() <= 2 && f[2].size() <= 2 &&
-               putDate(rec, toInt(f[2]), toInt(f[1]), toInt(f[0]), false);
-    if (f[0].size() > 2 || f[1].size() > 2 || (f[2].size() != 2 && f[2].size() != 4))
-        return false;
-    int y = toInt(f[2]);
-    if (f[2].size() == 2)
-        y += y < 70 ? 2000 : 1900;
-    return putDate(rec, toInt(f[0]), toInt(f[1]), y);
+// dd-mm-yyyy and its side number.
+void putDate(Record& rec, int y, int m, int d) {
+    writeDate(rec.field(Data), y, m, d);
+    rec.side[SideDate] = y * 10000 + m * 100 + d;
 }
 
-// hh:mm or hh:mm:ss, 24-hour, or hh:mmAM / hh:mmPM.
-bool parseClock(sv s, Record& rec) {
-    int pm = -1;
-    if (s.size() > 2) {
-        const char a = static_cast<char>(s[s.size() - 2] & ~0x20),
-                   b = static_cast<char>(s.back() & ~0x20);
-        if ((a == 'A' || a == 'P') && b == 'M') {
-            pm = a == 'P';
-            s.remove_suffix(2);
-        }
-    }
-    int n = 0, h = 0, m = 0, sec = 0;
-    if ((s.size() == 5 || (s.size() == 8 && s[5] == ':' && isDigit(s[6]) && isDigit(s[7]))) &&
-        s[2] == ':' && isDigit(s[0]) && isDigit(s[1]) && isDigit(s[3]) && isDigit(s[4])) {
-        // hh:mm or hh:mm:ss, the common case, without splitting.
-        n = s.size() == 8 ? 3 : 2;
-        h = (s[0] - '0') * 10 + (s[1] - '0');
-        m = (s[3] - '0') * 10 + (s[4] - '0');
-        sec = n == 3 ? (s[6] - '0') * 10 + (s[7] - '0') : 0;
-    } else {
-        sv f[3];
-        n = splitOn(s, ':', f, 3);
-        if (n < 2 || n > 3)
-            return false;
-        for (int i = 0; i < n; ++i)
-            if (!allDigits(f[i]) || f[i].size() > 2)
-                return false;
-        h = toInt(f[0]);
-        m = toInt(f[1]);
-        sec = n == 3 ? toInt(f[2]) : 0;
-    }
-    if (pm >= 0) {
-        if (h < 1 || h > 12)
-            return false;
-        h = h % 12 + (pm ? 12 : 0);
-    }
-    if (h > 23 || m > 59 || sec > 59)
-        return false;
+// A date whose digits the exchange replaced by '*' (its clock was set while
+// the call was counted).
+void putStarDate(char* p) {
+    std::memcpy(p, "**-**-****", 10);
+}
+
+// hh:mm or hh:mm:ss and its side number.
+void putClock(Record& rec, int h, int m, int s, bool seconds) {
     char* p = rec.field(Godz);
-    if (pm < 0 && s.size() == static_cast<std::size_t>(n * 3 - 1)) {
-        // hh:mm or hh:mm:ss as printed: copied.
-        std::memcpy(p, s.data(), n == 3 ? 8 : 5);
-        return true;
-    }
     put2(p, h);
     p[2] = ':';
     put2(p + 3, m);
-    if (n == 3) {
+    if (seconds) {
         p[5] = ':';
-        put2(p + 6, sec);
+        put2(p + 6, s);
     }
-    return true;
+    rec.side[SideClock] = h * 3600 + m * 60 + s;
 }
 
-// Numbers separated by ':' or '\''; the last one is seconds.
+// Ring time mm:ss, duration hh:mm:ss; longer ones show their largest value.
+template <Col col> void setSpan(Record& rec, int seconds) {
+    constexpr bool hours = col == Czas;
+    constexpr int limit = hours ? 99 * 3600 + 3599 : 99 * 60 + 59;
+    seconds = seconds < limit ? seconds : limit;
+    char* p = rec.field(col);
+    static_assert(kColumns[Czas].width == 8 && kColumns[Dzw].width == 5);
+    rec.side[col == Czas ? SideDuration : SideRing] = seconds;
+    if (hours) {
+        put2(p, seconds / 3600);
+        p[2] = ':';
+        p += 3;
+    }
+    put2(p, seconds / 60 % (hours ? 60 : 100));
+    p[2] = ':';
+    put2(p + 3, seconds % 60);
+}
+
+// Numbers separated by ':' or '\''; the last one is seconds, each but the
+// first below 60. False for anything else.
 bool parseSpan(sv s, int& seconds) {
     if (s.size() == 8 && s[2] == ':' && (s[5] == ':' || s[5] == '\'') && isDigit(s[0]) &&
         isDigit(s[1]) && isDigit(s[3]) && isDigit(s[4]) && isDigit(s[6]) && isDigit(s[7])) {
@@ -221,13 +198,6 @@ bool parseSpan(sv s, int& seconds) {
         const int m = (s[3] - '0') * 10 + (s[4] - '0'), sec = (s[6] - '0') * 10 + (s[7] - '0');
         seconds = ((s[0] - '0') * 10 + (s[1] - '0')) * 3600 + m * 60 + sec;
         return m < 60 && sec < 60;
-    }
-    if (s.size() == 5 && (s[2] == ':' || s[2] == '\'') && isDigit(s[0]) && isDigit(s[1]) &&
-        isDigit(s[3]) && isDigit(s[4])) {
-        // mm:ss, the common ring time.
-        const int sec = (s[3] - '0') * 10 + (s[4] - '0');
-        seconds = ((s[0] - '0') * 10 + (s[1] - '0')) * 60 + sec;
-        return sec < 60;
     }
     int fields[3], n = 0;
     std::size_t b = 0;
@@ -251,321 +221,645 @@ bool parseSpan(sv s, int& seconds) {
     return true;
 }
 
-bool isRing(sv s) { // m'ss or mm:ss
-    return s.size() >= 4 && s.size() <= 6 && isDigit(s.back()) &&
-           (s[s.size() - 3] == '\'' || s[s.size() - 3] == ':') && s.find(':') == s.rfind(':') &&
-           !(s.find(':') != sv::npos && s.find('\'') != sv::npos);
+// The shape of a span whose digits may be '*': digits groups split by ':'
+// or '\'', the last group two characters. stars: some digit was a '*'.
+bool spanShape(sv s, int groups, bool& stars) {
+    stars = false;
+    int n = 1;
+    std::size_t run = 0;
+    for (char c : s) {
+        if (c == ':' || c == '\'') {
+            if (run == 0)
+                return false;
+            ++n;
+            run = 0;
+        } else if (isDigit(c) || c == '*') {
+            stars |= c == '*';
+            ++run;
+        } else {
+            return false;
+        }
+    }
+    return n == groups && run == 2;
 }
-bool isSpan(sv s) { // hh:mm'ss or hh:mm:ss
-    return s.size() >= 7 && s.size() <= 9 && s[s.size() - 6] == ':' &&
-           (s[s.size() - 3] == '\'' || s[s.size() - 3] == ':');
+bool isDuration(sv s) { // hh:mm'ss or hh:mm:ss
+    bool stars;
+    return s.size() >= 7 && s.size() <= 9 && spanShape(s, 3, stars);
+}
+bool isRing(sv s) { // m'ss or mm:ss
+    bool stars;
+    return s.size() >= 4 && s.size() <= 6 && spanShape(s, 2, stars);
 }
 
-// Ring time mm:ss, duration hh:mm:ss; longer ones show their largest value.
-template <Col col> void setSpan(Record& rec, int seconds) {
-    constexpr bool hours = col == Czas;
-    constexpr int limit = hours ? 99 * 3600 + 3599 : 99 * 60 + 59;
-    seconds = seconds < limit ? seconds : limit;
-    // Written in place: the text fills the column exactly.
-    char* p = rec.field(col);
-    static_assert(kColumns[Czas].width == 8 && kColumns[Dzw].width == 5);
-    if (hours) {
-        put2(p, seconds / 3600);
-        p[2] = ':';
-        p += 3;
-    }
-    put2(p, seconds / 60 % (hours ? 60 : 100));
-    p[2] = ':';
-    put2(p + 3, seconds % 60);
-}
-// A span read into its column. One printed as the column shows it (two
-// digits to each field) is checked and copied, with ':' between the fields.
-template <Col col> bool readSpan(Record& rec, sv s, int& seconds) {
-    constexpr std::size_t w = kColumns[col].width;
-    bool shown = s.size() == w;
-    if (shown) {
-#pragma GCC unroll 8
-        for (std::size_t i = 0; i < w; ++i)
-            shown &= i % 3 == 2 ? s[i] == ':' || s[i] == '\'' : isDigit(s[i]);
-    }
-    if (!shown) {
-        if (!parseSpan(s, seconds))
-            return false;
-        setSpan<col>(rec, seconds);
+// A span into its column; one with '*' for digits is shown so, without a number.
+template <Col col> bool readSpan(Record& rec, sv s) {
+    bool stars = false;
+    if (!spanShape(s, col == Czas ? 3 : 2, stars))
+        return false;
+    if (stars) {
+        std::memcpy(rec.field(col), col == Czas ? "**:**:**" : "**:**", col == Czas ? 8 : 5);
         return true;
     }
-    int v = 0;
-#pragma GCC unroll 3
-    for (std::size_t i = 0; i < w; i += 3) {
-        const int f = (s[i] - '0') * 10 + (s[i + 1] - '0');
-        if (i > 0 && f > 59)
-            return false;
-        v = v * 60 + f;
-    }
-    seconds = v;
-    char* p = rec.field(col);
-    std::memcpy(p, s.data(), w);
-#pragma GCC unroll 2
-    for (std::size_t i = 2; i < w; i += 3)
-        p[i] = ':';
+    int seconds = 0;
+    if (!parseSpan(s, seconds))
+        return false;
+    setSpan<col>(rec, seconds);
     return true;
 }
-
-void setRing(Record& rec, int seconds) {
-    setSpan<Dzw>(rec, seconds);
+// A fixed field that is blank or a span.
+template <Col col> bool spanOrBlank(Record& rec, sv s) {
+    return s.empty() || readSpan<col>(rec, s);
 }
 
-// An amount with '.' or ',' as decimal point: shown with a comma and two decimals.
-std::size_t decimalPoint(sv s) {
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (s[i] == '.' || s[i] == ',')
-            return i;
-    return sv::npos;
-}
-bool isMoney(sv s) {
-    const std::size_t p = decimalPoint(s);
-    return p != sv::npos && p > 0 && allDigits(s.substr(0, p)) && allDigits(s.substr(p + 1));
-}
+// An amount with '.' or ',' as decimal point, or whole: shown with a comma
+// and two decimals, and kept in grosze.
 bool setMoney(Record& rec, sv s) {
-    const std::size_t p = decimalPoint(s);
+    std::size_t p = sv::npos;
+    for (std::size_t i = 0; i < s.size() && p == sv::npos; ++i)
+        if (s[i] == '.' || s[i] == ',')
+            p = i;
     sv whole = p == sv::npos ? s : s.substr(0, p);
-    sv frac = p == sv::npos ? sv() : s.substr(p + 1);
+    const sv frac = p == sv::npos ? sv() : s.substr(p + 1);
     if (!allDigits(whole) || (!frac.empty() && !allDigits(frac)))
         return false;
     while (whole.size() > 1 && whole.front() == '0')
         whole.remove_prefix(1);
     if (whole.size() > 6)
         return false;
-    // Right-aligned in place: whole part, comma, two decimals.
     constexpr int w = kColumns[Koszt].width;
     static_assert(kColumns[Koszt].right && w >= 6 + 3);
     char* f = rec.field(Koszt);
     std::memset(f, ' ', w);
-    copyShort(f + w - 3 - whole.size(), whole.data(), whole.size());
+    std::memcpy(f + w - 3 - whole.size(), whole.data(), whole.size());
     f[w - 3] = ',';
     f[w - 2] = frac.size() > 0 ? frac[0] : '0';
     f[w - 1] = frac.size() > 1 ? frac[1] : '0';
+    rec.side[SideCost] = toInt(whole) * 100 + (f[w - 2] - '0') * 10 + (f[w - 1] - '0');
+    return true;
+}
+bool isMoneyShape(sv s) { // digits, a decimal point, digits
+    std::size_t p = 0;
+    while (p < s.size() && isDigit(s[p]))
+        ++p;
+    return p > 0 && p + 1 < s.size() && (s[p] == '.' || s[p] == ',') && allDigits(s.substr(p + 1));
+}
+
+// Charge units (pulses), not money: "12 imp", no cost number.
+bool setUnits(Record& rec, sv s) {
+    if (!allDigits(s))
+        return false;
+    while (s.size() > 1 && s.front() == '0')
+        s.remove_prefix(1);
+    if (s.size() > 5) {
+        rec.set(Koszt, s);
+        return true;
+    }
+    char buf[12];
+    std::memcpy(buf, s.data(), s.size());
+    std::memcpy(buf + s.size(), " imp", 4);
+    rec.set(Koszt, sv(buf, s.size() + 4));
     return true;
 }
 
-// Device names of IP Office: E101 (extension), T9001 (trunk), V... .
-sv deviceNumber(sv s) {
-    if (s.size() > 1 && !isDigit(s[0]) && allDigits(s.substr(1)))
-        return s.substr(1);
-    return s;
+// A trunk number without its leading zeros (06 and 6 look the same).
+void setTrunk(Record& rec, sv s) {
+    while (s.size() > 1 && s.front() == '0')
+        s.remove_prefix(1);
+    rec.set(Linia, s);
 }
 
-// The duration (the first span after the date and time) and the ring time
-// right before it, as both the KX-TDA and the HiPath long format print them.
-// Returns the duration's token, or -1; midEnd: the end of the tokens between
-// the time and these two.
-int durationAndRing(const Tokens& tk, Record& rec, int& midEnd) {
-    int k = 2;
-    while (k < tk.n && !isSpan(tk.t[k]))
+void setKodIfEmpty(Record& rec, sv code) {
+    if (rec.field(Kod)[0] == ' ')
+        rec.set(Kod, code);
+}
+
+// ---- Panasonic ---------------------------------------------------------------
+// KX-TDA/TDE/NS patterns A, B, C and the older KX-TD, KX-TA, KX-TES series:
+// date, [*] time, ext, [CO], dial number, [ring], duration, then cost,
+// account code and condition code in any order. Widths differ between the
+// series and are not all documented, so the fields are found by their
+// shape, anchored on the duration; the dial number is whatever lies between
+// the CO and the ring (a caller's name may hold blanks).
+
+bool isPanaDate(sv s) { // nn/nn/nn, digits or '*'
+    if (s.size() != 8 || s[2] != '/' || s[5] != '/')
+        return false;
+    for (std::size_t i : {0, 1, 3, 4, 6, 7})
+        if (!isDigit(s[i]) && s[i] != '*')
+            return false;
+    return true;
+}
+
+// hh:mmAM, h:mmAM, hh:mm (24 h), or with '*' for digits.
+bool panaTime(sv s, Record& rec) {
+    int pm = -1;
+    if (s.size() > 2) {
+        const char a = static_cast<char>(s[s.size() - 2] & ~0x20),
+                   b = static_cast<char>(s.back() & ~0x20);
+        if ((a == 'A' || a == 'P') && b == 'M') {
+            pm = a == 'P';
+            s.remove_suffix(2);
+        }
+    }
+    bool stars = false;
+    if (s.size() < 4 || s.size() > 5 || !spanShape(s, 2, stars))
+        return false;
+    if (stars) {
+        rec.set(Godz, "**:**");
+        return true;
+    }
+    const std::size_t c = s.size() - 3;
+    if (s[c] != ':')
+        return false;
+    int h = toInt(s.substr(0, c));
+    const int m = toInt(s.substr(c + 1));
+    if (pm >= 0) {
+        if (h < 1 || h > 12)
+            return false;
+        h = h % 12 + (pm ? 12 : 0);
+    }
+    if (h > 23 || m > 59)
+        return false;
+    putClock(rec, h, m, 0, false);
+    return true;
+}
+
+// Ext column: digits, Dxxx (doorphone), Txxx (TIE line), *xxx (verified
+// code), xxxB (voice message), C-xx (CO to CO via DISA).
+bool isPanaExt(sv s) {
+    if (s.size() < 1 || s.size() > 6)
+        return false;
+    if (s.size() > 2 && s[0] == 'C' && s[1] == '-')
+        return allDigits(s.substr(2));
+    if (s[0] == 'D' || s[0] == 'T' || s[0] == '*')
+        s.remove_prefix(1);
+    else if (s.back() == 'B')
+        s.remove_suffix(1);
+    return allDigits(s) && s.size() <= 5;
+}
+
+// Condition codes of every series.
+bool isCondition(sv s) {
+    if (s.size() != 2)
+        return false;
+    static constexpr const char* kCodes[] = {"TR", "FW", "NA", "RC", "AN", "VR", "VA", "RM"};
+    for (const char* c : kCodes)
+        if (s[0] == c[0] && s[1] == c[1])
+            return true;
+    return s[0] == 'D' && isDigit(s[1]);
+}
+
+// Cost with its currency letters: 00012.80EU, 2.86, 44.10EUR.
+bool isPanaCost(sv s) {
+    std::size_t letters = 0;
+    while (letters < s.size() && letters < 3 && isUpper(s[s.size() - 1 - letters]))
+        ++letters;
+    return isMoneyShape(s.substr(0, s.size() - letters));
+}
+
+// The dial number with its markers: direction, number and code.
+void panaDial(sv dial, Record& rec) {
+    const auto starts = [&](const char* p) { return dial.substr(0, std::strlen(p)) == p; };
+    if (starts("<D>")) {
+        // <D>ddi<I>caller: the caller is shown, as for every incoming call.
+        rec.set(Kier, kDdi);
+        const std::size_t i = dial.find("<I>");
+        rec.set(Numer, i == sv::npos ? sv() : trim(dial.substr(i + 3)));
+    } else if (starts("<I>")) {
+        rec.set(Kier, kIn);
+        rec.set(Numer, trim(dial.substr(3)));
+    } else if (starts("<")) {
+        // <INCOMING>, < incoming >, < DISA incoming >, <DIL incoming>, <UCD waiting>
+        rec.set(Kier, kIn);
+        const std::size_t close = dial.find('>');
+        const sv inner = dial.substr(1, close == sv::npos ? sv::npos : close - 1);
+        for (std::size_t i = 0; i + 4 <= inner.size(); ++i)
+            if ((inner[i] & ~0x20) == 'D' && (inner[i + 1] & ~0x20) == 'I' &&
+                (inner[i + 2] & ~0x20) == 'S' && (inner[i + 3] & ~0x20) == 'A')
+                setKodIfEmpty(rec, kDisa);
+        rec.set(Numer, close == sv::npos ? sv() : trim(dial.substr(close + 1)));
+    } else if (starts("EXT")) {
+        rec.set(Kier, kInternal);
+        rec.set(Numer, trim(dial.substr(3)));
+    } else if (!dial.empty()) {
+        // Digits with P, F, =, dots, X and the '-' of a transfer, as printed.
+        rec.set(Kier, kOut);
+        rec.set(Numer, dial);
+    }
+}
+
+bool parsePanasonic(Tokens& tk, Record& rec, DateOrder order) {
+    if (tk.n < 4 || !isPanaDate(tk.t[0]))
+        return false;
+    int k = 1;
+    bool transferred = false; // KX-TA/TES: '*' before the time
+    if (tk.t[k] == "*") {
+        transferred = true;
         ++k;
-    int seconds = 0;
-    if (k == tk.n || k < 3 || !readSpan<Czas>(rec, tk.t[k], seconds))
-        return -1;
-    midEnd = k;
-    if (isRing(tk.t[midEnd - 1]) && midEnd - 1 > 2) {
-        if (!readSpan<Dzw>(rec, tk.t[midEnd - 1], seconds))
-            return -1;
+    }
+    if (k + 2 >= tk.n)
+        return false;
+    if (!panaTime(tk.t[k], rec)) {
+        // The '*' of a transferred call against a two-digit hour.
+        if (transferred || tk.t[k][0] != '*' || !panaTime(tk.t[k].substr(1), rec))
+            return false;
+        transferred = true;
+    }
+    const int ext = ++k;
+    if (!isPanaExt(tk.t[ext]))
+        return false;
+    // The duration anchors the rest. Without one (received/answered-call
+    // lines), a condition code at the end ends the record.
+    int d = ext + 1;
+    while (d < tk.n && !isDuration(tk.t[d]))
+        ++d;
+    if (d == tk.n && tk.n < Tokens::kFields) {
+        // A dial number that fills its column runs into the duration where
+        // the exchange leaves out the blank between them (pattern B).
+        for (int i = ext + 1; i < tk.n; ++i) {
+            const sv x = tk.t[i];
+            if (x.size() > 8 && x[x.size() - 6] == ':' && isDuration(x.substr(x.size() - 8))) {
+                for (int j = tk.n; j > i + 1; --j)
+                    tk.t[j] = tk.t[j - 1];
+                tk.t[i] = x.substr(0, x.size() - 8);
+                tk.t[i + 1] = x.substr(x.size() - 8);
+                ++tk.n;
+                d = i + 1;
+                break;
+            }
+        }
+    }
+    int tailFrom = d + 1;
+    if (d == tk.n) {
+        if (!isCondition(tk.t[tk.n - 1]) || tk.n - 1 <= ext)
+            return false;
+        d = tk.n - 1;
+        tailFrom = d;
+    } else if (!readSpan<Czas>(rec, tk.t[d])) {
+        return false;
+    }
+    int midEnd = d;
+    if (midEnd - 1 > ext && isRing(tk.t[midEnd - 1])) {
+        if (!readSpan<Dzw>(rec, tk.t[midEnd - 1]))
+            return false;
         --midEnd;
     }
-    return k;
-}
-
-// ---- Panasonic KX-TDA/TDE/NS ------------------------------------------------
-
-bool isCdCode(sv s) {
-    if (s.empty() || s.size() > 3)
-        return false;
-    for (char c : s)
-        if (c < 'A' || c > 'Z')
-            return false;
-    return true;
-}
-
-bool parseTda(const Tokens& tk, Record& rec) {
-    if (tk.n < 4 || !parseDate(tk.t[0], '/', rec) || !parseClock(tk.t[1], rec))
-        return false;
-    int midEnd = 0;
-    const int k = durationAndRing(tk, rec, midEnd);
-    if (k < 0)
-        return false;
-    if (!allDigits(tk.t[2]) || tk.t[2].size() > 6)
-        return false;
-    rec.set(Wewn, tk.t[2]);
-    sv dial;
-    const int mid = midEnd - 3;
-    if (mid == 2) {
-        if (!allDigits(tk.t[3]))
-            return false;
-        rec.set(Linia, tk.t[3]);
-        dial = tk.t[4];
-    } else if (mid == 1) {
-        const sv x = tk.t[3];
-        if (allDigits(x) && x.size() <= 3)
-            rec.set(Linia, x);
-        else
-            dial = x;
-    } else if (mid != 0) {
-        return false;
+    int mid = ext + 1;
+    // CO: digits, 2 to 4 of them (a trunk above 99 is 00 in patterns A and B).
+    if (mid < midEnd && allDigits(tk.t[mid]) && tk.t[mid].size() <= 4 &&
+        (midEnd - mid > 1 || tk.t[mid].size() <= 2 || tk.t[mid].data() - tk.t[0].data() < 26)) {
+        setTrunk(rec, tk.t[mid]);
+        ++mid;
     }
-    if (dial.substr(0, 3) == "<I>") {
-        rec.set(Kier, "PRZY");
-        dial.remove_prefix(3);
-    } else if (dial.substr(0, 3) == "<D>") {
-        rec.set(Kier, "DDI");
-        dial.remove_prefix(3);
-    } else if (dial.substr(0, 3) == "EXT") {
-        rec.set(Kier, "WEWN");
-        dial.remove_prefix(3);
+    rec.set(Wewn, tk.t[ext]);
+    if (mid < midEnd) {
+        const char* b = tk.t[mid].data();
+        const sv& last = tk.t[midEnd - 1];
+        panaDial(sv(b, static_cast<std::size_t>(last.data() + last.size() - b)), rec);
+    }
+    bool haveCost = false, haveAccount = false, haveCode = false;
+    for (int i = tailFrom; i < tk.n; ++i) {
+        const sv x = tk.t[i];
+        if (!haveCode && isCondition(x)) {
+            rec.set(Kod, x);
+            haveCode = true;
+        } else if (!haveCost && isPanaCost(x)) {
+            std::size_t letters = 0;
+            while (isUpper(x[x.size() - 1 - letters]))
+                ++letters;
+            if (!setMoney(rec, x.substr(0, x.size() - letters)))
+                return false;
+            haveCost = true;
+        } else if (x.find_first_not_of('.') == sv::npos) {
+            // "...." : no account code (KX-TA).
+        } else if (!haveAccount && x.size() <= 10) {
+            rec.set(Konto, x);
+            haveAccount = true;
+        } else {
+            return false;
+        }
+    }
+    if (transferred)
+        setKodIfEmpty(rec, kTransfer);
+    // The date: as printed until the block knows the order.
+    const sv date = tk.t[0];
+    if (date.find('*') != sv::npos) {
+        putStarDate(rec.field(Data));
     } else {
-        rec.set(Kier, "WYCH");
+        std::memcpy(rec.field(Data), date.data(), 8);
+        if (order != DateOrder::Pending)
+            settleDate(rec.field(Data), rec.side[SideDate], order);
     }
-    rec.set(Numer, dial);
-    int a = k + 1, b = tk.n;
-    if (b > a && isCdCode(tk.t[b - 1]))
-        rec.set(Kod, tk.t[--b]);
-    if (b > a && isMoney(tk.t[a]) && !setMoney(rec, tk.t[a++]))
-        return false;
-    if (b - a > 1)
-        return false;
-    if (b > a)
-        rec.set(Konto, tk.t[a]);
     return true;
 }
 
-// ---- Siemens/Unify HiPath ---------------------------------------------------
+// ---- Siemens / Unify HiPath 3000, Hicom 150 E / 100 E, GetAccount ------------
 
-// Info element: 1 outgoing, 2 incoming, 3 incoming transferred, 4 outgoing
-// transferred, 5 incoming not answered, 6 internal, 7 incoming forwarded.
-bool setInfo(Record& rec, sv info) {
-    if (info.size() != 1 || !isDigit(info[0]))
-        return info.empty();
-    // Blank-padded to the column widths: each is one fixed copy.
-    static constexpr char kier[10][6] = {"     ", "WYCH ", "PRZY ", "PRZY ", "WYCH ",
-                                         "PRZY ", "WEWN ", "PRZY ", "     ", "     "};
-    static constexpr char kod[10][4] = {"   ", "   ", "   ", "TR ", "TR ",
-                                        "NA ", "   ", "FW ", "   ", "   "};
-    static_assert(kColumns[Kier].width == 5 && kColumns[Kod].width == 3);
-    std::memcpy(rec.field(Kier), kier[info[0] - '0'], 5);
-    std::memcpy(rec.field(Kod), kod[info[0] - '0'], 3);
-    return true;
-}
-
-bool hipathCommon(sv date, sv time, Record& rec) {
-    return time.size() == 8 && parseDate(date, '.', rec) && parseClock(time, rec);
-}
-
-bool parseHiPathLong(const Tokens& tk, Record& rec) {
-    if (tk.n < 6 || !hipathCommon(tk.t[0], tk.t[1], rec))
+// DD.MM.YY and hh:mm:ss at the start of every record.
+bool hipathWhen(sv date, sv time, Record& rec) {
+    if (date.size() != 8 || date[2] != '.' || date[5] != '.' || time.size() != 8 ||
+        time[2] != ':' || time[5] != ':')
         return false;
-    int midEnd = 0;
-    const int k = durationAndRing(tk, rec, midEnd);
-    if (k < 0)
-        return false;
-    const int mid = midEnd - 2;
-    if (mid < 1 || mid > 2 || !allDigits(tk.t[midEnd - 1]))
-        return false;
-    rec.set(Wewn, tk.t[midEnd - 1]);
-    if (mid == 2) {
-        if (!allDigits(tk.t[2]))
+    for (std::size_t i : {0, 1, 3, 4, 6, 7})
+        if (!isDigit(date[i]) || !isDigit(time[i]))
             return false;
-        rec.set(Linia, tk.t[2]);
-    }
-    int j = k + 1;
-    while (j < tk.n && !isMoney(tk.t[j]))
-        ++j;
-    if (j == tk.n || j - (k + 1) < 1 || j - (k + 1) > 2 || !allDigits(tk.t[j - 1]))
+    const int d = toInt(date.substr(0, 2)), m = toInt(date.substr(3, 2)),
+              y = year2(toInt(date.substr(6, 2)));
+    const int h = toInt(time.substr(0, 2)), mi = toInt(time.substr(3, 2)),
+              s = toInt(time.substr(6, 2));
+    if (!possibleDate(y, m, d) || h > 23 || mi > 59 || s > 59)
         return false;
-    if (j - (k + 1) == 2)
-        rec.set(Numer, tk.t[k + 1]);
-    if (!setMoney(rec, tk.t[j]))
-        return false;
-    if (j + 1 < tk.n && !setInfo(rec, tk.t[j + 1]))
-        return false;
-    if (tk.n - (j + 2) > 1)
-        return false;
-    if (j + 2 < tk.n)
-        rec.set(Konto, tk.t[j + 2]);
+    putDate(rec, y, m, d);
+    putClock(rec, h, mi, s, true);
     return true;
 }
 
-// date;time;trunk;subscriber;ring;duration;number;units;charge;info;account
-bool parseHiPathCompressed(sv line, Record& rec, Tokens& tk) {
-    sv* f = tk.t;
-    const int n = splitOn(trim(line), ';', f, 11);
-    if (n < 10 || n > 11 || !hipathCommon(f[0], f[1], rec))
-        return false;
-    int seconds = 0;
-    if ((!f[2].empty() && !allDigits(f[2])) || !allDigits(f[3]) ||
-        !readSpan<Czas>(rec, f[5], seconds))
-        return false;
-    rec.set(Linia, f[2]);
-    rec.set(Wewn, f[3]);
-    if (!f[4].empty()) {
-        if (!readSpan<Dzw>(rec, f[4], seconds))
+bool isDialled(sv s) { // 0-9 * # and ? for suppressed digits
+    for (char c : s)
+        if (!isDigit(c) && c != '*' && c != '#' && c != '?')
             return false;
-    }
-    rec.set(Numer, f[6]);
-    if ((!f[8].empty() && !setMoney(rec, f[8])) || !setInfo(rec, f[9]))
-        return false;
-    if (n == 11)
-        rec.set(Konto, f[10]);
     return true;
 }
 
-// ---- Avaya IP Office SMDR ---------------------------------------------------
+// Information element: 1 incoming, 2 outgoing, 3/4 the same for other
+// services, 5/6 forwarded, 7/8 conference or transit by transfer, 9 out by
+// forwarding to an external destination; +50 for DISA. 0 is the notice of
+// a ringing call: no call record. False for anything else.
+bool hipathInfo(Record& rec, sv info, bool& notice) {
+    notice = false;
+    if (info.empty() || info.size() > 2 || !allDigits(info))
+        return false;
+    int v = toInt(info);
+    const bool disa = v >= 50;
+    if (disa)
+        v -= 50;
+    if (v > 9)
+        return false;
+    if (v == 0) {
+        notice = true;
+        return true;
+    }
+    rec.set(Kier, v % 2 == 1 && v != 9 ? kIn : kOut);
+    if (v == 5 || v == 6 || v == 9)
+        rec.set(Kod, kForward);
+    else if (v == 7 || v == 8)
+        rec.set(Kod, kTransfer);
+    if (disa)
+        setKodIfEmpty(rec, kDisa);
+    return true;
+}
+
+bool trunkOrBlank(Record& rec, sv s) {
+    if (!s.empty() && !allDigits(s))
+        return false;
+    setTrunk(rec, s);
+    return true;
+}
+bool extension(Record& rec, sv s) {
+    if (!allDigits(s))
+        return false;
+    rec.set(Wewn, s);
+    return true;
+}
+
+// Long format: blank-separated fixed columns (date 1, time 10, trunk 19,
+// station 23, ring 30, duration 36, number 45, amount 66, info 78). The
+// ring column is 5 wide or, in one table, 6; a number longer than its 20
+// places pushes the rest right, so the tail is read by its words then.
+LineKind parseHiPathLong(sv t, Record& rec) {
+    if (t.size() < 18 || t[8] != ' ' || !hipathWhen(t.substr(0, 8), t.substr(9, 8), rec))
+        return LineKind::Other;
+    for (std::size_t shift : {0u, 1u}) {
+        const std::size_t durAt = 35 + shift;
+        if (t.size() > durAt - 1 && t[durAt - 1] != ' ')
+            continue;
+        Record r = rec;
+        if (!trunkOrBlank(r, fixed(t, 18, 3)) || !extension(r, fixed(t, 22, 6)) ||
+            !spanOrBlank<Dzw>(r, fixed(t, 29, 5 + shift)) ||
+            !spanOrBlank<Czas>(r, fixed(t, durAt, 8)))
+            continue;
+        const std::size_t tail = durAt + 9;
+        sv number = fixed(t, tail, 20), amount = fixed(t, tail + 21, 11),
+           info = fixed(t, tail + 33, 2);
+        const bool inPlace = (t.size() <= tail + 20 || t[tail + 20] == ' ') &&
+                             (t.size() <= tail + 32 || t[tail + 32] == ' ') &&
+                             t.size() <= tail + 35 && isDialled(number) &&
+                             (amount.empty() || isMoneyShape(amount) || allDigits(amount));
+        if (!inPlace) {
+            // By words: [number] [amount] info.
+            Tokens tk;
+            split(t.substr(tail > t.size() ? t.size() : tail), tk);
+            if (tk.overflow || tk.n < 1 || tk.n > 3)
+                continue;
+            info = tk.t[tk.n - 1];
+            amount = tk.n >= 2 && isMoneyShape(tk.t[tk.n - 2]) ? tk.t[tk.n - 2] : sv();
+            const int rest = tk.n - 1 - (amount.empty() ? 0 : 1);
+            if (rest > 1)
+                continue;
+            number = rest == 1 ? tk.t[0] : sv();
+            if (!isDialled(number))
+                continue;
+        }
+        bool notice = false;
+        if (!hipathInfo(r, info, notice))
+            continue;
+        if (notice)
+            return LineKind::Other;
+        if (!amount.empty() && !setMoney(r, amount))
+            continue;
+        r.set(Numer, number);
+        rec = r;
+        return LineKind::Record;
+    }
+    return LineKind::Other;
+}
+
+// Fixed positions without separators, 0-based: where each field starts and
+// how wide it is, for the three documented records. -1: not in this record.
+struct Compressed {
+    int trunk, trunkW, ext, extW, ring, dur, durW, number, numberW, units, unitsW, info, infoW,
+        account;
+    bool getAccount; // ring is the duration in seconds; the type is 1 in, 2 out
+};
+constexpr Compressed kHicom150{16, 3, 19, 6, 25, 30, 8, 38, 25, 63, 11, 74, 2, 76, false};
+constexpr Compressed kHicom100{16, 2, 18, 5, 23, 28, 8, 36, 20, 56, 11, 67, 2, 69, false};
+constexpr Compressed kGetAccount{16, 3, 22, 6, 28, 33, 8, 41, 25, 66, 11, 77, 1, 78, true};
+
+LineKind parseCompressed(sv t, const Compressed& c, Record& rec) {
+    const auto at = [&](int pos, int w) {
+        return fixed(t, static_cast<std::size_t>(pos), static_cast<std::size_t>(w));
+    };
+    // The duration's colons, where present, tell the layouts apart.
+    const sv dur = at(c.dur, c.durW);
+    if (!dur.empty() &&
+        (static_cast<int>(t.size()) < c.dur + 8 || t[static_cast<std::size_t>(c.dur) + 2] != ':'))
+        return LineKind::Skip;
+    if (!trunkOrBlank(rec, at(c.trunk, c.trunkW)) || !extension(rec, at(c.ext, c.extW)) ||
+        !spanOrBlank<Czas>(rec, dur))
+        return LineKind::Skip;
+    if (c.getAccount) {
+        const sv seconds = at(c.ring, 5);
+        if (!seconds.empty() && !allDigits(seconds))
+            return LineKind::Skip;
+    } else if (!spanOrBlank<Dzw>(rec, at(c.ring, 5))) {
+        return LineKind::Skip;
+    }
+    const sv number = at(c.number, c.numberW);
+    if (!isDialled(number))
+        return LineKind::Skip;
+    rec.set(Numer, number);
+    const sv units = at(c.units, c.unitsW);
+    // Units (pulses); amounts where the exchange gives them (Austria).
+    if (!units.empty() && !setUnits(rec, units) && !setMoney(rec, units))
+        return LineKind::Skip;
+    const sv info = at(c.info, c.infoW);
+    bool notice = false;
+    if (c.getAccount) {
+        if (info != "1" && info != "2")
+            return LineKind::Skip;
+        rec.set(Kier, info == "1" ? kIn : kOut);
+    } else if (!hipathInfo(rec, info, notice)) {
+        return LineKind::Skip;
+    }
+    rec.set(Konto, at(c.account, 11));
+    return notice ? LineKind::Other : LineKind::Record;
+}
+
+LineKind parseHiPathCompressed(sv t, Record& rec) {
+    if (t.size() < 40 || !hipathWhen(t.substr(0, 8), t.substr(8, 8), rec))
+        return LineKind::Other;
+    const Record when = rec;
+    for (const Compressed* c : {&kGetAccount, &kHicom150, &kHicom100}) {
+        rec = when;
+        const LineKind k = parseCompressed(t, *c, rec);
+        if (k != LineKind::Skip) // Skip here: not this layout
+            return k;
+    }
+    return LineKind::Other;
+}
+
+// ---- Avaya IP Office SMDR ------------------------------------------------------
 
 // CallStart,ConnectedTime,RingTime,Caller,Direction,CalledNumber,DialledNumber,
 // Account,IsInternal,CallID,Continuation,Party1Device,Party1Name,Party2Device,
 // Party2Name,HoldTime,ParkTime,AuthValid,AuthCode,UserCharged,CallCharge,...
-bool parseAvaya(sv line, Record& rec, Tokens& tk) {
-    constexpr int kMax = Tokens::kFields;
+// 17 fields or more; later releases add fields at the end.
+
+// Device names: E101 (extension), T9001 (trunk), V9501 (voicemail), ...
+sv deviceNumber(sv s) {
+    if (s.size() > 1 && (s[0] == 'E' || s[0] == 'T') && allDigits(s.substr(1)))
+        return s.substr(1);
+    return s;
+}
+
+LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
     sv* f = tk.t;
-    const int n = splitOn(trim(line), ',', f, kMax);
-    if (n < 15 || n > kMax)
-        return false;
-    const std::size_t sp = f[0].find(' ');
-    if (sp == sv::npos || !parseDate(f[0].substr(0, sp), f[0][4] == '-' ? '-' : '/', rec) ||
-        !parseClock(f[0].substr(sp + 1), rec))
-        return false;
+    bool more = false;
+    const int n = splitOn(trim(line), ',', f, Tokens::kFields, more);
+    if (n < 17)
+        return LineKind::Other;
+    const sv start = f[0];
+    if (start.size() != 19 || start[10] != ' ' || start[13] != ':' || start[16] != ':')
+        return LineKind::Other;
+    const char sep = start[4];
+    if ((sep != '/' && sep != '-') || start[7] != sep)
+        return LineKind::Other;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
+        if (!isDigit(start[i]))
+            return LineKind::Other;
+    const int y = toInt(start.substr(0, 4)), mo = toInt(start.substr(5, 2)),
+              d = toInt(start.substr(8, 2));
+    const int h = toInt(start.substr(11, 2)), mi = toInt(start.substr(14, 2)),
+              s = toInt(start.substr(17, 2));
+    if (!possibleDate(y, mo, d) || h > 23 || mi > 59 || s > 59)
+        return LineKind::Other;
+    putDate(rec, y, mo, d);
+    putClock(rec, h, mi, s, true);
     int seconds = 0;
-    if (!readSpan<Czas>(rec, f[1], seconds) || (!f[2].empty() && !allDigits(f[2])))
-        return false;
+    if (!parseSpan(f[1], seconds) || (!f[2].empty() && !allDigits(f[2])))
+        return LineKind::Other;
+    setSpan<Czas>(rec, seconds);
     const int ring = toInt(f[2]);
     const bool incoming = f[4] == "I";
     const bool internal = f[8] == "1";
-    if (!incoming && f[4] != "O")
-        return false;
+    if ((!incoming && f[4] != "O") || (!internal && f[8] != "0" && !f[8].empty()))
+        return LineKind::Other;
     if (ring > 0)
-        setRing(rec, ring);
+        setSpan<Dzw>(rec, ring);
+    // A SIP caller number@address: the number.
+    sv caller = f[3];
+    if (const std::size_t at = caller.find('@'); at != sv::npos && at > 0)
+        caller = caller.substr(0, at);
+    // The trunk and the other party of this segment, whichever side each is on.
+    const bool trunk1 = f[11].size() > 1 && f[11][0] == 'T';
+    const sv trunk = deviceNumber(trunk1 ? f[11] : f[13]);
+    const sv party = deviceNumber(trunk1 ? f[13] : f[11]);
     if (internal) {
-        rec.set(Kier, "WEWN");
-        rec.set(Wewn, f[3]);
+        rec.set(Kier, kInternal);
+        rec.set(Wewn, caller);
         rec.set(Numer, f[5]);
     } else if (incoming) {
-        const sv ext = deviceNumber(f[13]);
-        rec.set(Kier, !f[5].empty() && f[5] != ext ? "DDI" : "PRZY");
-        rec.set(Wewn, ext);
-        rec.set(Linia, deviceNumber(f[11]));
-        rec.set(Numer, f[3]);
-        if (seconds == 0)
-            rec.set(Kod, "NA");
+        // Dialled in on a number other than the answering device's own.
+        const sv own = party.size() > 1 && !isDigit(party[0]) ? party.substr(1) : party;
+        const bool ddi = (!f[5].empty() && f[5] != own) || (!f[6].empty() && f[6] != f[5]);
+        rec.set(Kier, ddi ? kDdi : kIn);
+        rec.set(Wewn, party);
+        rec.set(Linia, trunk);
+        rec.set(Numer, caller);
+        if (seconds == 0 && ring > 0 && f[10] != "1")
+            rec.set(Kod, kLost); // lost call
     } else {
-        rec.set(Kier, "WYCH");
-        rec.set(Wewn, f[3]);
-        rec.set(Linia, deviceNumber(f[13]));
+        rec.set(Kier, kOut);
+        rec.set(Wewn, caller);
+        rec.set(Linia, trunk);
         rec.set(Numer, f[6].empty() ? f[5] : f[6]);
     }
     if (f[10] == "1")
-        rec.set(Kod, "TR");
-    rec.set(Konto, !f[7].empty() ? f[7] : n > 18 ? f[18] : sv());
+        rec.set(Kod, kTransfer); // moved on: another segment of the call follows
+    sv account = f[7];
+    if (account.empty() && n > 18 && f[18] != "n/a")
+        account = f[18];
+    rec.set(Konto, account);
     if (n > 20 && !f[20].empty() && !setMoney(rec, f[20]))
+        return LineKind::Other;
+    return LineKind::Record;
+}
+
+// ---- titles, captions, rules --------------------------------------------------
+
+// Words of the column captions of the exchanges' pages, in the languages the
+// exchanges print them in.
+bool isCaptionWord(sv w) {
+    static constexpr sv kWords[] = {
+        "DATE",    "DATUM",   "DATA",     "FECHA",   "TIME",    "UHRZEIT", "ZEIT",      "HEURE",
+        "HORA",    "ORA",     "TRK",      "LTG",     "STN",     "TLN",     "CALL",      "RUF",
+        "RING",    "DUR",     "DURATION", "DAUER",   "DUREE",   "DURATA",  "NUMBER",    "NUMMER",
+        "NUMERO",  "AMOUNT",  "BETRAG",   "MONTANT", "IMPORTO", "IMPORTE", "EXT",       "EXT.",
+        "CO",      "DIAL",    "ACC",      "CODE",    "CD",      "COST",    "CHARGE",    "UNITS",
+        "I",       "ANS",     "SUBSC",    "ACCOUNT", "DIALLED", "GEBUEHR", "EINHEITEN", "IN",
+        "GODZ",    "GODZINA", "CZAS",     "LINIA",   "NUMER",   "KWOTA",   "ABONENT",   "WEWN",
+        "KOSZT",   "DZW",     "LIGNE",    "POSTE",   "APPEL",   "LINEA",   "INTERNO",   "EXTENSION",
+        "LLAMADA", "DUUR",    "LIJN",     "TOESTEL", "BEDRAG"};
+    char up[16];
+    if (w.size() >= sizeof up)
         return false;
-    return true;
+    for (std::size_t i = 0; i < w.size(); ++i)
+        up[i] = static_cast<char>(w[i] >= 'a' && w[i] <= 'z' ? w[i] - 32 : w[i]);
+    const sv u(up, w.size());
+    for (const sv k : kWords)
+        if (u == k)
+            return true;
+    return false;
+}
+
+// The field names heading an IP Office CSV file (Party1Device holds a digit).
+bool isCsvHeader(sv t) {
+    if (isDigit(t[0]))
+        return false;
+    int commas = 0;
+    for (char c : t)
+        commas += c == ',';
+    return commas >= 16 && t.find("Call") != sv::npos;
 }
 
 bool isSkipped(sv t) {
@@ -577,41 +871,121 @@ bool isSkipped(sv t) {
             ruler = false;
     if (ruler)
         return true;
-    if (t.substr(0, 4) == "Date" && t.find("Time") != sv::npos)
-        return true; // the column headings of the KX-TDA and HiPath pages
-    return t.substr(0, 10) == "CallStart,";
+    // A caption row: words only, three or more of them captions. Data
+    // lines hold digits: they are passed over at once.
+    for (char c : t)
+        if (isDigit(c))
+            return t.substr(0, 10) == "CallStart,"sv || isCsvHeader(t);
+    int captions = 0;
+    std::size_t b = 0;
+    for (std::size_t i = 0; i <= t.size(); ++i) {
+        const char c = i < t.size() ? t[i] : ' ';
+        if (isBlank(c) || c == ',') {
+            if (i > b)
+                captions += isCaptionWord(t.substr(b, i - b));
+            b = i + 1;
+        }
+    }
+    return captions >= 3 || t.substr(0, 10) == "CallStart,"sv || isCsvHeader(t);
 }
 
 } // namespace
 
-LineKind parseLine(std::string_view line, Record& rec) {
-    Tokens tokens;
-    return parseLine(line, rec, tokens);
+void settleDate(char* p, std::int32_t& side, DateOrder order) {
+    const int a = (p[0] - '0') * 10 + (p[1] - '0'), b = (p[3] - '0') * 10 + (p[4] - '0'),
+              c = (p[6] - '0') * 10 + (p[7] - '0');
+    int d = a, m = b, y = c;
+    switch (order) {
+    case DateOrder::MDY:
+        m = a;
+        d = b;
+        break;
+    case DateOrder::YMD:
+        y = a;
+        d = c;
+        break;
+    case DateOrder::YDM:
+        y = a;
+        d = b;
+        m = c;
+        break;
+    default:
+        break;
+    }
+    y = year2(y);
+    writeDate(p, y, m, d);
+    side = possibleDate(y, m, d) ? y * 10000 + m * 100 + d : kNone;
 }
 
-LineKind parseLine(std::string_view line, Record& rec, Tokens& tokens) {
-    const sv t = trim(line);
-    // Records start with their date; headers and rulers never with a digit.
-    if (t.empty() || !isDigit(t[0]))
-        return isSkipped(t) ? LineKind::Skip : LineKind::Other;
-    if (t.size() < 16 || t.size() > 1024 || !isDigit(t[0]) || !isDigit(t[1]))
-        return LineKind::Other;
-    rec.clear();
-    bool ok = false;
-    if (t[4] == '/' || t[4] == '-') {
-        ok = parseAvaya(t, rec, tokens);
-    } else if (t[2] == '/') {
-        split(t, tokens);
-        ok = !tokens.overflow && parseTda(tokens, rec);
-    } else if (t[2] == '.') {
-        if (t.find(';') != sv::npos) {
-            ok = parseHiPathCompressed(t, rec, tokens);
-        } else {
-            split(t, tokens);
-            ok = !tokens.overflow && parseHiPathLong(tokens, rec);
+void DateVotes::add(const char* p) {
+    const int a = (p[0] - '0') * 10 + (p[1] - '0'), b = (p[3] - '0') * 10 + (p[4] - '0'),
+              c = (p[6] - '0') * 10 + (p[7] - '0');
+    // DMY, MDY, YMD, YDM
+    const int ys[4] = {year2(c), year2(c), year2(a), year2(a)};
+    const int ms[4] = {b, a, b, c};
+    const int ds[4] = {a, b, c, b};
+    for (int o = 0; o < 4; ++o) {
+        if (!possibleDate(ys[o], ms[o], ds[o])) {
+            ++impossible[o];
+            continue;
         }
+        const std::int32_t key = ys[o] * 10000 + ms[o] * 100 + ds[o];
+        if (key > latest[o])
+            latest[o] = key;
     }
-    return ok ? LineKind::Record : LineKind::Other;
+    ++dates;
+}
+
+DateOrder DateVotes::decide(std::int32_t readout) const {
+    if (dates == 0)
+        return DateOrder::DMY;
+    // The orders with the fewest impossible dates (none, unless the block
+    // holds damaged records)...
+    std::uint32_t fewest = impossible[0];
+    for (std::uint32_t v : impossible)
+        fewest = v < fewest ? v : fewest;
+    int best = -1;
+    for (int o = 0; o < 4; ++o) {
+        if (impossible[o] != fewest)
+            continue;
+        // ...of them, none later than the readout; the latest date nearest
+        // to it wins; on equal terms the first in DMY, MDY, YMD, YDM.
+        if (readout > 0 && latest[o] > readout)
+            continue;
+        if (best < 0 || (readout > 0 && latest[o] > latest[best]))
+            best = o;
+    }
+    if (best < 0) // every order is later than the readout: its date says nothing
+        return readout > 0 ? DateVotes{*this}.decide(0) : DateOrder::DMY;
+    return static_cast<DateOrder>(best + 1);
+}
+
+LineKind parseLine(std::string_view line, Record& rec, DateOrder order) {
+    Tokens tokens;
+    return parseLine(line, rec, tokens, order);
+}
+
+LineKind parseLine(std::string_view line, Record& rec, Tokens& tokens, DateOrder order) {
+    const sv t = trim(line);
+    if (t.empty())
+        return LineKind::Skip;
+    // Records start with their date (digits, or '*' after a clock change).
+    if (t.size() >= 16 && t.size() <= 1024 && (isDigit(t[0]) || t[0] == '*')) {
+        rec.clear();
+        LineKind k = LineKind::Other;
+        if (t[2] == '/' && t[5] == '/') {
+            split(t, tokens);
+            k = !tokens.overflow && parsePanasonic(tokens, rec, order) ? LineKind::Record
+                                                                       : LineKind::Other;
+        } else if (t[4] == '/' || t[4] == '-') {
+            k = parseAvaya(t, rec, tokens);
+        } else if (t[2] == '.' && t[5] == '.') {
+            k = t[8] == ' ' ? parseHiPathLong(t, rec) : parseHiPathCompressed(t, rec);
+        }
+        if (k != LineKind::Other)
+            return k;
+    }
+    return isSkipped(t) ? LineKind::Skip : LineKind::Other;
 }
 
 } // namespace vorlib

@@ -3,14 +3,15 @@
 
 #include "layout.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace vorlib {
 
 enum class LineKind {
     Record, // a call record, put into report form
-    Skip,   // page header, ruler or blank line of a format: left out
-    Other,  // anything else: stays in the report as it came
+    Skip,   // page title, caption, ruler or blank line of a format: left out
+    Other,  // anything else (notices and log-in lines included): kept as it came
 };
 
 // The blank-separated words of a line (up to kMax), or the fields of a
@@ -24,8 +25,29 @@ struct Tokens {
     bool overflow = false;
 };
 
-// line holds no line end. rec is filled only for LineKind::Record.
-LineKind parseLine(std::string_view line, Record& rec);
-LineKind parseLine(std::string_view line, Record& rec, Tokens& tokens);
+// line holds no line end. rec is filled only for LineKind::Record. With
+// DateOrder::Pending a Panasonic date is left as printed (see settleDate).
+LineKind parseLine(std::string_view line, Record& rec, DateOrder order);
+LineKind parseLine(std::string_view line, Record& rec, Tokens& tokens, DateOrder order);
+
+// A pending date field: nn/nn/nn as printed (the rest of the column blank).
+inline bool isPendingDate(const char* field) {
+    return field[2] == '/';
+}
+// Writes a pending date field as dd-mm-yyyy in the given order, and its side number.
+void settleDate(char* field, std::int32_t& side, DateOrder order);
+
+// The pending dates of a block vote for the order they are printed in: an
+// order under which a date is impossible loses; of the rest, the one whose
+// latest date is nearest before the readout's date wins (records are never
+// later than their readout); day first where nothing decides.
+struct DateVotes {
+    std::uint32_t impossible[4] = {};
+    std::int32_t latest[4] = {};
+    std::uint32_t dates = 0;
+    void add(const char* field);
+    // readout: yyyymmdd, 0 when unknown.
+    DateOrder decide(std::int32_t readout) const;
+};
 
 } // namespace vorlib

@@ -12,18 +12,19 @@ std::mutex gMutex;
 std::map<int32_t, std::unique_ptr<vorlib::Engine>> gEngines;
 int32_t gLastHandle = 0;
 
-// Runs op on the handle's engine under the lock; 4 for an unknown handle.
+// Runs op on the handle's engine under the lock; VRL_ERR_ARGUMENT for an
+// unknown handle.
 template <typename Op> uint8_t withEngine(int32_t handle, Op op) {
     try {
         std::lock_guard lock(gMutex);
         const auto it = gEngines.find(handle);
         if (it == gEngines.end())
-            return 4;
+            return uint8_t{VRL_ERR_ARGUMENT};
         return op(*it->second);
     } catch (const std::bad_alloc&) {
-        return 5;
+        return uint8_t{VRL_ERR_MEMORY};
     } catch (...) {
-        return 1;
+        return uint8_t{VRL_ERR_DISK};
     }
 }
 
@@ -119,11 +120,11 @@ VRL_API uint8_t VRL_CALL VRL_GetGroup(int32_t handle, int32_t index, char* key,
 
 VRL_API uint8_t VRL_CALL VRL_GetVersion(uint8_t* major, uint8_t* minor, int32_t* rest) {
     if (!major || !minor)
-        return 4;
+        return VRL_ERR_ARGUMENT;
     *major = 1;
     *minor = 0;
     if (rest)
         *rest = 0;
-    return 0;
+    return VRL_OK;
 }
 }

@@ -1,4 +1,7 @@
-// The device library over a real pseudo-terminal to the emulator process.
+// The device library against the emulator process: over a real
+// pseudo-terminal, over RFC 2217 to the emulator's own device server, and over
+// RFC 2217 to a real ser2net in front of the emulator's pseudo-terminal. The
+// tables of cases and faults run on all three.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -44,9 +47,9 @@ QByteArray randomBytes(qsizetype n, quint32 seed) {
     return b;
 }
 
-class KolvexLib : public ::testing::Test {
+class KolvexLib : public ::testing::TestWithParam<kvtest::SimLine> {
 protected:
-    explicit KolvexLib(const kvtest::SimOptions& o = {}) : sim(o) {}
+    explicit KolvexLib(kvtest::SimOptions o = {}) : sim((o.line = GetParam(), o)) {}
     void SetUp() override {
         ASSERT_TRUE(sim.started()) << sim.error().toStdString();
         h = KV3_Open(1);
@@ -174,7 +177,7 @@ TEST(KolvexOpen, SerialDeviceServerOverTcp) {
     qunsetenv("KV3_PORT5");
 }
 
-TEST_F(KolvexLib, ConnectKeepAliveDisconnectClose) {
+TEST_P(KolvexLib, ConnectKeepAliveDisconnectClose) {
     EXPECT_EQ(KV3_Stay(h), 0);
     EXPECT_EQ(KV3_Connect(h), 0);
     EXPECT_EQ(KV3_Disconnect(h), 0);
@@ -197,7 +200,7 @@ protected:
     KolvexSettings() : KolvexLib(options()) {}
 };
 
-TEST_F(KolvexSettings, SelectorsAnswerTheDeviceValues) {
+TEST_P(KolvexSettings, SelectorsAnswerTheDeviceValues) {
     ASSERT_TRUE(sim.fill(QByteArray(17, 'x'))); // 3 cells
     EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 0);
     EXPECT_EQ(KV3_Get(h, KV3_SEL_SPEED), 6);
@@ -212,7 +215,7 @@ TEST_F(KolvexSettings, SelectorsAnswerTheDeviceValues) {
         EXPECT_EQ(KV3_Get(h, sel), 1) << int{sel};
 }
 
-TEST_F(KolvexSettings, SetValuesTakeEffectOnApply) {
+TEST_P(KolvexSettings, SetValuesTakeEffectOnApply) {
     EXPECT_EQ(KV3_Set(h, KV3_KEY_SPEED, 0), 0);
     EXPECT_EQ(KV3_Set(h, KV3_KEY_PARITY, 0), 0);
     EXPECT_EQ(KV3_Set(h, KV3_KEY_WORD7, 0), 0);
@@ -229,7 +232,7 @@ TEST_F(KolvexSettings, SetValuesTakeEffectOnApply) {
     EXPECT_EQ(KV3_Get(h, KV3_SEL_SPEED), 0);
 }
 
-TEST_F(KolvexSettings, BadKeysAndValuesGiveStatusOne) {
+TEST_P(KolvexSettings, BadKeysAndValuesGiveStatusOne) {
     const struct {
         uint8_t key, value;
     } bad[] = {{0, 7}, {1, 4}, {2, 2}, {3, 101}, {4, 0}, {126, 0}, {127, 1}, {255, 0}};
@@ -239,7 +242,7 @@ TEST_F(KolvexSettings, BadKeysAndValuesGiveStatusOne) {
     EXPECT_EQ(sim.settings().speed, 6);
 }
 
-TEST_F(KolvexLib, ReadoutsMatchTheMemoryByteForByte) {
+TEST_P(KolvexLib, ReadoutsMatchTheMemoryByteForByte) {
     for (const qsizetype size : {0, 1, 6000, 6001, 65536 + 3}) {
         SCOPED_TRACE(size);
         const QByteArray data = randomBytes(size, static_cast<quint32>(size));
@@ -259,7 +262,7 @@ TEST_F(KolvexLib, ReadoutsMatchTheMemoryByteForByte) {
     }
 }
 
-TEST_F(KolvexLib, FullMemoryAtRaisedSpeed) {
+TEST_P(KolvexLib, FullMemoryAtRaisedSpeed) {
     ASSERT_TRUE(sim.fill(randomBytes(262144 * 8, 7)));
     EXPECT_EQ(KV3_Baud(h, 4), 0);
     EXPECT_EQ(sim.settings().baud, 115200);
@@ -272,7 +275,7 @@ TEST_F(KolvexLib, FullMemoryAtRaisedSpeed) {
     EXPECT_TRUE(r.percentsRise);
 }
 
-TEST_F(KolvexLib, EveryLinkSpeedIsNegotiated) {
+TEST_P(KolvexLib, EveryLinkSpeedIsNegotiated) {
     const int rates[] = {9600, 19200, 38400, 57600, 115200};
     for (uint8_t code : {1, 2, 3, 4, 0}) {
         EXPECT_EQ(KV3_Baud(h, code), 0);
@@ -289,11 +292,11 @@ TEST_F(KolvexLib, EveryLinkSpeedIsNegotiated) {
     EXPECT_EQ(sim.stat(QStringLiteral("wrong_speed_bytes")), 0);
 }
 
-TEST_F(KolvexLib, ReadNextWithoutAStartGivesStatusOne) {
+TEST_P(KolvexLib, ReadNextWithoutAStartGivesStatusOne) {
     EXPECT_EQ(KV3_Get(h, KV3_SEL_READNEXT), 1);
 }
 
-TEST_F(KolvexLib, KeepAliveAndQueriesBetweenReadoutBytes) {
+TEST_P(KolvexLib, KeepAliveAndQueriesBetweenReadoutBytes) {
     const QByteArray data = randomBytes(20000, 3);
     ASSERT_TRUE(sim.fill(data));
     EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
@@ -313,7 +316,7 @@ TEST_F(KolvexLib, KeepAliveAndQueriesBetweenReadoutBytes) {
     EXPECT_EQ(got, data);
 }
 
-TEST_F(KolvexLib, EraseEmptiesTheMemory) {
+TEST_P(KolvexLib, EraseEmptiesTheMemory) {
     ASSERT_TRUE(sim.fillGenerated(10000));
     EXPECT_EQ(KV3_Erase(h), 0);
     EXPECT_EQ(sim.settings().used, 0u);
@@ -335,7 +338,7 @@ protected:
     KolvexFaults() : KolvexLib(options()) {}
 };
 
-TEST_F(KolvexFaults, SilentDeviceDoesNotAnswer) {
+TEST_P(KolvexFaults, SilentDeviceDoesNotAnswer) {
     ASSERT_TRUE(sim.fault(QStringLiteral("silent")));
     EXPECT_EQ(KV3_Connect(h), 3);
     EXPECT_EQ(KV3_Stay(h), 3);
@@ -349,7 +352,7 @@ TEST_F(KolvexFaults, SilentDeviceDoesNotAnswer) {
     EXPECT_EQ(KV3_Connect(h), 0);
 }
 
-TEST_F(KolvexFaults, NotReadyDevice) {
+TEST_P(KolvexFaults, NotReadyDevice) {
     ASSERT_TRUE(sim.fillGenerated(1000));
     ASSERT_TRUE(sim.fault(QStringLiteral("notready")));
     EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 3);
@@ -358,7 +361,7 @@ TEST_F(KolvexFaults, NotReadyDevice) {
     EXPECT_EQ(KV3_Stay(h), 0);
 }
 
-TEST_F(KolvexFaults, FailedEraseKeepsTheMemory) {
+TEST_P(KolvexFaults, FailedEraseKeepsTheMemory) {
     ASSERT_TRUE(sim.fillGenerated(5000));
     const QByteArray before = sim.memory();
     ASSERT_TRUE(sim.fault(QStringLiteral("erase")));
@@ -366,7 +369,7 @@ TEST_F(KolvexFaults, FailedEraseKeepsTheMemory) {
     EXPECT_EQ(sim.memory(), before);
 }
 
-TEST_F(KolvexFaults, SpeedThatDoesNotTakeFallsBack) {
+TEST_P(KolvexFaults, SpeedThatDoesNotTakeFallsBack) {
     ASSERT_TRUE(sim.fillGenerated(3000));
     ASSERT_TRUE(sim.fault(QStringLiteral("baud")));
     EXPECT_EQ(KV3_Baud(h, 4), 3);
@@ -377,7 +380,7 @@ TEST_F(KolvexFaults, SpeedThatDoesNotTakeFallsBack) {
     EXPECT_EQ(r.bytes, sim.memory());
 }
 
-TEST_F(KolvexFaults, LineDroppedDuringReadout) {
+TEST_P(KolvexFaults, LineDroppedDuringReadout) {
     ASSERT_TRUE(sim.fill(randomBytes(50000, 5)));
     const QByteArray memory = sim.memory();
     ASSERT_TRUE(sim.fault(QStringLiteral("drop 10000")));
@@ -389,7 +392,7 @@ TEST_F(KolvexFaults, LineDroppedDuringReadout) {
     EXPECT_EQ(KV3_Stay(h), 3);
 }
 
-TEST_F(KolvexLib, DamagedFramesAreRepeated) {
+TEST_P(KolvexLib, DamagedFramesAreRepeated) {
     ASSERT_TRUE(sim.fill(randomBytes(40000, 9)));
     // One answer in ten damaged; with five repeats a block practically always gets through.
     KV3_Close(h);
@@ -405,7 +408,7 @@ TEST_F(KolvexLib, DamagedFramesAreRepeated) {
     EXPECT_GT(sim.stat(QStringLiteral("frames_out")), 40000 / 240);
 }
 
-TEST_F(KolvexFaults, GarbageOnTheLineIsAWrongAnswer) {
+TEST_P(KolvexFaults, GarbageOnTheLineIsAWrongAnswer) {
     ASSERT_TRUE(sim.fillGenerated(3000));
     for (const char* fault : {"garbage", "corrupt 1"}) {
         SCOPED_TRACE(fault);
@@ -422,7 +425,7 @@ TEST_F(KolvexFaults, GarbageOnTheLineIsAWrongAnswer) {
     EXPECT_EQ(sim.stat(QStringLiteral("erases")), 2); // once each, not once per repeat
 }
 
-TEST_F(KolvexFaults, ReadoutThatTurnsToGarbage) {
+TEST_P(KolvexFaults, ReadoutThatTurnsToGarbage) {
     ASSERT_TRUE(sim.fill(randomBytes(30000, 4)));
     EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
     for (int i = 0; i < 100; ++i)
@@ -432,8 +435,9 @@ TEST_F(KolvexFaults, ReadoutThatTurnsToGarbage) {
     EXPECT_EQ(r.last & 0xFF, 4);
 }
 
-// The pseudo-terminal goes away as an unplugged USB adapter does: the port fails.
-TEST_F(KolvexLib, EmulatorGoneMidLink) {
+// The emulator ends: its pseudo-terminal goes away as an unplugged USB adapter
+// does, or the device server's connection closes. The port fails.
+TEST_P(KolvexLib, EmulatorGoneMidLink) {
     ASSERT_TRUE(sim.fillGenerated(3000));
     EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
     EXPECT_EQ(KV3_Get(h, KV3_SEL_READNEXT) & 0xFF, 0);
@@ -445,7 +449,7 @@ TEST_F(KolvexLib, EmulatorGoneMidLink) {
     h = 0;
 }
 
-TEST_F(KolvexFaults, DeviceThatFellBackToTheBaseSpeedHearsNoise) {
+TEST_P(KolvexFaults, DeviceThatFellBackToTheBaseSpeedHearsNoise) {
     EXPECT_EQ(KV3_Baud(h, 4), 0);
     ASSERT_TRUE(sim.set(QStringLiteral("idle"), 1));
     ASSERT_TRUE(kvtest::waitFor([&] { return sim.settings().baud == 9600; }));
@@ -455,5 +459,167 @@ TEST_F(KolvexFaults, DeviceThatFellBackToTheBaseSpeedHearsNoise) {
     KV3_Disconnect(h);
     EXPECT_EQ(KV3_Connect(h), 0);
 }
+
+// RFC 2217 faults that ser2net cannot show, from the emulator's own server.
+class KolvexDeviceServer : public ::testing::Test {
+protected:
+    static kvtest::SimOptions options() {
+        kvtest::SimOptions o;
+        o.line = kvtest::SimLine::Rfc2217;
+        o.libTimeoutMs = 100;
+        o.libRetries = 1;
+        return o;
+    }
+    void SetUp() override { ASSERT_TRUE(sim.started()) << sim.error().toStdString(); }
+    void TearDown() override {
+        if (h)
+            KV3_Close(h);
+    }
+    void open() {
+        h = KV3_Open(1);
+        ASSERT_NE(h, 0);
+        ASSERT_EQ(KV3_Connect(h), 0);
+    }
+    // A readout of the whole memory; true when it matched byte for byte.
+    bool readsWhole() {
+        if (KV3_Get(h, KV3_SEL_READSTART) != 0)
+            return false;
+        const Readout r = readAll(h);
+        return r.last == (100 << 16 | 127) && r.bytes == sim.memory();
+    }
+    kvtest::SimFixture sim{options()};
+    int32_t h = 0;
+};
+
+// A plain Telnet server: the link works at the server's own speed, and a
+// speed change says that it did not take.
+TEST_F(KolvexDeviceServer, RefusedOptionKeepsTheBaseSpeed) {
+    ASSERT_TRUE(sim.fill(randomBytes(5000, 11)));
+    ASSERT_TRUE(sim.fault(QStringLiteral("refuse")));
+    open();
+    EXPECT_EQ(KV3_Baud(h, 4), 3);
+    EXPECT_EQ(KV3_Stay(h), 0);
+    EXPECT_EQ(sim.settings().baud, 9600);
+    EXPECT_TRUE(readsWhole());
+    EXPECT_EQ(KV3_Baud(h, 0), 0);
+    EXPECT_EQ(sim.stat(QStringLiteral("port_commands")), 0);
+}
+
+// Telnet commands between the data bytes, IAC bytes in the data (random bytes
+// hold plenty): nothing of them reaches the readout.
+TEST_F(KolvexDeviceServer, TelnetCommandsInsideTheData) {
+    ASSERT_TRUE(sim.fill(randomBytes(100000, 12)));
+    ASSERT_TRUE(sim.fault(QStringLiteral("iac")));
+    open();
+    EXPECT_EQ(KV3_Baud(h, 4), 0);
+    EXPECT_EQ(sim.stat(QStringLiteral("port_baud")), 115200);
+    EXPECT_TRUE(readsWhole());
+    EXPECT_EQ(KV3_Baud(h, 0), 0);
+    EXPECT_EQ(sim.stat(QStringLiteral("wrong_speed_bytes")), 0);
+}
+
+// The server's answer decides: a speed it answers but does not use fails the
+// check at the new speed; another speed than the one asked for is not used at
+// all. Either way both sides end at 9600 and the readout runs there.
+TEST_F(KolvexDeviceServer, SpeedTheServerDoesNotTakeFallsBack) {
+    ASSERT_TRUE(sim.fill(randomBytes(4000, 13)));
+    open();
+    for (const char* fault : {"fakebaud", "portmax 38400"}) {
+        SCOPED_TRACE(fault);
+        ASSERT_TRUE(sim.fault(QStringLiteral("none")));
+        ASSERT_TRUE(sim.fault(QString::fromLatin1(fault)));
+        EXPECT_EQ(KV3_Baud(h, 4), 3);
+        EXPECT_EQ(KV3_Stay(h), 0);
+        EXPECT_EQ(sim.settings().baud, 9600);
+        EXPECT_EQ(sim.stat(QStringLiteral("port_baud")), 9600);
+        EXPECT_TRUE(readsWhole());
+    }
+    // A speed the server's port can do still works.
+    ASSERT_TRUE(sim.fault(QStringLiteral("portmax 38400")));
+    EXPECT_EQ(KV3_Baud(h, 2), 0);
+    EXPECT_EQ(sim.settings().baud, 38400);
+    EXPECT_TRUE(readsWhole());
+}
+
+TEST_F(KolvexDeviceServer, ServerGoneMidLink) {
+    open();
+    ASSERT_TRUE(sim.command(QStringLiteral("quit")));
+    EXPECT_TRUE(kvtest::waitFor([&] { return KV3_Stay(h) == 2; }, 5000));
+    EXPECT_EQ(KV3_Baud(h, 4), 2);
+}
+
+// A TCP server that does not speak Telnet (raw mode): no handle, rather than
+// a link that would turn every FF byte into two.
+TEST(KolvexOpen, Rfc2217ToARawTcpServerDoesNotOpen) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(KV_BIN_DIR "/kolvar-sim"), {"--tcp", "0", "--no-rate", "--quiet"});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(p.waitForReadyRead(5000));
+    const QByteArray first = p.readLine().trimmed(); // TCP 127.0.0.1:port
+    ASSERT_TRUE(first.startsWith("TCP "));
+    qputenv("KV3_PORT5", "rfc2217://" + first.mid(4));
+    qputenv("KV3_TIMEOUT_MS", "100");
+    EXPECT_EQ(KV3_Open(5), 0);
+    qunsetenv("KV3_TIMEOUT_MS");
+    qunsetenv("KV3_PORT5");
+    p.kill();
+    p.waitForFinished();
+}
+
+// ser2net in front of the emulator goes away.
+TEST(KolvexSer2net, ServerGoneMidLink) {
+    kvtest::SimOptions o;
+    o.line = kvtest::SimLine::Ser2net;
+    kvtest::SimFixture sim(o);
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    const int32_t h = KV3_Open(1);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(KV3_Connect(h), 0);
+    EXPECT_EQ(KV3_Baud(h, 4), 0);
+    sim.stopSer2net();
+    EXPECT_TRUE(kvtest::waitFor([&] { return KV3_Stay(h) == 2; }, 5000));
+    EXPECT_EQ(KV3_Close(h), 0);
+}
+
+// ser2net as a plain Telnet server refuses the Com Port option: the link
+// works at 9600 and a speed change says that it did not take.
+TEST(KolvexSer2net, PlainTelnetKeepsTheBaseSpeed) {
+    kvtest::SimOptions o;
+    o.line = kvtest::SimLine::Ser2net;
+    o.ser2netComPort = false;
+    kvtest::SimFixture sim(o);
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(sim.fill(randomBytes(3000, 14)));
+    const int32_t h = KV3_Open(1);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(KV3_Connect(h), 0);
+    EXPECT_EQ(KV3_Baud(h, 4), 3);
+    EXPECT_EQ(KV3_Stay(h), 0);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+    const Readout r = readAll(h);
+    EXPECT_EQ(r.last, 100 << 16 | 127);
+    EXPECT_EQ(r.bytes, sim.memory());
+    EXPECT_EQ(sim.settings().baud, 9600);
+    EXPECT_EQ(KV3_Close(h), 0);
+}
+
+std::string lineName(const ::testing::TestParamInfo<kvtest::SimLine>& info) {
+    switch (info.param) {
+    case kvtest::SimLine::Pty:
+        return "Pty";
+    case kvtest::SimLine::Rfc2217:
+        return "Rfc2217";
+    case kvtest::SimLine::Ser2net:
+        return "Ser2net";
+    }
+    return "Unknown";
+}
+
+const auto kLines =
+    ::testing::Values(kvtest::SimLine::Pty, kvtest::SimLine::Rfc2217, kvtest::SimLine::Ser2net);
+INSTANTIATE_TEST_SUITE_P(Lines, KolvexLib, kLines, lineName);
+INSTANTIATE_TEST_SUITE_P(Lines, KolvexSettings, kLines, lineName);
+INSTANTIATE_TEST_SUITE_P(Lines, KolvexFaults, kLines, lineName);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "frame.h"
 #include "link.h"
 #include "server.h"
+#include "telnet.h"
 
 using namespace kvproto;
 
@@ -278,6 +280,185 @@ TEST(Readout, ADamagedBlockInTheWindowIsAskedForAgain) {
         EXPECT_EQ(item, 100 << 16 | kEndOfData);
         EXPECT_EQ(got, data);
     }
+}
+
+// Telnet framing: whatever way a stream is cut into reads, the same data and
+// the same commands come out.
+struct TelnetCase {
+    const char* what;
+    std::vector<std::uint8_t> in, data;
+    std::vector<std::string> events;
+};
+
+struct Recorder : telnet::Parser::Events {
+    void option(std::uint8_t verb, std::uint8_t opt) override {
+        events.push_back("opt " + std::to_string(verb) + " " + std::to_string(opt));
+    }
+    void subnegotiation(const std::vector<std::uint8_t>& body) override {
+        std::string e = "sb";
+        for (const std::uint8_t b : body)
+            e += " " + std::to_string(b);
+        events.push_back(e);
+    }
+    std::vector<std::string> events;
+};
+
+TEST(Telnet, StreamsCutAnywhere) {
+    using namespace telnet;
+    const TelnetCase cases[] = {
+        {"doubled IAC is one data byte", {1, IAC, IAC, 2, IAC, IAC}, {1, IAC, 2, IAC}, {}},
+        {"commands between data",
+         {1, IAC, NOP, 2, IAC, WILL, OptEcho, 3, IAC, GA},
+         {1, 2, 3},
+         {"opt 251 1"}},
+        {"subnegotiation with IAC in its body",
+         {7, IAC, SB, OptComPort, 107, IAC, IAC, 5, IAC, SE, 8},
+         {7, 8},
+         {"sb 44 107 255 5"}},
+        {"subnegotiation never ended: the command after it counts",
+         {IAC, SB, OptComPort, 101, 0, IAC, DO, OptSga, 9},
+         {9},
+         {"opt 253 3"}},
+        {"empty subnegotiation is dropped", {IAC, SB, IAC, SE, 4}, {4}, {}},
+        {"CR NUL stays without the NVT rule", {'\r', 0, 'x'}, {'\r', 0, 'x'}, {}},
+    };
+    for (const TelnetCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::size_t chunk :
+             {c.in.size(), std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+            SCOPED_TRACE(chunk);
+            Parser p;
+            Recorder r;
+            std::vector<std::uint8_t> data;
+            for (std::size_t i = 0; i < c.in.size(); i += chunk)
+                p.feed(c.in.data() + i, std::min(chunk, c.in.size() - i), data, r);
+            EXPECT_EQ(data, c.data);
+            EXPECT_EQ(r.events, c.events);
+        }
+    }
+    Parser nvt;
+    nvt.dropNulAfterCr = true;
+    Recorder r;
+    std::vector<std::uint8_t> data;
+    const std::uint8_t in[] = {'\r', 0, 'a', 0, '\r', '\n'};
+    nvt.feed(in, sizeof in, data, r);
+    EXPECT_EQ(data, (std::vector<std::uint8_t>{'\r', 'a', 0, '\r', '\n'}));
+}
+
+// A device server scripted in a thread on one end of a socket pair: it agrees
+// to the Com Port option, refuses binary mode when told to, and answers every
+// Com Port command with the value asked for, except as set below.
+class ScriptedServer : telnet::Parser::Events {
+public:
+    explicit ScriptedServer(bool binary) : binary_(binary) {
+        auto [pc, server] = openPair();
+        pc_ = std::move(pc);
+        end_ = std::move(server);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~ScriptedServer() override {
+        stop_ = true;
+        thread_.join();
+    }
+    // What reached the serial side.
+    std::vector<std::uint8_t> received() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return data_;
+    }
+    // Raw bytes from the server to the PC.
+    void send(const std::vector<std::uint8_t>& raw) {
+        end_->write(raw.data(), raw.size(), Clock::now() + std::chrono::seconds(1));
+    }
+
+    std::unique_ptr<Transport> pc_;
+    std::atomic<int> maxBaud{0};  // answers and sets no more than this
+    std::atomic<int> dataSize{8}; // answers this data size whatever is asked
+
+private:
+    void run() {
+        std::uint8_t buf[512];
+        while (!stop_) {
+            const long n =
+                end_->read(buf, sizeof buf, Clock::now() + std::chrono::milliseconds(20));
+            if (n < 0)
+                return;
+            out_.clear();
+            std::lock_guard<std::mutex> lock(mutex_);
+            parser_.feed(buf, static_cast<std::size_t>(n), data_, *this);
+            if (!out_.empty())
+                end_->write(out_.data(), out_.size(), Clock::now() + std::chrono::seconds(1));
+        }
+    }
+    void option(std::uint8_t verb, std::uint8_t opt) override {
+        using namespace telnet;
+        const bool yes = opt == OptComPort || opt == OptSga || (binary_ && opt == OptBinary);
+        if (verb == WILL)
+            negotiate(yes ? DO : DONT, opt, out_);
+        else if (verb == DO)
+            negotiate(yes && opt != OptComPort ? WILL : WONT, opt, out_);
+    }
+    void subnegotiation(const std::vector<std::uint8_t>& body) override {
+        using namespace telnet;
+        std::vector<std::uint8_t> reply(body.begin() + 1, body.end());
+        reply[0] += kServerReply;
+        if (body[1] == CpSetBaud && body.size() == 6) {
+            const int asked = body[2] << 24 | body[3] << 16 | body[4] << 8 | body[5];
+            const int said = maxBaud > 0 ? std::min<int>(asked, maxBaud) : asked;
+            reply = comPort32(CpSetBaud + kServerReply, static_cast<std::uint32_t>(said));
+        } else if (body[1] == CpSetDataSize) {
+            reply = {CpSetDataSize + kServerReply, static_cast<std::uint8_t>(dataSize.load())};
+        }
+        telnet::subnegotiation(OptComPort, reply, out_);
+    }
+
+    bool binary_;
+    std::unique_ptr<Transport> end_;
+    telnet::Parser parser_;
+    std::vector<std::uint8_t> out_, data_;
+    std::mutex mutex_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// 9600 8N1 is what the protocol needs: a server that sets anything else gives
+// no line. A speed is used only when the server answers the one asked for.
+TEST(Rfc2217, TheServersAnswersDecide) {
+    {
+        ScriptedServer s(true);
+        s.dataSize = 7;
+        EXPECT_EQ(openRfc2217(std::move(s.pc_), 200), nullptr);
+    }
+    ScriptedServer s(true);
+    s.maxBaud = 57600;
+    auto line = openRfc2217(std::move(s.pc_), 200);
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->hasBaud());
+    EXPECT_FALSE(line->setBaud(115200));
+    EXPECT_TRUE(line->setBaud(38400));
+    EXPECT_TRUE(line->setBaud(9600));
+}
+
+// A server without binary mode: CR goes out as CR NUL and comes back without
+// the NUL (NVT); IAC is doubled either way.
+TEST(Rfc2217, WithoutBinaryModeTheNvtRulesHold) {
+    ScriptedServer s(false);
+    auto line = openRfc2217(std::move(s.pc_), 200);
+    ASSERT_NE(line, nullptr);
+    const std::uint8_t out[] = {'\r', 1, 0xFF, '\r'};
+    ASSERT_TRUE(line->write(out, sizeof out, Clock::now() + std::chrono::seconds(1)));
+    const std::vector<std::uint8_t> expected{'\r', 0, 1, 0xFF, '\r', 0};
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (s.received().size() < expected.size() && Clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_EQ(s.received(), expected);
+    s.send({'\r', 0, 'x', telnet::IAC, telnet::IAC, '\r', '\n'});
+    std::vector<std::uint8_t> got;
+    std::uint8_t buf[16];
+    long n;
+    while (got.size() < 5 &&
+           (n = line->read(buf, sizeof buf, Clock::now() + std::chrono::seconds(5))) > 0)
+        got.insert(got.end(), buf, buf + n);
+    EXPECT_EQ(got, (std::vector<std::uint8_t>{'\r', 'x', 0xFF, '\r', '\n'}));
 }
 
 } // namespace

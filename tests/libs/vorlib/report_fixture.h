@@ -28,24 +28,27 @@ protected:
         std::filesystem::remove_all(dir);
     }
 
-    std::string file(const std::string& bytes) {
-        const auto path = (dir / ("r" + std::to_string(files++) + ".dat")).string();
+    // A readout file, in the subfolder (an archive day folder yyyymmdd) if given.
+    std::string file(const std::string& bytes, const std::string& folder = "") {
+        const auto where = folder.empty() ? dir : dir / folder;
+        std::filesystem::create_directories(where);
+        const auto path = (where / ("r" + std::to_string(files++) + ".dat")).string();
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
-    uint8_t insert(const std::string& bytes, int32_t position) {
-        std::string path = file(bytes);
+    uint8_t insert(const std::string& bytes, int32_t position, const std::string& folder = "") {
+        std::string path = file(bytes, folder);
         return VRL_InsertDataBlock(handle, path.data(), position);
     }
     int32_t filter(std::string text) {
         text.resize(256, ' '); // as the viewer passes it
         int32_t count = -1;
-        EXPECT_EQ(VRL_Filter(handle, text.data(), &count), 0);
+        EXPECT_EQ(VRL_Filter(handle, text.data(), &count), VRL_OK);
         return count;
     }
     std::string line(int32_t index) {
         char buf[VRL_LINE_SIZE + 1] = {};
-        if (VRL_GetReportLine(handle, buf, index) != 0)
+        if (VRL_GetReportLine(handle, buf, index) != VRL_OK)
             return "<none>";
         return std::string(buf, strnlen(buf, VRL_LINE_SIZE));
     }
@@ -73,4 +76,17 @@ protected:
 namespace col {
 constexpr int Data = 0, Godz = 11, Wewn = 20, Linia = 27, Kier = 33, Numer = 39, Dzw = 66,
               Czas = 72, Koszt = 81, Konto = 91, Kod = 102;
+}
+
+// A report line from its eleven fields, Data to Kod (cost right-aligned).
+inline std::string row(std::vector<std::string> f) {
+    static const int widths[] = {10, 8, 6, 5, 5, 26, 5, 8, 9, 10, 3};
+    std::string out;
+    for (std::size_t i = 0; i < 11; ++i) {
+        std::string v = i < f.size() ? f[i] : "";
+        const std::size_t w = static_cast<std::size_t>(widths[i]);
+        v = i == 8 ? std::string(w - v.size(), ' ') + v : v + std::string(w - v.size(), ' ');
+        out += (i ? " " : "") + v;
+    }
+    return out;
 }

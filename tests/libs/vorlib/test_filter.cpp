@@ -88,3 +88,36 @@ TEST_F(FilterTest, OnlyTheFirst256CharactersCount) {
 }
 
 } // namespace
+
+namespace {
+
+// Comparisons on the columns of many records at once give what the same
+// comparison gives one value at a time: numbers as numbers (leading zeros,
+// up to 15 digits), other text by its letters, blanks neither.
+TEST_F(ReportTest, ComparisonsOnColumnsReadValuesAsTheyAre) {
+    const auto rec = [](const std::string& number, const std::string& cost) {
+        std::string l = "28/12/24 10:00AM 101   02 " + number;
+        l.resize(48, ' ');
+        return l + "00:01'00 " + cost + "\r\n";
+    };
+    const std::string readout = "-----\r\n" + rec("4", "00000.00EU") + rec("0004", "") +
+                                rec("5", "00001.00EU") + rec("0000000000000000004", "") +
+                                rec("ACME LTD", "") + rec("<I>", "") + rec("12.5", "") +
+                                rec("9P123", "") + rec("45", "");
+    ASSERT_EQ(insert(readout, 0), VRL_OK);
+    ASSERT_EQ(filter(""), 9);
+    const Case cases[] = {
+        {at(col::Numer, "<5"), 3},   // 4, 0004 and the 19 digits, as text ("00..." < "5")
+        {at(col::Numer, ">5"), 4},   // 12.5, 45, and ACME, 9P123 as text; 5 is not more
+        {at(col::Numer, "!<5"), 6},  // the blank of <I> is neither: it passes the negation
+        {at(col::Numer, ">4.5"), 5}, // and 5
+        {at(col::Numer, "<B"), 8},   // text against text: all but the blank (ACME < B)
+        {at(col::Koszt, "<1"), 1},   // 0,00 is a cost; blank is none
+        {at(col::Koszt, "!<1"), 8},  {at(col::Kier, ">PRZY"), 8},
+        {at(col::Wewn, "<101"), 0},  {at(col::Wewn, "!>100"), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(filter(c.filter), c.count) << "[" << c.filter << "]";
+}
+
+} // namespace

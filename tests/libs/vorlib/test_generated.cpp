@@ -6,16 +6,9 @@
 
 namespace {
 
-// Lines of the readout that are call records: they start with a digit.
-int32_t records(const std::string& readout) {
-    int32_t n = 0;
-    for (std::size_t at = 0; at < readout.size();) {
-        std::size_t end = readout.find('\n', at);
-        end = end == std::string::npos ? readout.size() : end + 1;
-        n += readout[at] >= '0' && readout[at] <= '9';
-        at = end;
-    }
-    return n;
+// A report line made from a call record (other lines stay as they came).
+bool formatted(const std::string& line) {
+    return line.size() == 105 && (line[2] == '-' || line[2] == '*') && line[10] == ' ';
 }
 
 // dd-mm-yyyy hh:mm[:ss] as yyyymmddhhmmss for comparing.
@@ -26,45 +19,72 @@ std::string when(const std::string& line) {
     return line.substr(6, 4) + line.substr(3, 2) + line.substr(0, 2) + t;
 }
 
+using callgen::Format, callgen::TdaLayout, callgen::Clock, callgen::HiPathLayout,
+    callgen::DateOrder;
+
 struct Kind {
-    callgen::Format format;
-    callgen::TdaLayout tda;
-    callgen::Clock clock;
-    callgen::HiPathLayout hipath;
+    Format format;
+    TdaLayout tda = TdaLayout::Auto;
+    Clock clock = Clock::Auto;
+    DateOrder order = DateOrder::Auto;
+    HiPathLayout hipath = HiPathLayout::Auto;
 };
 
-TEST_F(ReportTest, EveryGeneratedRecordIsRecognisedInOrder) {
-    using callgen::Format, callgen::TdaLayout, callgen::Clock, callgen::HiPathLayout;
-    const Kind kinds[] = {
-        {Format::PanasonicTda, TdaLayout::Plain80, Clock::H24, HiPathLayout::Auto},
-        {Format::PanasonicTda, TdaLayout::Cost80, Clock::H12, HiPathLayout::Auto},
-        {Format::PanasonicTda, TdaLayout::Wide120, Clock::H12, HiPathLayout::Auto},
-        {Format::AvayaSmdr, TdaLayout::Auto, Clock::Auto, HiPathLayout::Auto},
-        {Format::SiemensHiPath, TdaLayout::Auto, Clock::Auto, HiPathLayout::Long},
-        {Format::SiemensHiPath, TdaLayout::Auto, Clock::Auto, HiPathLayout::Compressed},
-        {Format::Mixed, TdaLayout::Auto, Clock::Auto, HiPathLayout::Auto},
-    };
+// Every variant the generator knows: each call record becomes one report
+// line, in order, dated right whatever the date order; notices and log-in
+// lines stay as lines of their own.
+TEST_F(ReportTest, EveryGeneratedVariantIsRecognisedInOrder) {
+    std::vector<Kind> kinds;
+    for (TdaLayout l : {TdaLayout::Plain80, TdaLayout::Cost80, TdaLayout::Wide120, TdaLayout::KxTd,
+                        TdaLayout::KxTa})
+        for (Clock c : {Clock::H24, Clock::H12})
+            kinds.push_back({Format::PanasonicTda, l, c});
+    for (DateOrder o : {DateOrder::DMY, DateOrder::MDY, DateOrder::YMD, DateOrder::YDM})
+        kinds.push_back({Format::PanasonicTda, TdaLayout::Auto, Clock::Auto, o});
+    for (HiPathLayout h : {HiPathLayout::Long, HiPathLayout::Compressed, HiPathLayout::Compressed80,
+                           HiPathLayout::GetAccount})
+        kinds.push_back({Format::SiemensHiPath, TdaLayout::Auto, Clock::Auto, DateOrder::Auto, h});
+    kinds.push_back({Format::AvayaSmdr});
+    kinds.push_back({Format::Mixed});
     for (std::uint32_t seed = 1; seed <= 2; ++seed) {
         for (const Kind& k : kinds) {
             callgen::Options o;
             o.format = k.format;
             o.tdaLayout = k.tda;
             o.clock = k.clock;
+            o.dateOrder = k.order;
             o.hipathLayout = k.hipath;
             o.seed = seed;
-            o.bytes = 120000;
-            const std::string readout = callgen::generate(o);
-            ASSERT_EQ(insert(readout, 0), 0);
+            o.bytes = 100000;
+            callgen::Summary sum;
+            const std::string readout = callgen::generate(o, &sum);
+            const std::string what = "format " + std::to_string(static_cast<int>(k.format)) +
+                                     " tda " + std::to_string(static_cast<int>(k.tda)) + " order " +
+                                     std::to_string(static_cast<int>(k.order)) + " hipath " +
+                                     std::to_string(static_cast<int>(k.hipath)) + " seed " +
+                                     std::to_string(seed);
+            // In the archive's day folder of its last call, as a readout would be.
+            ASSERT_EQ(insert(readout, 0, std::to_string(sum.lastDate)), VRL_OK) << what;
             const auto got = lines();
-            EXPECT_EQ(static_cast<int32_t>(got.size()), records(readout))
-                << static_cast<int>(k.format);
-            for (std::size_t i = 0; i < got.size(); ++i) {
-                ASSERT_EQ(got[i].size(), 105u) << got[i];
-                if (i > 0 && k.format != Format::Mixed) {
-                    ASSERT_LE(when(got[i - 1]), when(got[i])) << got[i];
+            ASSERT_EQ(static_cast<long>(got.size()), sum.calls + sum.others) << what;
+            long calls = 0;
+            std::string last, first;
+            for (const auto& l : got) {
+                if (!formatted(l))
+                    continue;
+                ++calls;
+                if (l[0] == '*')
+                    continue; // the exchange's clock was set: no date
+                if (first.empty())
+                    first = l;
+                if (k.format != Format::Mixed) {
+                    ASSERT_LE(last, when(l)) << what << "\n" << l;
+                    last = when(l);
                 }
             }
-            ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), 0);
+            EXPECT_EQ(calls, sum.calls) << what;
+            EXPECT_EQ(first.substr(0, 10), "05-01-2026") << what;
+            ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), VRL_OK);
         }
     }
 }
@@ -73,19 +93,20 @@ TEST_F(ReportTest, GeneratedReadoutCutAnywhereLosesNoRecord) {
     callgen::Options o;
     o.format = callgen::Format::Mixed;
     o.bytes = 200000;
-    const std::string readout = callgen::generate(o);
-    const int32_t total = records(readout);
+    callgen::Summary sum;
+    const std::string readout = callgen::generate(o, &sum);
+    const std::string folder = std::to_string(sum.lastDate);
     for (std::size_t cut : {readout.size() / 3, readout.size() / 2 + 17, readout.size() - 40}) {
-        ASSERT_EQ(insert(readout.substr(0, cut), 0), 0);
-        ASSERT_EQ(insert(readout.substr(cut), 1), 0);
-        EXPECT_EQ(filter(at(0, "?"
-                               "?-?"
-                               "?-20")),
-                  total)
-            << cut;
-        EXPECT_EQ(filter(""), total) << cut;
-        ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), 0);
-        ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), 0);
+        ASSERT_EQ(insert(readout.substr(0, cut), 0, folder), VRL_OK);
+        ASSERT_EQ(insert(readout.substr(cut), 1, folder), VRL_OK);
+        const auto got = lines();
+        EXPECT_EQ(static_cast<long>(got.size()), sum.calls + sum.others) << cut;
+        long calls = 0;
+        for (const auto& l : got)
+            calls += formatted(l);
+        EXPECT_EQ(calls, sum.calls) << cut;
+        ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), VRL_OK);
+        ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), VRL_OK);
     }
 }
 
@@ -99,6 +120,7 @@ TEST_F(ReportTest, RecordsAcrossStorageChunksReadAsLoadedAlone) {
     callgen::Options o;
     o.format = callgen::Format::AvayaSmdr;
     o.pageLines = 0;
+    o.extras = false; // one record a line
     o.bytes = 10u << 20;
     const std::string readout = callgen::generate(o);
     std::vector<std::size_t> starts{0};
@@ -107,7 +129,7 @@ TEST_F(ReportTest, RecordsAcrossStorageChunksReadAsLoadedAlone) {
         starts.push_back(at + 1);
     const int32_t total = static_cast<int32_t>(starts.size());
     ASSERT_GT(total, 65536 + 10);
-    ASSERT_EQ(insert(readout, 0), 0);
+    ASSERT_EQ(insert(readout, 0), VRL_OK);
     ASSERT_EQ(filter(""), total);
 
     for (int32_t boundary : {1, 65536}) {

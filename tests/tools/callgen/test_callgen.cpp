@@ -44,6 +44,17 @@ TEST(Callgen, WholeCrLfRecordsWithinTheSize) {
     }
 }
 
+// The first line of s that starts with a digit.
+std::string firstRecord(const std::string& s) {
+    for (std::size_t at = 0; at < s.size();) {
+        const std::size_t end = s.find("\r\n", at);
+        if (s[at] >= '0' && s[at] <= '9')
+            return s.substr(at, end - at);
+        at = end + 2;
+    }
+    return "";
+}
+
 TEST(Callgen, LayoutsAsAsked) {
     callgen::Options o;
     o.bytes = 4000;
@@ -52,16 +63,37 @@ TEST(Callgen, LayoutsAsAsked) {
     std::string s = callgen::generate(o);
     EXPECT_NE(s.find(std::string(120, '-')), std::string::npos);
     EXPECT_TRUE(s.find("AM ") != std::string::npos || s.find("PM ") != std::string::npos);
+    // The date order of a readout: the first call is on 5 January 2026.
+    const std::pair<callgen::DateOrder, const char*> orders[] = {
+        {callgen::DateOrder::DMY, "05/01/26"},
+        {callgen::DateOrder::MDY, "01/05/26"},
+        {callgen::DateOrder::YMD, "26/01/05"},
+        {callgen::DateOrder::YDM, "26/05/01"}};
+    for (const auto& [order, date] : orders) {
+        o.dateOrder = order;
+        EXPECT_EQ(firstRecord(callgen::generate(o)).substr(0, 8), date);
+    }
+    // HiPath/Hicom records of fixed length, without separators.
     o.format = Format::SiemensHiPath;
-    o.hipathLayout = callgen::HiPathLayout::Compressed;
-    s = callgen::generate(o);
-    EXPECT_EQ(s.find("Date"), std::string::npos);
-    EXPECT_NE(s.find(';'), std::string::npos);
+    o.extras = false;
+    const std::pair<callgen::HiPathLayout, std::size_t> fixed[] = {
+        {callgen::HiPathLayout::Compressed, 112},
+        {callgen::HiPathLayout::Compressed80, 80},
+        {callgen::HiPathLayout::GetAccount, 109}};
+    for (const auto& [layout, length] : fixed) {
+        o.hipathLayout = layout;
+        s = callgen::generate(o);
+        EXPECT_EQ(s.find("Date"), std::string::npos);
+        EXPECT_EQ(s.find(';'), std::string::npos);
+        EXPECT_EQ(firstRecord(s).size(), length);
+        EXPECT_EQ(s.find("\r\n"), length);
+    }
 }
 
 TEST(Callgen, MixedHoldsEveryExchange) {
     callgen::Options o;
     o.format = Format::Mixed;
+    o.dateOrder = callgen::DateOrder::DMY;
     o.bytes = 400000;
     const std::string s = callgen::generate(o);
     EXPECT_NE(s.find("/01/26 "), std::string::npos);  // KX-TDA

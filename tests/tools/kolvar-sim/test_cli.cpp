@@ -14,11 +14,12 @@ TEST(KolvarSimCli, HelpAndBadOptions) {
     ASSERT_TRUE(p.waitForFinished());
     EXPECT_EQ(p.exitCode(), 0);
     const QByteArray help = p.readAllStandardOutput();
-    for (const char* word : {"Usage", "--pty", "--tcp", "--no-rate", "fault drop", "dump"})
+    for (const char* word : {"Usage", "--pty", "--tcp", "--rfc2217", "--no-rate", "fault drop",
+                             "fault refuse", "dump"})
         EXPECT_TRUE(help.contains(word)) << word;
     for (const QStringList& args :
          {QStringList{"--bogus"}, QStringList{"--cells", "0"}, QStringList{"--speed", "9"},
-          QStringList{"--tcp"}, QStringList{"--format", "x"},
+          QStringList{"--tcp"}, QStringList{"--rfc2217", "x"}, QStringList{"--format", "x"},
           QStringList{"--fill", "/nonexistent"}}) {
         p.start(kSim, args);
         ASSERT_TRUE(p.waitForFinished());

@@ -38,6 +38,10 @@ TEST(Control, LinesAndTheirAnswers) {
         {"fault drop 10", "OK"},
         {"fault silent", "OK"},
         {"clear silent", "OK"},
+        {"fault portmax", "ERR"},
+        {"fault portmax 0", "ERR"},
+        {"fault portmax 38400", "OK"},
+        {"fault refuse", "OK"},
         {"fill hex 4", "ERR"},
         {"fill hex zz", "ERR"},
         {"fill file /nonexistent/x", "ERR"},
@@ -58,6 +62,8 @@ TEST(Control, LinesAndTheirAnswers) {
     }
     EXPECT_EQ(d.faults.corrupt, 0.5);
     EXPECT_EQ(d.faults.dropAfter, 10);
+    EXPECT_EQ(d.faults.portMax, 38400);
+    EXPECT_TRUE(d.faults.refuseComPort);
     EXPECT_TRUE(d.realRate);
     bool quit = false;
     EXPECT_EQ(execute(d, "fault none", quit), "OK");

@@ -1,0 +1,147 @@
+#include "PlikINI.h"
+
+#include "BledyPlikow.h"
+#include "Obsluga_statusu.h"
+#include "XZmienne.h"
+#include "frmOpcje_Drukarki.h"
+#include "kvpaths.h"
+#include "kvtext.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <cerrno>
+
+namespace {
+
+const QString domyslnaCzcionka = QStringLiteral("Courier New CE");
+
+QString sciezkaINI() {
+    return kv::resolveName(katalogBazowy(), QStringLiteral("VIDORA.INI"));
+}
+
+// The leading whole number of tekst (blanks before it allowed); false when there is none.
+bool liczba(const QString& tekst, int& wynik) {
+    const QString t = tekst.trimmed();
+    qsizetype i = 0;
+    const bool minus = i < t.size() && t.at(i) == u'-';
+    if (i < t.size() && (t.at(i) == u'-' || t.at(i) == u'+'))
+        ++i;
+    const qsizetype cyfry = i;
+    long long n = 0;
+    for (; i < t.size() && t.at(i).isDigit() && n < 1000000; ++i)
+        n = n * 10 + t.at(i).digitValue();
+    if (i == cyfry)
+        return false;
+    wynik = static_cast<int>(minus ? -n : n);
+    return true;
+}
+
+// The key of an item: from "[" up to the first "]"; empty when there is no "]".
+QString klucz(const QString& element) {
+    const qsizetype koniec = element.indexOf(u']');
+    return koniec < 0 ? QString() : element.left(koniec + 1);
+}
+
+void zastosuj(const QString& element, QComboBox* cboDrukarka) {
+    const QString k = klucz(element);
+    if (k.isEmpty())
+        return;
+    // The value starts after the character that follows "]" ("=" as the program writes it).
+    const QString wartosc = element.mid(k.size() + 1);
+    int n = 0;
+    if (k == QLatin1String("[DRUKARKA]")) {
+        if (!liczba(wartosc.left(3), n))
+            return;
+        n = std::abs(n);
+        if (n < cboDrukarka->count())
+            cboDrukarka->setCurrentIndex(n);
+    } else if (k == QLatin1String("[LPT]")) {
+        if (!liczba(wartosc, n) || n < 0)
+            return;
+        if (n > 3)
+            n = 0;
+        X.wyborPortu = static_cast<uint8_t>(n);
+        frmOpcje_Drukarki::okno(cboDrukarka->window())->wybierzOpcje(n);
+    } else if (k == QLatin1String("[INNY]")) {
+        frmOpcje_Drukarki::okno(cboDrukarka->window())->txtLpt->setText(wartosc);
+    } else if (k == QLatin1String("[CZCIONKA]")) {
+        X.czcionkaWydruku = wartosc.trimmed().isEmpty() ? domyslnaCzcionka : wartosc;
+    }
+}
+
+} // namespace
+
+bool wczytajUstawienia(QComboBox* cboDrukarka) {
+    X.czcionkaWydruku = domyslnaCzcionka;
+    const QString sciezka = sciezkaINI();
+    if (!QFileInfo::exists(sciezka))
+        return true;
+    QFile plik(sciezka);
+    if (!plik.open(QIODevice::ReadOnly)) {
+        pokazStatusPliku(kodOtwarcia(sciezka), sciezka, QString(), true);
+        return false;
+    }
+    const QStringList linie = kv::splitLines(kv::fromAnsi(plik.readAll()));
+    plik.close();
+    for (const QString& linia : linie) {
+        // A port name and a font name are taken whole, commas included; other
+        // lines may hold several items separated by commas.
+        const QString k = klucz(linia.trimmed());
+        const QStringList elementy =
+            k == QLatin1String("[INNY]") || k == QLatin1String("[CZCIONKA]") ? QStringList{linia}
+                                                                             : linia.split(u',');
+        for (const QString& e : elementy) {
+            const QString element = e.trimmed();
+            if (element.startsWith(u'['))
+                zastosuj(element, cboDrukarka);
+        }
+    }
+    return true;
+}
+
+void zapiszUstawienia(QComboBox* cboDrukarka) {
+    frmOpcje_Drukarki* port = frmOpcje_Drukarki::okno(cboDrukarka->window());
+    const int drukarka = std::clamp(cboDrukarka->currentIndex(), 0, 255);
+    const QStringList linie = {
+        QStringLiteral("#PLIK KONFIGURACYJNY PROGRAMU ") + X.nazwaProgramu,
+        QStringLiteral("#PROSZĘ NIE MODYFIKOWAĆ"),
+        QString(),
+        QStringLiteral("#WYBRANA DRUKARKA"),
+        QStringLiteral("[DRUKARKA]=") + QString::number(drukarka),
+        QString(),
+        QStringLiteral("#WYBRANY PORT LPT"),
+        QStringLiteral("[LPT]=") + QString::number(X.wyborPortu),
+        QStringLiteral("[INNY]=") + port->txtLpt->text().trimmed(),
+        QString(),
+        QStringLiteral("#CZCIONKA WYDRUKU"),
+        QStringLiteral("[CZCIONKA]=") + X.czcionkaWydruku,
+        QString(),
+    };
+    QByteArray tresc;
+    for (const QString& l : linie)
+        tresc += kv::toAnsi(l) + "\r\n";
+
+    // Written beside the old file and renamed over it: a failed write keeps the old one.
+    const QString sciezka = sciezkaINI();
+    QSaveFile plik(sciezka);
+    uint8_t kod = 0;
+    // Unbuffered: a write that stops short (a full disk) shows at once, not as a
+    // short flush that the commit would take for success.
+    if (!plik.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        kod = kodOtwarcia(sciezka);
+    } else {
+        errno = 0;
+        if (plik.write(tresc) != tresc.size()) {
+            kod = kodZapisu(errno);
+            plik.cancelWriting();
+        } else if (!plik.commit()) {
+            kod = kodZapisu(errno);
+        }
+    }
+    if (kod != 0)
+        pokazStatusPliku(kod, QStringLiteral("VIDORA.INI"),
+                         QStringLiteral("Utworzenie pliku VIDORA.INI niemożliwe."), true);
+}

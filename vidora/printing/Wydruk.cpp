@@ -1,0 +1,450 @@
+#include "Wydruk.h"
+
+#include "BledyPlikow.h"
+#include "Obsluga_statusu.h"
+#include "Port.h"
+#include "Raport.h"
+#include "XZmienne.h"
+#include "frmOpcje_Drukarki.h"
+#include "frmProgress.h"
+#include "kvtext.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <cerrno>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Events run at least this often while a print goes on.
+constexpr int odstepZdarzenMs = 25;
+// Bytes gathered before they go to the port or the file.
+constexpr qsizetype porcjaPortu = 4096;
+constexpr qsizetype porcjaPliku = 1 << 16;
+
+// ESC @, ESC 0, ESC P, ESC p 0, SI (condensed), ESC LF.
+const QByteArray inicjacjaDrukarki("\x1b\x40\x1b\x30\x1b\x50\x1b\x70\x30\x1b\x0f\x1b\x0a", 13);
+const QByteArray koniecLinii("\r\n");
+
+// One print, from the click to the end of the document.
+struct Przebieg {
+    QWidget* glowne = nullptr;
+    // What the print started with; the list may not change under it.
+    int32_t liczbaLinii = 0;
+    QVector<bool> zaznaczenia;
+
+    // Target 0.
+    std::unique_ptr<QPrinter> drukarka;
+    QPainter malarz;
+    QFont czcionka;
+    GeometriaStrony geometria;
+    double wierszPx = 0;
+    double kolumnaPx = 0;
+    double wznios = 0;
+    // Targets 1 and 2.
+    Port port;
+    std::unique_ptr<QFileDevice> plik;
+    QByteArray bufor;
+    bool bladZapisu = false;
+
+    frmProgress* postep = nullptr;
+    QElapsedTimer zegar;
+    int doWydruku = 0;
+    int wydrukowane = 0;
+};
+
+bool zaznaczona(const Przebieg& p, int32_t n) {
+    return n < p.zaznaczenia.size() && p.zaznaczenia.at(n);
+}
+
+// Shows the progress and lets the windows work, at most every odstepZdarzenMs.
+void obsluzZdarzenia(Przebieg& p, bool teraz = false) {
+    if (!teraz && p.zegar.isValid() && p.zegar.elapsed() < odstepZdarzenMs)
+        return;
+    if (p.postep && p.doWydruku > 0)
+        p.postep->prgBar->setValue(
+            static_cast<int>(qint64(p.wydrukowane) * 100 / qint64(p.doWydruku)));
+    QCoreApplication::processEvents();
+    p.zegar.restart();
+}
+
+} // namespace
+
+QFont czcionkaDrukarki() {
+    const QString nazwa = X.czcionkaWydruku.trimmed();
+    QFont f(nazwa, 9);
+    if (!QFontDatabase::families().contains(nazwa, Qt::CaseInsensitive)) {
+        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setStyleHint(QFont::TypeWriter);
+        f.setFixedPitch(true);
+        f.setPointSize(9);
+    }
+    return f;
+}
+
+namespace {
+
+// Sends what was gathered to the port or the file; false after a failed write.
+bool oproznij(Przebieg& p) {
+    if (p.bufor.isEmpty() || p.bladZapisu)
+        return !p.bladZapisu;
+    bool ok;
+    if (X.celWydruku == 2) {
+        ok = p.port.zapisz(p.bufor, X.czasPortu, [&p]() {
+            obsluzZdarzenia(p);
+            return !X.przerwanieWydruku;
+        });
+        // A print cancelled while the port was full is no port error.
+        if (!ok && X.przerwanieWydruku) {
+            p.bufor.clear();
+            return true;
+        }
+        if (!ok)
+            komunikat(QStringLiteral("Błąd zapisu do urządzenia :") + X.portDrukarki);
+    } else {
+        errno = 0;
+        ok = p.plik->write(p.bufor) == p.bufor.size();
+        if (!ok)
+            pokazStatusPliku(kodZapisu(errno), X.plikRaportu, QString(), true);
+    }
+    p.bufor.clear();
+    p.bladZapisu = !ok;
+    return ok;
+}
+
+bool wyslij(Przebieg& p, const QByteArray& dane) {
+    p.bufor += dane;
+    if (p.bufor.size() < (X.celWydruku == 2 ? porcjaPortu : porcjaPliku))
+        return true;
+    return oproznij(p);
+}
+
+// Blanks (only blanks) removed from both ends.
+QByteArray bezOdstepow(const QByteArray& linia) {
+    qsizetype a = 0;
+    qsizetype b = linia.size();
+    while (a < b && linia.at(a) == ' ')
+        ++a;
+    while (b > a && linia.at(b - 1) == ' ')
+        --b;
+    return linia.mid(a, b - a);
+}
+
+void tekstWWierszu(Przebieg& p, double wiersz, double x, const QString& tekst) {
+    p.malarz.drawText(QPointF(x, wiersz * p.wierszPx + p.wznios), tekst);
+}
+
+// The font, the page in character cells and the lines per page of the current printer.
+bool ustawDrukarke(Przebieg& p) {
+    const QString nazwa = X.biezacaDrukarka;
+    if (nazwa.isEmpty() || QPrinterInfo::printerInfo(nazwa).isNull()) {
+        komunikat(QStringLiteral("Błąd drukowania na drukarce : ") + nazwa);
+        return false;
+    }
+    p.drukarka = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    p.drukarka->setPrinterName(nazwa);
+    p.drukarka->setDocName(X.nazwaDokumentu);
+    p.drukarka->setFullPage(false);
+    p.czcionka = czcionkaDrukarki();
+    const QRectF strona =
+        p.drukarka->pageLayout().paintRectPixels(p.drukarka->resolution()).toRectF();
+    // A character cell is 1/12 inch across and 1/6 inch down.
+    p.wierszPx = p.drukarka->logicalDpiY() / 6.0;
+    p.kolumnaPx = p.drukarka->logicalDpiX() / 12.0;
+    const QFontMetricsF miara(p.czcionka, p.drukarka.get());
+    p.wznios = miara.ascent();
+    const int wiersze = static_cast<int>(std::floor(strona.height() / p.wierszPx));
+    X.liniiNaStronie = static_cast<int16_t>(std::clamp(wiersze, 0, 32767));
+    if (!geometriaStrony(X.liniiNaStronie, miara.height() / p.wierszPx, p.geometria)) {
+        komunikat(QStringLiteral("Strona drukarki jest za mała do wydruku."));
+        return false;
+    }
+    return true;
+}
+
+void pokazPostep(Przebieg& p) {
+    p.postep = frmProgress::okno(p.glowne);
+    p.postep->prgBar->setValue(0);
+    p.postep->show();
+    obsluzZdarzenia(p, true);
+}
+
+// LPT1-LPT3 are the system's parallel ports and are never created as files; the
+// name typed in for "Inny" is used as it stands (a device or a file).
+bool otworzPort(Przebieg& p) {
+    const QString nazwa = X.portDrukarki.trimmed();
+    static const QStringList lpt = {QStringLiteral("lpt1"), QStringLiteral("lpt2"),
+                                    QStringLiteral("lpt3")};
+    const int numer = X.wyborPortu < 3 ? lpt.indexOf(nazwa) + 1 : 0;
+    return numer > 0 ? p.port.otworz(Port::urzadzenie(numer), false) : p.port.otworz(nazwa, true);
+}
+
+// A port that takes nothing keeps the progress window up, so that the wait can be
+// cancelled and nothing else can be started meanwhile. False: error or cancel.
+bool inicjujDrukarke(Przebieg& p) {
+    X.przerwanieWydruku = false;
+    pokazPostep(p);
+    p.bufor = inicjacjaDrukarki;
+    const bool ok = oproznij(p) && !X.przerwanieWydruku;
+    p.postep->hide();
+    return ok;
+}
+
+bool poczatekStrony(Przebieg& p) {
+    if (X.celWydruku == 0)
+        return true;
+    return wyslij(p, koniecLinii + koniecLinii);
+}
+
+QString linijkaStrony(int strona, int stron) {
+    return QStringLiteral("Strona ") + QString::number(strona) + QStringLiteral(" z ") +
+           QString::number(stron);
+}
+
+// Opens the chosen report file. A regular file is written beside the old one and
+// renamed over it at the end, so a failed print leaves the old file as it was.
+bool otworzPlikRaportu(Przebieg& p) {
+    const QFileInfo info(X.plikRaportu);
+    if (info.exists() && !info.isFile())
+        p.plik = std::make_unique<QFile>(X.plikRaportu);
+    else
+        p.plik = std::make_unique<QSaveFile>(X.plikRaportu);
+    // Unbuffered: a write that stops short shows in its own answer (see PlikINI).
+    if (!p.plik->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        pokazStatusPliku(kodOtwarcia(X.plikRaportu), X.plikRaportu, QString(), true);
+        p.plik.reset();
+        return false;
+    }
+    return true;
+}
+
+void zamknijPlikRaportu(Przebieg& p) {
+    if (!p.plik)
+        return;
+    if (auto* zapis = dynamic_cast<QSaveFile*>(p.plik.get())) {
+        if (p.bladZapisu) {
+            zapis->cancelWriting();
+        } else {
+            errno = 0;
+            if (!zapis->commit())
+                pokazStatusPliku(kodZapisu(errno), X.plikRaportu, QString(), true);
+        }
+    } else {
+        p.plik->close();
+    }
+    p.plik.reset();
+}
+
+// Counts, asks, prints the lines and the closing footer.
+void drukujLinie(Przebieg& p) {
+    X.przerwanieWydruku = false;
+    int zaznaczonych = 0;
+    for (int32_t n = 0; n < p.liczbaLinii; ++n)
+        zaznaczonych += zaznaczona(p, n) ? 1 : 0;
+    const bool wszystkie = zaznaczonych == 0;
+    p.doWydruku = wszystkie ? p.liczbaLinii : zaznaczonych;
+    const int stron = X.celWydruku == 0 ? liczbaStron(p.doWydruku, p.geometria.liniiNaKartce) : 0;
+
+    const QChar cr(13);
+    const QString pytanie = QStringLiteral("Liczba linii do wydruku : ") +
+                            QString::number(p.doWydruku) + cr +
+                            QStringLiteral("Liczba stron wydruku   : ") + QString::number(stron) +
+                            cr + QStringLiteral("Czy kontynuować?");
+    if (komunikat(pytanie, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, p.glowne) !=
+        QMessageBox::Yes)
+        return;
+
+    if (X.celWydruku == 1 && !otworzPlikRaportu(p))
+        return;
+    if (X.celWydruku == 0 && !p.malarz.begin(p.drukarka.get())) {
+        komunikat(QStringLiteral("Błąd drukowania na drukarce : ") + X.biezacaDrukarka);
+        return;
+    }
+    if (X.celWydruku == 0)
+        p.malarz.setFont(p.czcionka);
+
+    pokazPostep(p);
+
+    poczatekStrony(p);
+    int strona = 1;
+    int naStronie = 0;
+    const GeometriaStrony& g = p.geometria;
+    QByteArray linia;
+    for (int32_t n = 0; n < p.liczbaLinii && !p.bladZapisu; ++n) {
+        if (wszystkie || zaznaczona(p, n)) {
+            X.wynikOperacji = Raport::GetReportLine(X.uchwytRaportu, linia, n);
+            if (X.wynikOperacji != 0) {
+                // Only the listed statuses have a message; any other still ends the loop.
+                pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
+                break;
+            }
+            if (X.celWydruku == 0) {
+                // A new page only when there is a line for it: a last line that
+                // fills its page leaves the footer on that page.
+                if (naStronie == g.liniiNaKartce) {
+                    tekstWWierszu(p, g.wierszStopki, 0, linijkaStrony(strona, stron));
+                    if (!p.drukarka->newPage()) {
+                        komunikat(QStringLiteral("Błąd drukowania na drukarce : ") +
+                                  X.biezacaDrukarka);
+                        p.bladZapisu = true;
+                        break;
+                    }
+                    ++strona;
+                    naStronie = 0;
+                }
+                ++naStronie;
+                tekstWWierszu(p, naStronie * g.krok, 0, kv::fromAnsi(linia));
+            } else {
+                wyslij(p, bezOdstepow(linia) + koniecLinii);
+            }
+            ++p.wydrukowane;
+        }
+        obsluzZdarzenia(p);
+        if (X.przerwanieWydruku)
+            return;
+    }
+    if (p.bladZapisu)
+        return;
+    obsluzZdarzenia(p, true);
+
+    if (X.celWydruku == 0) {
+        tekstWWierszu(p, g.wierszStopki, 0, linijkaStrony(strona, stron));
+        const QString stopka = tekstStopki();
+        const double szerokosc =
+            p.drukarka->pageLayout().paintRectPixels(p.drukarka->resolution()).width();
+        const double x = szerokosc -
+                         QFontMetricsF(p.czcionka, p.drukarka.get()).horizontalAdvance(stopka) -
+                         4 * p.kolumnaPx;
+        tekstWWierszu(p, g.wierszStopki, x, stopka);
+    } else {
+        wyslij(p, koniecLinii + kv::toAnsi(tekstStopki()) + koniecLinii);
+    }
+}
+
+// Ends the document or closes the port or file.
+void zakonczWydruk(Przebieg& p) {
+    if (X.celWydruku == 0) {
+        if (p.malarz.isActive()) {
+            // A cancelled or failed job is dropped where the print system can drop
+            // a started one; CUPS through Qt takes the pages composed so far.
+            if (X.przerwanieWydruku || p.bladZapisu)
+                p.drukarka->abort();
+            p.malarz.end();
+        }
+    } else {
+        if (!X.przerwanieWydruku)
+            oproznij(p);
+        if (X.celWydruku == 2)
+            p.port.zamknij();
+        else
+            zamknijPlikRaportu(p);
+    }
+    if (p.postep)
+        p.postep->hide();
+}
+
+// Filtering for nothing leaves one line in the count and none in the engine.
+bool saLinie() {
+    if (X.liczbaLinii > 1)
+        return true;
+    QByteArray linia;
+    return X.liczbaLinii == 1 && Raport::GetReportLine(X.uchwytRaportu, linia, 0) == 0;
+}
+
+} // namespace
+
+bool geometriaStrony(int liniiNaStronie, double wysokoscTekstu, GeometriaStrony& g) {
+    g = GeometriaStrony{};
+    if (liniiNaStronie <= 6 || !(wysokoscTekstu > 0))
+        return false;
+    g.liniiNaStronie = liniiNaStronie;
+    g.krok = wysokoscTekstu + 0.2;
+    // A line is printed at Y, then Y grows by the step; the page is full once
+    // Y + 5 passes the page height.
+    int k = 1;
+    while ((k + 1) * g.krok + 5 <= liniiNaStronie)
+        ++k;
+    g.liniiNaKartce = k;
+    g.wierszStopki = liniiNaStronie - 2;
+    // The last line stays above the page line, and the page line within the page.
+    return k * g.krok + wysokoscTekstu <= g.wierszStopki &&
+           g.wierszStopki + wysokoscTekstu <= liniiNaStronie;
+}
+
+int liczbaStron(int linie, int liniiNaKartce) {
+    if (linie <= 0 || liniiNaKartce <= 0)
+        return linie > 0 ? 1 : 0;
+    return (linie + liniiNaKartce - 1) / liniiNaKartce;
+}
+
+QString tekstStopki() {
+    return QStringLiteral("www.example.com/kolvar");
+}
+
+void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka) {
+    if (X.drukowanie)
+        return;
+    if (!saLinie()) {
+        komunikat(QStringLiteral("Brak linii do wydruku."), QMessageBox::NoIcon, QMessageBox::Ok,
+                  glowne);
+        return;
+    }
+    X.drukowanie = true;
+    Przebieg p;
+    p.glowne = glowne;
+    p.liczbaLinii = X.liczbaLinii;
+    p.zaznaczenia = X.zaznaczenia;
+
+    const int indeks = cboDrukarka->currentIndex();
+    const int liczba = cboDrukarka->count();
+    bool gotowe = true;
+    if (indeks == liczba - 2) {
+        X.celWydruku = 2;
+        frmOpcje_Drukarki* okno = frmOpcje_Drukarki::okno(glowne);
+        okno->exec();
+        if (X.anulowanoPort) {
+            gotowe = false;
+        } else if (!otworzPort(p)) {
+            komunikat(QStringLiteral("Błąd zapisu do urządzenia :") + X.portDrukarki,
+                      QMessageBox::NoIcon, QMessageBox::Ok, glowne);
+            gotowe = false;
+        } else {
+            gotowe = inicjujDrukarke(p);
+        }
+    } else if (indeks == liczba - 1) {
+        X.celWydruku = 1;
+        QFileDialog plik(glowne);
+        plik.setObjectName(QStringLiteral("Plik"));
+        plik.setAcceptMode(QFileDialog::AcceptSave);
+        plik.setFileMode(QFileDialog::AnyFile);
+        plik.setNameFilters(
+            {QStringLiteral("Plik raportu (*.txt)"), QStringLiteral("Wszystkie pliki (*.*)")});
+        // Confirming the count replaces an existing file; no question before that.
+        plik.setOption(QFileDialog::DontConfirmOverwrite);
+        plik.selectFile(QStringLiteral("Raport.txt"));
+        if (plik.exec() != QDialog::Accepted || plik.selectedFiles().isEmpty()) {
+            gotowe = false;
+        } else {
+            X.plikRaportu = plik.selectedFiles().constFirst();
+        }
+    } else {
+        X.celWydruku = 0;
+        gotowe = ustawDrukarke(p);
+    }
+    if (gotowe)
+        drukujLinie(p);
+    zakonczWydruk(p);
+    X.drukowanie = false;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Printing the report lines under the current filter: the marked ones, or all of
+// them when none is marked, to an installed printer, to a port in text mode or to
+// an ASCII file.
+
+#include <QFont>
+#include <QString>
+
+class QComboBox;
+class QWidget;
+
+// The Click of "&Drukuj": glowne is the main window, cboDrukarka its printer list.
+void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka);
+
+// Page geometry on a printer, in rows of 1/6 inch.
+struct GeometriaStrony {
+    int liniiNaStronie = 0;  // printable height in whole rows
+    double krok = 0;         // line step: text height plus 0.2
+    int liniiNaKartce = 0;   // report lines on one page
+    double wierszStopki = 0; // row of the page line and of the closing footer
+};
+
+// The geometry for a printable height and a text height (both in rows); false when
+// such a page cannot hold a report line above its page line.
+bool geometriaStrony(int liniiNaStronie, double wysokoscTekstu, GeometriaStrony& g);
+// Pages for that many lines, with the same geometry as the printing loop.
+int liczbaStron(int linie, int liniiNaKartce);
+
+// The print font at 9 points: the named one; where the system lacks it, a
+// fixed-pitch face, so that the columns of the report stay aligned on paper.
+QFont czcionkaDrukarki();
+
+// The closing footer: the maker's web address.
+QString tekstStopki();
