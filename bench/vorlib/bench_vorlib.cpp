@@ -320,8 +320,7 @@ void BM_Totals(benchmark::State& state) {
     totalsCounters(state, r.count, t);
 }
 
-// The first sum after a load reads every record's fields; later ones use
-// the numbers it kept.
+// The first sum after a load, before its numbers are in the processor's caches.
 void BM_TotalsFirstAfterLoad(benchmark::State& state) {
     costReport();
     const std::string path = benchDir() + "/cost_" + std::to_string(kLines) + ".dat";

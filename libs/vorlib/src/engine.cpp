@@ -31,7 +31,6 @@ std::uint8_t Engine::remove(std::int32_t position) {
 void Engine::relink() {
     // Lines address the old blocks: they are gone until the next filter.
     clearLines();
-    values_.clear();
     codes_.shrink_to_fit();
     for (Slot& s : slots_)
         s.first = s.last = Edge();

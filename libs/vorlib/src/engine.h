@@ -62,13 +62,10 @@ private:
     std::vector<Ref> refs_;
     std::vector<std::uint8_t> mask_;
 
-    const RecordValues* chunkValues(const Chunk& c, const char* const* base) const;
     template <typename Rec, typename Other>
     void eachLine(std::size_t first, std::size_t last, const std::uint8_t* marks, Rec rec,
                   Other other) const;
     std::vector<Group> groups_; // of the last group(), until the lines change
-    // Per chunk, made by the first sum over it, until a block comes or goes.
-    mutable std::unordered_map<const Chunk*, std::vector<RecordValues>> values_;
 };
 
 } // namespace vorlib

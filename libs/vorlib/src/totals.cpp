@@ -15,70 +15,39 @@ inline int digit(char c) {
     return d < 10 ? static_cast<int>(d) : -1;
 }
 
-// A digit's value, 0 for a blank.
-inline std::int32_t digitOr0(char c) {
-    const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
-    return d < 10 ? static_cast<std::int32_t>(d) : 0;
-}
-
-// The fields are read eight bytes at a time, without a branch: the sums run
-// over a million records and the fields' lengths vary from one to the next.
-// The engine writes digits and blanks only; a blank's low four bits are 0,
-// so a blank reads as the digit 0.
-static_assert(std::endian::native == std::endian::little);
-
-inline std::uint64_t load8(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
+// A record cut in two between readouts is kept as report text only: its
+// numbers are read from the fields, which hold no number when they are not
+// all digits where the digits go ("**:**:**", blanks).
+template <int W> std::int32_t span(const char* p) {
+    std::int32_t v = 0;
+    for (int i = 0; i < W; i += 3) {
+        const int a = digit(p[i]), b = digit(p[i + 1]);
+        if (a < 0 || b < 0)
+            return 0;
+        v = v * 60 + a * 10 + b;
+    }
     return v;
 }
 
-// Each byte i becomes 10 * digit i + digit i + 1.
-inline std::uint64_t pairs(std::uint64_t digits) {
-    return digits * 10 + (digits >> 8);
-}
-inline std::int32_t byteAt(std::uint64_t v, int i) {
-    return static_cast<std::int32_t>(v >> (8 * i) & 0xFF);
-}
-
-// hh:mm:ss
-inline std::int32_t talkSeconds(const char* p) {
-    static_assert(kColumns[Czas].width == 8);
-    const std::uint64_t t = pairs(load8(p) & 0x0F0F0F0F0F0F0F0Full);
-    return byteAt(t, 0) * 3600 + byteAt(t, 3) * 60 + byteAt(t, 6);
+// Right-aligned: whole part, decimal comma, two decimals; -1 for no cost.
+std::int32_t grosze(const char* p) {
+    constexpr int w = kColumns[Koszt].width;
+    const int c1 = digit(p[w - 2]), c2 = digit(p[w - 1]);
+    if (p[w - 3] != ',' || c1 < 0 || c2 < 0 || digit(p[w - 4]) < 0)
+        return -1;
+    std::int32_t whole = 0, scale = 1;
+    for (int i = w - 4; i >= 0 && digit(p[i]) >= 0; --i, scale *= 10)
+        whole += digit(p[i]) * scale;
+    return whole * 100 + c1 * 10 + c2;
 }
 
-// mm:ss; the three bytes after the field are read and dropped (the next
-// column, or the rest of the report line).
-inline std::int32_t ringSeconds(const char* p) {
-    static_assert(kColumns[Dzw].width == 5);
-    const std::uint64_t t = pairs(load8(p) & 0x0F0F0F0F0Full);
-    return byteAt(t, 0) * 60 + byteAt(t, 3);
-}
-
-// Right-aligned: six digits of the whole part, decimal comma, two decimals;
-// blanks when the exchange gave no cost. Grosze, or -1 for no cost.
-inline std::int32_t grosze(const char* p) {
-    static_assert(kColumns[Koszt].width == 9);
-    const std::uint64_t w = load8(p + 1); // whole part from its second digit on
-    const std::uint64_t d = w & 0x0F0F000F0F0F0F0Full;
-    // Eight digits, most significant first: 0, five of the whole part, two decimals.
-    std::uint64_t v = ((d & 0x000000FFFFFFFFFFull) | ((d >> 8) & 0x00FFFF0000000000ull)) << 8;
-    v = pairs(v);
-    v = ((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32)) +
-         ((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32))) >>
-        32;
-    const std::int32_t cost = static_cast<std::int32_t>(v) + digitOr0(p[0]) * 10000000;
-    return (w >> 40 & 0xFF) == ',' ? cost : -1;
-}
-
-// One field of a record: stored in a chunk (columns from `base`, the
-// chunk's column starts; its numbers in `values`), or kept as report text (a
-// record cut in two between readouts). The one place where totals read the
-// report.
+// One record: stored in a chunk (columns from `base`, the chunk's column
+// starts; its numbers in the chunk's side arrays from `side`), or kept as
+// report text (a record cut in two between readouts), whose numbers are read
+// from the text. The one place where totals read the report.
 struct StoredRow {
     const char* const* base;
-    const RecordValues* values;
+    const std::int32_t* const* side;
     int row;
     const char* field(Col c) const { return base[c] + row * kColumns[c].width; }
 };
@@ -87,23 +56,24 @@ struct TextRow {
     const char* field(Col c) const { return text.data() + kGeometry.linePos[c]; }
 };
 
-template <typename Row> [[gnu::always_inline]] inline RecordValues read(const Row& r) {
-    return {talkSeconds(r.field(Czas)), ringSeconds(r.field(Dzw)), grosze(r.field(Koszt))};
-}
-
-[[gnu::always_inline]] inline CallValues valuesOf(const RecordValues& rv) {
+[[gnu::always_inline]] inline CallValues valuesOf(const StoredRow& r) {
+    const std::int32_t talk = r.side[SideDuration][r.row], ring = r.side[SideRing][r.row],
+                       cost = r.side[SideCost][r.row];
     CallValues v;
-    v.talk = rv.talk;
-    v.ring = rv.ring;
-    v.hasCost = rv.cost >= 0;
-    v.cost = v.hasCost ? rv.cost : 0;
+    v.talk = talk == kNone ? 0 : talk;
+    v.ring = ring == kNone ? 0 : ring;
+    v.hasCost = cost != kNone;
+    v.cost = v.hasCost ? cost : 0;
     return v;
 }
-[[gnu::always_inline]] inline CallValues valuesOf(const StoredRow& r) {
-    return valuesOf(r.values[r.row]);
-}
 [[gnu::always_inline]] inline CallValues valuesOf(const TextRow& r) {
-    return valuesOf(read(r));
+    const std::int32_t cost = grosze(r.field(Koszt));
+    CallValues v;
+    v.talk = span<kColumns[Czas].width>(r.field(Czas));
+    v.ring = span<kColumns[Dzw].width>(r.field(Dzw));
+    v.hasCost = cost >= 0;
+    v.cost = v.hasCost ? cost : 0;
+    return v;
 }
 
 [[gnu::always_inline]] inline void add(Totals& t, const CallValues& v) {
@@ -113,6 +83,14 @@ template <typename Row> [[gnu::always_inline]] inline RecordValues read(const Ro
     t.ringSeconds += v.ring;
     t.cost += v.cost;
     t.noCost += !v.hasCost;
+}
+
+// Keys are the low bytes of little-endian words.
+static_assert(std::endian::native == std::endian::little);
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
 // A group's key: the field's bytes, up to 16, as two words for hashing.
@@ -205,22 +183,12 @@ std::string sortKey(GroupBy by, const std::string& key) {
 
 } // namespace
 
-const RecordValues* Engine::chunkValues(const Chunk& c, const char* const* base) const {
-    std::vector<RecordValues>& v = values_[&c];
-    if (v.empty()) {
-        v.resize(static_cast<std::size_t>(c.n));
-        for (int r = 0; r < c.n; ++r)
-            v[static_cast<std::size_t>(r)] = read(StoredRow{base, nullptr, r});
-    }
-    return v.data();
-}
-
 template <typename Rec, typename Other>
 void Engine::eachLine(std::size_t first, std::size_t last, const std::uint8_t* marks, Rec rec,
                       Other other) const {
     const Chunk* chunk = nullptr;
     const char* base[ColumnCount] = {};
-    const RecordValues* values = nullptr;
+    const std::int32_t* side[SideCount] = {};
     for (std::size_t i = first; i < last; ++i) {
         if (marks && !marks[i])
             continue;
@@ -231,9 +199,10 @@ void Engine::eachLine(std::size_t first, std::size_t last, const std::uint8_t* m
                 chunk = c;
                 for (int k = 0; k < ColumnCount; ++k)
                     base[k] = c->column(k);
-                values = chunkValues(*c, base);
+                for (int k = 0; k < SideCount; ++k)
+                    side[k] = c->side(static_cast<Side>(k));
             }
-            rec(StoredRow{base, values, static_cast<int>(code & (kRecordsPerChunk - 1))});
+            rec(StoredRow{base, side, static_cast<int>(code & (kRecordsPerChunk - 1))});
             continue;
         }
         const Ref& r = refs_[code & ~kRef];

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 namespace vorlib {
 
@@ -39,13 +37,6 @@ struct Group {
 struct CallValues {
     std::int32_t talk = 0, ring = 0, cost = 0;
     bool hasCost = false;
-};
-
-// The numbers of a stored record, read from its fields once: totals run
-// again on every filter and mark change, over the same records.
-struct RecordValues {
-    std::int32_t talk, ring;
-    std::int32_t cost; // grosze, -1: no cost
 };
 
 } // namespace vorlib

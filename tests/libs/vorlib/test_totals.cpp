@@ -27,12 +27,20 @@ std::string trim(const std::string& s) {
     return b == std::string::npos ? std::string() : s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
-// Seconds of "hh:mm:ss" or "mm:ss"; a blank field is 0.
+bool digits(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Seconds of "hh:mm:ss" or "mm:ss"; a field without a time ("**:**:**",
+// blanks) is 0.
 int64_t seconds(const std::string& field) {
     const std::string t = trim(field);
     int64_t v = 0;
-    for (std::size_t at = 0; at < t.size(); at += 3)
+    for (std::size_t at = 0; at < t.size(); at += 3) {
+        if (!digits(t.substr(at, 2)))
+            return 0;
         v = v * 60 + std::stoi(t.substr(at, 2));
+    }
     return v;
 }
 
@@ -49,12 +57,14 @@ void addLine(Sum& s, const std::string& l) {
     ++s.calls;
     s.talk += seconds(l.substr(col::Czas, 8));
     s.ring += seconds(l.substr(col::Dzw, 5));
+    // An amount of money, or no cost.
     const std::string cost = trim(l.substr(col::Koszt, 9));
-    if (cost.empty()) {
+    const auto comma = cost.find(',');
+    if (comma == std::string::npos || !digits(cost.substr(0, comma)) || cost.size() != comma + 3 ||
+        !digits(cost.substr(comma + 1))) {
         ++s.noCost;
         return;
     }
-    const auto comma = cost.find(',');
     s.cost += std::stoll(cost.substr(0, comma)) * 100 + std::stoll(cost.substr(comma + 1));
 }
 
