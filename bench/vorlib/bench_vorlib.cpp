@@ -60,17 +60,13 @@ callgen::Options hipath(callgen::HiPathLayout layout) {
     return o;
 }
 
-// Exactly `lines` records of pattern A, 24 h, day first, no page titles.
-std::string reportReadout(int lines) {
-    const std::string path = benchDir() + "/report_" + std::to_string(lines) + ".dat";
+// A readout of exactly `lines` records of the options, made once per run;
+// `bytes` per record is enough for every one.
+std::string exactReadout(const std::string& name, callgen::Options o, int lines,
+                         std::size_t bytes) {
+    const std::string path = benchDir() + "/" + name + "_" + std::to_string(lines) + ".dat";
     if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) {
-        callgen::Options o;
-        o.tdaLayout = callgen::TdaLayout::Plain80;
-        o.clock = callgen::Clock::H24;
-        o.dateOrder = callgen::DateOrder::DMY;
-        o.pageLines = 0;
-        o.extras = false;
-        o.bytes = 82u * static_cast<std::size_t>(lines);
+        o.bytes = bytes * static_cast<std::size_t>(lines);
         std::string s = callgen::generate(o);
         std::size_t at = 0;
         for (int i = 0; i < lines && at != std::string::npos; ++i)
@@ -79,6 +75,17 @@ std::string reportReadout(int lines) {
         std::ofstream(path, std::ios::binary) << s;
     }
     return path;
+}
+
+// Exactly `lines` records of pattern A, 24 h, day first, no page titles.
+std::string reportReadout(int lines) {
+    callgen::Options o;
+    o.tdaLayout = callgen::TdaLayout::Plain80;
+    o.clock = callgen::Clock::H24;
+    o.dateOrder = callgen::DateOrder::DMY;
+    o.pageLines = 0;
+    o.extras = false;
+    return exactReadout("report", o, lines, 82);
 }
 
 // An engine holding `lines` call records (KX-TDA, 82 bytes each).
@@ -277,23 +284,13 @@ struct CostReport {
     int32_t h = VRL_Open();
     int32_t count = 0;
     CostReport() {
-        const std::string path = benchDir() + "/cost_" + std::to_string(kLines) + ".dat";
-        if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) {
-            callgen::Options o;
-            o.format = callgen::Format::PanasonicTda;
-            o.tdaLayout = callgen::TdaLayout::Cost80;
-            o.clock = callgen::Clock::H24;
-            o.pageLines = 0;
-            o.bytes = 120u * static_cast<std::size_t>(kLines);
-            std::string r = callgen::generate(o);
-            std::size_t at = 0;
-            for (int i = 0; i < kLines && at != std::string::npos; ++i)
-                at = r.find('\n', at) + 1;
-            r.resize(at);
-            std::ofstream(path, std::ios::binary) << r;
-        }
-        std::string p = path;
-        VRL_InsertDataBlock(h, p.data(), 0);
+        callgen::Options o;
+        o.format = callgen::Format::PanasonicTda;
+        o.tdaLayout = callgen::TdaLayout::Cost80;
+        o.clock = callgen::Clock::H24;
+        o.pageLines = 0;
+        std::string path = exactReadout("cost", o, kLines, 120);
+        VRL_InsertDataBlock(h, path.data(), 0);
         std::string all(VRL_LINE_SIZE, ' ');
         VRL_Filter(h, all.data(), &count);
     }
