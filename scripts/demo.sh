@@ -50,7 +50,7 @@ archive=$(ls -t "$bin"/KOLVEX.ARC/*/*.DAT | head -n 1)
 echo "Target file:  $bin/KOLVEX.DAT ($(stat -c %s "$bin/KOLVEX.DAT") bytes)"
 echo "Archive file: $archive ($(stat -c %s "$archive") bytes)"
 echo
-build/tools/vrl-report/vrl-report "$archive" --lines 15
+build/bin/vrl-report --lines 15 "$archive"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "Opening the report viewer on the target file."
     "$bin/vidora" "$bin/KOLVEX.DAT" &

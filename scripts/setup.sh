@@ -9,7 +9,7 @@ packages=(
     clang libclang-rt-14-dev clang-format
     xvfb xauth
     cups cups-bsd printer-driver-cups-pdf poppler-utils
-    socat
+    socat python3
     ser2net
 )
 

@@ -1,9 +1,11 @@
 // Report engine figures: filter over 1,000,000 report lines, loading speed,
-// line reading at any report size, memory against the loaded files.
+// line reading at any report size, memory against the loaded files; totals,
+// groups and CSV export over 1,000,000 lines.
 // `bench_vorlib --dump FILE` writes the 1,000,000 report lines to FILE for
 // the grep comparison of run.sh.
 
 #include "callgen.h"
+#include "reportcsv.h"
 #include "vorlib.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,17 +60,13 @@ callgen::Options hipath(callgen::HiPathLayout layout) {
     return o;
 }
 
-// Exactly `lines` records of pattern A, 24 h, day first, no page titles.
-std::string reportReadout(int lines) {
-    const std::string path = benchDir() + "/report_" + std::to_string(lines) + ".dat";
+// A readout of exactly `lines` records of the options, made once per run;
+// `bytes` per record is enough for every one.
+std::string exactReadout(const std::string& name, callgen::Options o, int lines,
+                         std::size_t bytes) {
+    const std::string path = benchDir() + "/" + name + "_" + std::to_string(lines) + ".dat";
     if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) {
-        callgen::Options o;
-        o.tdaLayout = callgen::TdaLayout::Plain80;
-        o.clock = callgen::Clock::H24;
-        o.dateOrder = callgen::DateOrder::DMY;
-        o.pageLines = 0;
-        o.extras = false;
-        o.bytes = 82u * static_cast<std::size_t>(lines);
+        o.bytes = bytes * static_cast<std::size_t>(lines);
         std::string s = callgen::generate(o);
         std::size_t at = 0;
         for (int i = 0; i < lines && at != std::string::npos; ++i)
@@ -76,6 +75,17 @@ std::string reportReadout(int lines) {
         std::ofstream(path, std::ios::binary) << s;
     }
     return path;
+}
+
+// Exactly `lines` records of pattern A, 24 h, day first, no page titles.
+std::string reportReadout(int lines) {
+    callgen::Options o;
+    o.tdaLayout = callgen::TdaLayout::Plain80;
+    o.clock = callgen::Clock::H24;
+    o.dateOrder = callgen::DateOrder::DMY;
+    o.pageLines = 0;
+    o.extras = false;
+    return exactReadout("report", o, lines, 82);
 }
 
 // An engine holding `lines` call records (KX-TDA, 82 bytes each).
@@ -267,6 +277,139 @@ BENCHMARK_CAPTURE(BM_MemoryPerFileByte, HiPathLong, "hl", hipath(callgen::HiPath
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_MemoryPerFileByte, Mixed, "mix", family(callgen::Format::Mixed))
     ->Iterations(1);
+
+// Totals, groups and CSV over 1,000,000 call records with costs (KX-TDA with
+// the cost column), so that every field the sums read is filled.
+struct CostReport {
+    int32_t h = VRL_Open();
+    int32_t count = 0;
+    CostReport() {
+        callgen::Options o;
+        o.format = callgen::Format::PanasonicTda;
+        o.tdaLayout = callgen::TdaLayout::Cost80;
+        o.clock = callgen::Clock::H24;
+        o.pageLines = 0;
+        std::string path = exactReadout("cost", o, kLines, 120);
+        VRL_InsertDataBlock(h, path.data(), 0);
+        std::string all(VRL_LINE_SIZE, ' ');
+        VRL_Filter(h, all.data(), &count);
+    }
+    ~CostReport() { VRL_Close(h); }
+};
+
+CostReport& costReport() {
+    static CostReport r;
+    return r;
+}
+
+void totalsCounters(benchmark::State& state, int32_t lines, const VRL_Totals& t) {
+    state.counters["lines"] = lines;
+    state.counters["calls"] = static_cast<double>(t.calls);
+    state.counters["noCost"] = static_cast<double>(t.noCost);
+    state.SetItemsProcessed(state.iterations() * lines);
+}
+
+void BM_Totals(benchmark::State& state) {
+    CostReport& r = costReport();
+    VRL_Totals t{};
+    for (auto _ : state)
+        VRL_GetTotals(r.h, 0, r.count, &t);
+    totalsCounters(state, r.count, t);
+}
+
+// The first sum after a load, before its numbers are in the processor's caches.
+void BM_TotalsFirstAfterLoad(benchmark::State& state) {
+    costReport();
+    const std::string path = benchDir() + "/cost_" + std::to_string(kLines) + ".dat";
+    VRL_Totals t{};
+    int32_t count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int32_t h = VRL_Open();
+        std::string p = path;
+        VRL_InsertDataBlock(h, p.data(), 0);
+        std::string all(VRL_LINE_SIZE, ' ');
+        VRL_Filter(h, all.data(), &count);
+        state.ResumeTiming();
+        VRL_GetTotals(h, 0, count, &t);
+        state.PauseTiming();
+        VRL_Close(h);
+        state.ResumeTiming();
+    }
+    totalsCounters(state, count, t);
+}
+
+// Every other line marked: the marks' whole array is read.
+void BM_TotalsMarked(benchmark::State& state) {
+    CostReport& r = costReport();
+    std::vector<uint8_t> marks(static_cast<std::size_t>(r.count));
+    for (std::size_t i = 0; i < marks.size(); i += 2)
+        marks[i] = 1;
+    VRL_Totals t{};
+    for (auto _ : state)
+        VRL_GetMarkedTotals(r.h, marks.data(), r.count, &t);
+    totalsCounters(state, r.count, t);
+}
+
+// The grouping and the reading of every group, as a summary window would.
+void BM_Group(benchmark::State& state, int32_t by) {
+    CostReport& r = costReport();
+    int32_t groups = 0;
+    for (auto _ : state) {
+        VRL_Group(r.h, by, &groups);
+        char key[VRL_KEY_SIZE];
+        VRL_Totals t{};
+        for (int32_t g = 0; g < groups; ++g)
+            VRL_GetGroup(r.h, g, key, &t);
+        benchmark::DoNotOptimize(t);
+    }
+    state.counters["lines"] = r.count;
+    state.counters["groups"] = groups;
+    state.SetItemsProcessed(state.iterations() * r.count);
+}
+
+// What vrl-report --csv does for each line, written to a file.
+void BM_CsvExport(benchmark::State& state) {
+    CostReport& r = costReport();
+    const std::string csv = benchDir() + "/export.csv";
+    char buf[VRL_LINE_SIZE + 1] = {};
+    VRL_GetReportLine(r.h, buf, VRL_HEADING_LINE);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(csv.c_str(), "wb");
+        reportcsv::Writer w(reportcsv::columnsOf(buf));
+        w.text() = reportcsv::kBom;
+        w.headingsRow();
+        bytes = 0;
+        for (int32_t i = 0; i < r.count; ++i) {
+            char line[VRL_LINE_SIZE + 1] = {};
+            VRL_GetReportLine(r.h, line, i);
+            VRL_Totals t{};
+            VRL_GetTotals(r.h, i, 1, &t);
+            w.lineRow(std::string_view(line, strnlen(line, VRL_LINE_SIZE)), t.calls == 1);
+            if (w.text().size() > (1u << 20)) {
+                bytes += w.text().size();
+                std::fwrite(w.text().data(), 1, w.text().size(), f);
+                w.text().clear();
+            }
+        }
+        bytes += w.text().size();
+        std::fwrite(w.text().data(), 1, w.text().size(), f);
+        std::fclose(f);
+    }
+    std::filesystem::remove(csv);
+    state.counters["lines"] = r.count;
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+    state.SetItemsProcessed(state.iterations() * r.count);
+}
+
+BENCHMARK(BM_Totals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TotalsFirstAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TotalsMarked)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Group, Extension, VRL_BY_EXTENSION)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Group, Line, VRL_BY_LINE)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Group, Day, VRL_BY_DAY)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -1,4 +1,5 @@
-// libFuzzer target: any bytes as two readouts and a filter, then every line.
+// libFuzzer target: any bytes as two readouts and a filter, then every line,
+// the totals and the groups.
 // Built by scripts/fuzz.sh with clang; not part of the GCC build.
 //
 // Input: first byte = length of the filter text (taken from the end), second
@@ -55,7 +56,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VRL_GetReportLine(h, line, VRL_HEADING_LINE);
     for (int32_t i = -2; i <= count && i < 5000; ++i)
         VRL_GetReportLine(h, line, i);
+    // Totals and groups over what the filter left, marks taken from the input.
+    VRL_Totals totals;
+    VRL_GetTotals(h, 0, count, &totals);
+    VRL_GetTotals(h, static_cast<int32_t>(cutByte) - 1, count, &totals);
+    VRL_GetTotals(h, count / 2, count - count / 2 + (cutByte & 1), &totals);
+    VRL_GetMarkedTotals(h, data, static_cast<int32_t>(size < 0x7FFFFFFF ? size : 0), &totals);
+    VRL_GetMarkedTotals(h, nullptr, count, &totals);
+    char key[VRL_KEY_SIZE];
+    for (int32_t by = -1; by <= VRL_BY_MONTH + 1; ++by) {
+        int32_t groups = 0;
+        VRL_Group(h, by, &groups);
+        for (int32_t g = -1; g <= groups && g < 5000; ++g)
+            VRL_GetGroup(h, g, key, &totals);
+    }
     VRL_RemoveDataBlock(h, cutByte & 1);
+    VRL_GetGroup(h, 0, key, &totals); // the groups went with the lines
     VRL_Filter(h, filter.data(), &count);
     if (count > 0)
         VRL_GetReportLine(h, line, count - 1);

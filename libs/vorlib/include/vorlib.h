@@ -83,6 +83,54 @@ typedef uint8_t(VRL_CALL* VRL_GetReportLine_t)(int32_t, char*, int32_t);
 typedef int64_t(VRL_CALL* VRL_DateToLong_t)(int32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t);
 typedef uint8_t(VRL_CALL* VRL_GetVersion_t)(uint8_t*, uint8_t*, int32_t*);
 
+/* ---- Totals and groups of the report ----------------------------------
+ * Sums over report lines of the current filter result, as integers: talk
+ * time ("Czas") and ring time ("Dzw.") in seconds, cost ("Koszt") in grosze.
+ * A call whose exchange gave no cost counts in noCost, never as 0. Lines that
+ * are not call records count in lines only. Same statuses as above; 4 for a
+ * bad handle, a null pointer or a range outside the filter result. */
+typedef struct VRL_Totals {
+    int64_t lines;       /* report lines summed */
+    int64_t calls;       /* of them call records */
+    int64_t talkSeconds; /* Czas */
+    int64_t ringSeconds; /* Dzw. */
+    int64_t cost;        /* Koszt in grosze, of the calls that have one */
+    int64_t noCost;      /* calls without a cost */
+} VRL_Totals;
+
+/* Ways of grouping for VRL_Group: by the Wewn., Linia or Data column, or by
+ * the month of the date. */
+#define VRL_BY_EXTENSION 0
+#define VRL_BY_LINE 1
+#define VRL_BY_DAY 2
+#define VRL_BY_MONTH 3
+
+/* Size of the key buffer of VRL_GetGroup, NUL included. */
+#define VRL_KEY_SIZE 32
+
+/* Totals of lines first..first+count-1 of the filter result (0 and the
+ * count of VRL_Filter: all of them; count 1: what one line is). */
+VRL_API uint8_t VRL_CALL VRL_GetTotals(int32_t handle, int32_t first, int32_t count,
+                                       VRL_Totals* totals);
+/* Totals of the marked lines: marks[i] non-zero marks line i, for i below
+ * count. Flags past the filter result's last line are ignored. */
+VRL_API uint8_t VRL_CALL VRL_GetMarkedTotals(int32_t handle, const uint8_t* marks, int32_t count,
+                                             VRL_Totals* totals);
+/* Groups the call records of the filter result by one of VRL_BY_*, sorted by
+ * key (dates in time order, numbers as numbers, the empty key first), and
+ * writes the number of groups. The groups stay readable until the next
+ * VRL_Group, VRL_Filter, VRL_InsertDataBlock or VRL_RemoveDataBlock. */
+VRL_API uint8_t VRL_CALL VRL_Group(int32_t handle, int32_t by, int32_t* groups);
+/* Group index (0-based): its key into key (VRL_KEY_SIZE bytes, NUL-terminated,
+ * as the report shows it, a month as mm-yyyy; empty for calls without one)
+ * and its totals (lines = calls). */
+VRL_API uint8_t VRL_CALL VRL_GetGroup(int32_t handle, int32_t index, char* key, VRL_Totals* totals);
+
+typedef uint8_t(VRL_CALL* VRL_GetTotals_t)(int32_t, int32_t, int32_t, VRL_Totals*);
+typedef uint8_t(VRL_CALL* VRL_GetMarkedTotals_t)(int32_t, const uint8_t*, int32_t, VRL_Totals*);
+typedef uint8_t(VRL_CALL* VRL_Group_t)(int32_t, int32_t, int32_t*);
+typedef uint8_t(VRL_CALL* VRL_GetGroup_t)(int32_t, int32_t, char*, VRL_Totals*);
+
 #ifdef __cplusplus
 }
 #endif

@@ -75,6 +75,7 @@ void Engine::clearLines() {
     codes_.clear();
     chunks_.clear();
     refs_.clear();
+    groups_.clear();
 }
 
 void Engine::matchBlock(std::uint32_t index, const Filter& f) {

@@ -4,6 +4,7 @@
 
 #include "block.h"
 #include "filter.h"
+#include "totals.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,12 @@ public:
     std::uint8_t line(char* buffer, std::int32_t index) const;
 
     std::size_t blockCount() const { return slots_.size(); }
+
+    // Sums and groups of the filter result (totals.cpp).
+    std::uint8_t totals(std::int32_t first, std::int32_t count, Totals& out) const;
+    std::uint8_t markedTotals(const std::uint8_t* marks, std::int32_t count, Totals& out) const;
+    std::uint8_t group(std::int32_t by, std::int32_t* count);
+    std::uint8_t groupAt(std::int32_t index, char* key, Totals& out) const;
 
 private:
     // A line made of a block's first or last line, or of a record cut in two
@@ -54,6 +61,11 @@ private:
     std::vector<const Chunk*> chunks_; // every block's chunks, in report order
     std::vector<Ref> refs_;
     std::vector<std::uint8_t> mask_;
+
+    template <typename Rec, typename Other>
+    void eachLine(std::size_t first, std::size_t last, const std::uint8_t* marks, Rec rec,
+                  Other other) const;
+    std::vector<Group> groups_; // of the last group(), until the lines change
 };
 
 } // namespace vorlib

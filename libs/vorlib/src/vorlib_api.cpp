@@ -28,6 +28,18 @@ template <typename Op> uint8_t withEngine(int32_t handle, Op op) {
     }
 }
 
+// withEngine for the totals calls: the result is copied out, zero on failure.
+template <typename Op> uint8_t withTotals(int32_t handle, VRL_Totals* out, Op op) {
+    if (!out)
+        return 4;
+    vorlib::Totals t;
+    const uint8_t status = withEngine(handle, [&](vorlib::Engine& e) { return op(e, t); });
+    if (status != 0)
+        t = vorlib::Totals();
+    *out = {t.lines, t.calls, t.talkSeconds, t.ringSeconds, t.cost, t.noCost};
+    return status;
+}
+
 } // namespace
 
 extern "C" {
@@ -75,6 +87,35 @@ VRL_API int64_t VRL_CALL VRL_DateToLong(int32_t year, uint8_t month, uint8_t day
     const int64_t y = year > kYearLimit ? kYearLimit : year < -kYearLimit ? -kYearLimit : year;
     return y * (int64_t{1} << 40) + (int64_t{month} << 32) + (int64_t{day} << 24) +
            (int64_t{hour} << 16) + (int64_t{minute} << 8) + second;
+}
+
+VRL_API uint8_t VRL_CALL VRL_GetTotals(int32_t handle, int32_t first, int32_t count,
+                                       VRL_Totals* totals) {
+    return withTotals(handle, totals, [&](vorlib::Engine& e, vorlib::Totals& t) {
+        return e.totals(first, count, t);
+    });
+}
+
+VRL_API uint8_t VRL_CALL VRL_GetMarkedTotals(int32_t handle, const uint8_t* marks, int32_t count,
+                                             VRL_Totals* totals) {
+    return withTotals(handle, totals, [&](vorlib::Engine& e, vorlib::Totals& t) {
+        return e.markedTotals(marks, count, t);
+    });
+}
+
+VRL_API uint8_t VRL_CALL VRL_Group(int32_t handle, int32_t by, int32_t* groups) {
+    if (groups)
+        *groups = 0;
+    return withEngine(handle, [&](vorlib::Engine& e) { return e.group(by, groups); });
+}
+
+VRL_API uint8_t VRL_CALL VRL_GetGroup(int32_t handle, int32_t index, char* key,
+                                      VRL_Totals* totals) {
+    if (key)
+        key[0] = '\0';
+    return withTotals(handle, totals, [&](vorlib::Engine& e, vorlib::Totals& t) {
+        return e.groupAt(index, key, t);
+    });
 }
 
 VRL_API uint8_t VRL_CALL VRL_GetVersion(uint8_t* major, uint8_t* minor, int32_t* rest) {

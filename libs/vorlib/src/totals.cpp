@@ -1,0 +1,320 @@
+#include "totals.h"
+
+#include "engine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace vorlib {
+
+namespace {
+
+inline int digit(char c) {
+    const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+    return d < 10 ? static_cast<int>(d) : -1;
+}
+
+// A record cut in two between readouts is kept as report text only: its
+// numbers are read from the fields, which hold no number when they are not
+// all digits where the digits go ("**:**:**", blanks).
+template <int W> std::int32_t span(const char* p) {
+    std::int32_t v = 0;
+    for (int i = 0; i < W; i += 3) {
+        const int a = digit(p[i]), b = digit(p[i + 1]);
+        if (a < 0 || b < 0)
+            return 0;
+        v = v * 60 + a * 10 + b;
+    }
+    return v;
+}
+
+// Right-aligned: whole part, decimal comma, two decimals; -1 for no cost.
+std::int32_t grosze(const char* p) {
+    constexpr int w = kColumns[Koszt].width;
+    const int c1 = digit(p[w - 2]), c2 = digit(p[w - 1]);
+    if (p[w - 3] != ',' || c1 < 0 || c2 < 0 || digit(p[w - 4]) < 0)
+        return -1;
+    std::int32_t whole = 0, scale = 1;
+    for (int i = w - 4; i >= 0 && digit(p[i]) >= 0; --i, scale *= 10)
+        whole += digit(p[i]) * scale;
+    return whole * 100 + c1 * 10 + c2;
+}
+
+// One record: stored in a chunk (columns from `base`, the chunk's column
+// starts; its numbers in the chunk's side arrays from `side`), or kept as
+// report text (a record cut in two between readouts), whose numbers are read
+// from the text. The one place where totals read the report.
+struct StoredRow {
+    const char* const* base;
+    const std::int32_t* const* side;
+    int row;
+    const char* field(Col c) const { return base[c] + row * kColumns[c].width; }
+};
+struct TextRow {
+    const std::string& text;
+    const char* field(Col c) const { return text.data() + kGeometry.linePos[c]; }
+};
+
+[[gnu::always_inline]] inline CallValues valuesOf(const StoredRow& r) {
+    const std::int32_t talk = r.side[SideDuration][r.row], ring = r.side[SideRing][r.row],
+                       cost = r.side[SideCost][r.row];
+    CallValues v;
+    v.talk = talk == kNone ? 0 : talk;
+    v.ring = ring == kNone ? 0 : ring;
+    v.hasCost = cost != kNone;
+    v.cost = v.hasCost ? cost : 0;
+    return v;
+}
+[[gnu::always_inline]] inline CallValues valuesOf(const TextRow& r) {
+    const std::int32_t cost = grosze(r.field(Koszt));
+    CallValues v;
+    v.talk = span<kColumns[Czas].width>(r.field(Czas));
+    v.ring = span<kColumns[Dzw].width>(r.field(Dzw));
+    v.hasCost = cost >= 0;
+    v.cost = v.hasCost ? cost : 0;
+    return v;
+}
+
+[[gnu::always_inline]] inline void add(Totals& t, const CallValues& v) {
+    ++t.lines;
+    ++t.calls;
+    t.talkSeconds += v.talk;
+    t.ringSeconds += v.ring;
+    t.cost += v.cost;
+    t.noCost += !v.hasCost;
+}
+
+// Keys are the low bytes of little-endian words.
+static_assert(std::endian::native == std::endian::little);
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// A group's key: the field's bytes, up to 16, as two words for hashing.
+struct Key {
+    std::uint64_t a = 0, b = 0;
+    bool operator==(const Key&) const = default;
+};
+
+// Open addressing over the keys seen, with the last key remembered: records
+// of one day or one extension often follow each other.
+class KeyTable {
+public:
+    // The sums of the key's group; groups are numbered as first seen, their
+    // text is the field's bytes.
+    [[gnu::always_inline]] Totals& find(const Key& k, const char* text, int length) {
+        if (last_ && k == lastKey_)
+            return *last_;
+        return findSlow(k, text, length);
+    }
+
+    std::vector<Key> keys;
+    std::vector<Totals> sums;
+    std::vector<std::string> texts;
+
+private:
+    Totals& findSlow(const Key& k, const char* text, int length) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = hash(k) & mask;
+        while (slots_[i] >= 0 && !(keys[static_cast<std::size_t>(slots_[i])] == k))
+            i = (i + 1) & mask;
+        if (slots_[i] < 0) {
+            slots_[i] = static_cast<std::int32_t>(keys.size());
+            keys.push_back(k);
+            sums.emplace_back();
+            texts.emplace_back(text, static_cast<std::size_t>(length));
+            const std::int32_t added = slots_[i];
+            if (keys.size() * 2 > slots_.size())
+                grow();
+            last_ = &sums[static_cast<std::size_t>(added)];
+        } else {
+            last_ = &sums[static_cast<std::size_t>(slots_[i])];
+        }
+        lastKey_ = k;
+        return *last_;
+    }
+    static std::size_t hash(const Key& k) {
+        std::uint64_t h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+    void grow() {
+        slots_.assign(slots_.size() * 2, -1);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t g = 0; g < keys.size(); ++g) {
+            std::size_t i = hash(keys[g]) & mask;
+            while (slots_[i] >= 0)
+                i = (i + 1) & mask;
+            slots_[i] = static_cast<std::int32_t>(g);
+        }
+    }
+    std::vector<std::int32_t> slots_ = std::vector<std::int32_t>(64, -1);
+    Totals* last_ = nullptr;
+    Key lastKey_;
+};
+
+std::string trimmed(const std::string& s) {
+    const std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+bool allDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return digit(c) >= 0; });
+}
+
+// Order of the keys: dates in time order; numbers as numbers, before other
+// text; text by its bytes. The empty key (no extension, no line) first.
+std::string sortKey(GroupBy by, const std::string& key) {
+    if (by == GroupBy::Day && key.size() == 10)
+        return key.substr(6, 4) + key.substr(3, 2) + key.substr(0, 2) + '\0' + key;
+    if (by == GroupBy::Month && key.size() == 7)
+        return key.substr(3, 4) + key.substr(0, 2) + '\0' + key;
+    if ((by == GroupBy::Extension || by == GroupBy::Line) && allDigits(key)) {
+        const std::size_t nz = std::min(key.find_first_not_of('0'), key.size() - 1);
+        // Length first, then the digits: numeric order; leading zeros break ties.
+        return std::string(1, static_cast<char>('0' + (key.size() - nz))) + key.substr(nz) + key;
+    }
+    return key.empty() ? std::string() : "\xFF" + key;
+}
+
+} // namespace
+
+template <typename Rec, typename Other>
+void Engine::eachLine(std::size_t first, std::size_t last, const std::uint8_t* marks, Rec rec,
+                      Other other) const {
+    const Chunk* chunk = nullptr;
+    const char* base[ColumnCount] = {};
+    const std::int32_t* side[SideCount] = {};
+    for (std::size_t i = first; i < last; ++i) {
+        if (marks && !marks[i])
+            continue;
+        const std::uint32_t code = codes_[i];
+        if (!(code & kRef)) {
+            const Chunk* c = chunks_[code >> kChunkShift];
+            if (c != chunk) {
+                chunk = c;
+                for (int k = 0; k < ColumnCount; ++k)
+                    base[k] = c->column(k);
+                for (int k = 0; k < SideCount; ++k)
+                    side[k] = c->side(static_cast<Side>(k));
+            }
+            rec(StoredRow{base, side, static_cast<int>(code & (kRecordsPerChunk - 1))});
+            continue;
+        }
+        const Ref& r = refs_[code & ~kRef];
+        if (r.what & kEdge) {
+            const Slot& s = slots_[r.block];
+            const Edge& e = (r.what & 1) ? s.last : s.first;
+            if (e.isRecord && e.text.size() == static_cast<std::size_t>(kGeometry.lineLength)) {
+                rec(TextRow{e.text});
+                continue;
+            }
+        }
+        other();
+    }
+}
+
+std::uint8_t Engine::totals(std::int32_t first, std::int32_t count, Totals& out) const {
+    out = Totals();
+    if (first < 0 || count < 0 || static_cast<std::size_t>(first) > codes_.size() ||
+        static_cast<std::size_t>(count) > codes_.size() - static_cast<std::size_t>(first))
+        return 4;
+    Totals t;
+    eachLine(
+        static_cast<std::size_t>(first), static_cast<std::size_t>(first + count), nullptr,
+        [&](const auto& row) { add(t, valuesOf(row)); }, [&] { ++t.lines; });
+    out = t;
+    return 0;
+}
+
+std::uint8_t Engine::markedTotals(const std::uint8_t* marks, std::int32_t count,
+                                  Totals& out) const {
+    out = Totals();
+    if (count < 0 || (!marks && count > 0))
+        return 4;
+    Totals t;
+    eachLine(
+        0, std::min(static_cast<std::size_t>(count), codes_.size()), marks,
+        [&](const auto& row) { add(t, valuesOf(row)); }, [&] { ++t.lines; });
+    out = t;
+    return 0;
+}
+
+std::uint8_t Engine::group(std::int32_t by, std::int32_t* count) {
+    if (count)
+        *count = 0;
+    if (!count || by < 0 || by > static_cast<std::int32_t>(GroupBy::Month))
+        return 4;
+    groups_.clear();
+    const GroupBy g = static_cast<GroupBy>(by);
+    KeyTable table;
+    // The key's place is a constant for each way of grouping: masked loads.
+    // Up to 16 bytes from the field's start: in a chunk later columns follow
+    // Data, Wewn. and Linia, and a report line goes on beyond them.
+    const auto collect = [&]<Col column, int from, int length>() {
+        static_assert(length <= 16);
+        eachLine(
+            0, codes_.size(), nullptr,
+            [&](const auto& row) {
+                const char* f = row.field(column) + from;
+                Key k;
+                k.a = load8(f) & (length >= 8 ? ~0ull : (1ull << (8 * length)) - 1);
+                if constexpr (length > 8)
+                    k.b = load8(f + 8) & ((1ull << (8 * (length - 8))) - 1);
+                add(table.find(k, f, length), valuesOf(row));
+            },
+            [] {});
+    };
+    switch (g) {
+    case GroupBy::Extension:
+        collect.template operator()<Wewn, 0, kColumns[Wewn].width>();
+        break;
+    case GroupBy::Line:
+        collect.template operator()<Linia, 0, kColumns[Linia].width>();
+        break;
+    case GroupBy::Day:
+        collect.template operator()<Data, 0, kColumns[Data].width>();
+        break;
+    case GroupBy::Month: // mm-yyyy of dd-mm-yyyy
+        collect.template operator()<Data, 3, kColumns[Data].width - 3>();
+        break;
+    }
+    std::vector<Group> groups(table.sums.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        groups[i].key = std::move(table.texts[i]);
+        groups[i].totals = table.sums[i];
+    }
+    std::vector<std::pair<std::string, std::size_t>> order(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        groups[i].key = trimmed(groups[i].key);
+        order[i] = {sortKey(g, groups[i].key), i};
+    }
+    std::sort(order.begin(), order.end());
+    groups_.reserve(groups.size());
+    for (const auto& o : order) {
+        Group& from = groups[o.second];
+        // Fields that differ only in blanks show the same key: one group.
+        if (!groups_.empty() && groups_.back().key == from.key)
+            groups_.back().totals += from.totals;
+        else
+            groups_.push_back(std::move(from));
+    }
+    *count = static_cast<std::int32_t>(groups_.size());
+    return 0;
+}
+
+std::uint8_t Engine::groupAt(std::int32_t index, char* key, Totals& out) const {
+    out = Totals();
+    if (!key || index < 0 || static_cast<std::size_t>(index) >= groups_.size())
+        return 4;
+    const Group& g = groups_[static_cast<std::size_t>(index)];
+    std::memcpy(key, g.key.c_str(), g.key.size() + 1); // at most 16 bytes and the NUL
+    out = g.totals;
+    return 0;
+}
+
+} // namespace vorlib
