@@ -2,6 +2,7 @@
 
 #include "DiaKoniec.h"
 #include "OknoKolvex.h"
+#include "basDostawa.h"
 #include "basIloscPamieci.h"
 #include "basKonfiguracjaSave.h"
 #include "basLiniaKomend.h"
@@ -150,6 +151,9 @@ bool frmMenuGlowne::uruchom() {
     if (innaKopiaDziala(katalog))
         return false;
     basZmienne.katalogRoboczy = katalog;
+    // A readout that a crash or a power cut cut short is put right first; a
+    // failure here is reported by the next readout, which tries again.
+    dostawa::odtworz(katalog);
     basZmienne.slowoZmienione = 0;
     basZmienne.naWierzchu = 0;
     wczytajKonfiguracje();

@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -176,6 +178,24 @@ private:
 };
 
 const QString transfer = QStringLiteral("Odczyt danych z Kolvara");
+const QString kopiaZapasowa = QStringLiteral("Kopia zapasowa");
+
+// A full disk: no file of this process grows past `bajty` (a write beyond
+// fails with EFBIG, SIGXFSZ is ignored) while the object lives.
+class PelnyDysk {
+public:
+    explicit PelnyDysk(rlim_t bajty) {
+        getrlimit(RLIMIT_FSIZE, &stary_);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit nowy = stary_;
+        nowy.rlim_cur = bajty;
+        setrlimit(RLIMIT_FSIZE, &nowy);
+    }
+    ~PelnyDysk() { setrlimit(RLIMIT_FSIZE, &stary_); }
+
+private:
+    rlimit stary_{};
+};
 
 } // namespace
 
@@ -212,6 +232,20 @@ TEST_F(Odczyt, CancelDuringTransferYesStopsAndNoGoesOn) {
 }
 
 // Each way of ending early, made for real, and what it leaves behind.
+class OdczytAwarie : public Odczyt {
+protected:
+    std::unique_ptr<PodczasEtapu> wKopii;
+    std::unique_ptr<PelnyDysk> pelnyDysk;
+    const QByteArray staryCel = wzor(3000, 1);
+
+    // An earlier target; the disk fills up once the delivery begins.
+    void dyskPelnyPrzyDostawie() {
+        zapisz(cel(), staryCel);
+        wKopii = std::make_unique<PodczasEtapu>(
+            kopiaZapasowa, [this] { pelnyDysk = std::make_unique<PelnyDysk>(30000); }, 0);
+    }
+};
+
 struct Awaria {
     const char* nazwa;
     std::function<void()> przygotuj; // before the readout
@@ -223,7 +257,7 @@ struct Awaria {
     bool plikiKompletne; // target and archive hold the readout
 };
 
-TEST_F(Odczyt, EveryWayOfEndingEarlyLeavesWhatItShould) {
+TEST_F(OdczytAwarie, EveryWayOfEndingEarlyLeavesWhatItShould) {
     const Awaria awarie[] = {
         {"device silent mid-transfer",
          {},
@@ -247,13 +281,19 @@ TEST_F(Odczyt, EveryWayOfEndingEarlyLeavesWhatItShould) {
         {"target cannot be opened",
          [this] { QDir(robocze.path()).mkdir(QStringLiteral("KOLVEX.DAT")); }, nullptr, 0,
          "B:Odczyt Kolvara. Błąd otwarcia pliku", 4, false, false},
-        {"disk full during the delivery",
+        {"disk full during an appending delivery",
          [this] {
              basZmienne.dopisywanie = QStringLiteral("TAK");
-             QFile::link(QStringLiteral("/dev/full"), cel());
+             dyskPelnyPrzyDostawie();
          },
          nullptr, 0, "B:Plik o podanej nazwie nie może zostać stworzony. Błędna nazwa pliku.. ", 4,
          false, false},
+        {"disk full during a replacing delivery", [this] { dyskPelnyPrzyDostawie(); }, nullptr, 0,
+         "B:Plik o podanej nazwie nie może zostać stworzony. Błędna nazwa pliku.. ", 4, false,
+         false},
+        {"target is not a regular file",
+         [this] { QFile::link(QStringLiteral("/dev/full"), cel()); }, nullptr, 0,
+         "B:Odczyt Kolvara. Błąd otwarcia pliku", 4, false, false},
         {"erase fails", [this] { sim->fault(QStringLiteral("erase")); }, nullptr, 0,
          "B:Błąd podczas kasowania pamięci. Błąd kasowania pamięci bufora!", 5, false, true},
     };
@@ -278,6 +318,9 @@ TEST_F(Odczyt, EveryWayOfEndingEarlyLeavesWhatItShould) {
                 transfer, [&] { sim->fault(QString::fromLatin1(a.faultPodczas)); }, a.procent);
 
         odczytajPamiec();
+        pelnyDysk.reset();
+        const bool dyskPelny = wKopii != nullptr;
+        wKopii.reset();
         ASSERT_FALSE(dialogi->teksty.isEmpty());
         EXPECT_TRUE(dialogi->teksty.first().startsWith(QString::fromUtf8(a.blad)))
             << dialogi->teksty.join(u'|').toStdString();
@@ -285,7 +328,7 @@ TEST_F(Odczyt, EveryWayOfEndingEarlyLeavesWhatItShould) {
         if (a.kod >= 0) {
             EXPECT_EQ(basZmienne.kodWyniku, a.kod);
         }
-        if (a.przygotuj && a.kod == 4 && !QFileInfo(cel()).isSymLink()) {
+        if (a.przygotuj && a.kod == 4 && !dyskPelny) {
             // A failed backup leaves its code in the result file at once.
             EXPECT_EQ(rsl(), QStringLiteral("04 - błąd przenoszenia danych\r\n"));
         }
@@ -306,9 +349,16 @@ TEST_F(Odczyt, EveryWayOfEndingEarlyLeavesWhatItShould) {
                 EXPECT_NE(czytaj(cel()), pamiec);
             }
         }
+        // Appended or replaced, the earlier target is as it was.
+        if (dyskPelny) {
+            EXPECT_EQ(czytaj(cel()), staryCel);
+            EXPECT_FALSE(QFileInfo::exists(cel() + QStringLiteral(".$$$")));
+        }
         // The program stays usable: the next readout on the same link works.
+        // A delivery whose erase failed is not delivered again.
         dialogi->teksty.clear();
-        QFile::remove(cel());
+        if (!a.plikiKompletne)
+            QFile::remove(cel());
         QDir(robocze.path()).rmdir(QStringLiteral("KOLVEX.DAT"));
         QFile::remove(wRoboczym(QStringLiteral("KOLVEX.ARC")));
         basZmienne.plikDocelowy = QStringLiteral("KOLVEX.DAT");
@@ -317,6 +367,9 @@ TEST_F(Odczyt, EveryWayOfEndingEarlyLeavesWhatItShould) {
         odczytajPamiec();
         EXPECT_EQ(dialogi->teksty, QStringList{sukces});
         EXPECT_EQ(czytaj(cel()), pamiec);
+        ASSERT_EQ(archiwa().size(), 1);
+        EXPECT_EQ(czytaj(archiwa().first()), pamiec);
+        EXPECT_EQ(sim->settings().used, 0u);
     }
 }
 
