@@ -108,9 +108,11 @@ QString folderPliku(const QString& sciezka) {
     return QFileInfo(sciezka).absolutePath();
 }
 
+// Removes a file of the readout. What is not a regular file is not ours: it
+// stays, and the step that needs the name reports it.
 bool usun(const QString& sciezka, const char* nazwaPunktu) {
     if (sciezka.isEmpty() || !QFileInfo(sciezka).isFile())
-        return !QFileInfo::exists(sciezka) || sciezka.isEmpty();
+        return true;
     punkt(nazwaPunktu);
     return QFile::remove(sciezka);
 }

@@ -36,6 +36,7 @@ diaUstawieniaKolvara::diaUstawieniaKolvara() {
     setObjectName(QStringLiteral("diaUstawieniaKolvara"));
     setWindowFlag(Qt::Tool, true); // not in the task bar
     setWindowTitle(QStringLiteral("Ustawienia Kolvara..."));
+    zamykaniePrzyciskiem();
 
     auto* gora = new QGroupBox(QStringLiteral("Parametry współpracy z centralką: "), this);
     cboTransmisja = nowaLista(gora, "cboTransmisja",
@@ -109,6 +110,18 @@ diaUstawieniaKolvara::diaUstawieniaKolvara() {
 
 QAbstractButton* diaUstawieniaKolvara::przyciskBezEkranu() {
     return cmdIgnoruj;
+}
+
+QString diaUstawieniaKolvara::tekstBezEkranu() const {
+    // The values the dialog holds, as "&Wyślij" would send them.
+    return QStringList{windowTitle(),
+                       QStringLiteral("Prędkość transmisji: ") + cboTransmisja->currentText(),
+                       QStringLiteral("Parzystość: ") + cboParzystosc->currentText(),
+                       QStringLiteral("Długość słowa: ") + cboSlowo->currentText(),
+                       QStringLiteral("Alarm przy zapełnieniu: ") + cboAlarm->currentText(),
+                       QStringLiteral("Wersja Kolvara: ") + Label6->text(),
+                       QStringLiteral("Ilość pamięci bufora: ") + Label7->text()}
+        .join(QStringLiteral("; "));
 }
 
 bool diaUstawieniaKolvara::eventFilter(QObject* obiekt, QEvent* e) {

@@ -1,5 +1,6 @@
 #include "basProcedury.h"
 
+#include "basUtrwalanie.h"
 #include "basZmienne.h"
 #include "diaBlad.h"
 #include "diaCzekaj.h"
@@ -50,9 +51,10 @@ constexpr Status tabelaStatusow[] = {
     {108, "Nieprawidłowa wersja biblioteki KOLVEX.DLL", 7},
     {200, "Błąd otwarcia pliku", -1},
     {201, "Błąd podczas tworzenia kopii", -1},
-    {202, "Błąd podczas zapisu do pliku!", -1},
+    // A readout whose files failed ends in 04, whichever file it was.
+    {202, "Błąd podczas zapisu do pliku!", 4},
     {203, "Błąd zapisu konfiguracji", -1},
-    {204, "Błąd otwarcia pliku tymczasowego!", -1},
+    {204, "Błąd otwarcia pliku tymczasowego!", 4},
     {205, "Błąd tworzenia katalogu na kopie danych!", -1},
     {206, "Nierozpoznana przeglądarka!", -1},
     {207, "Kolvar pusty!", -1},
@@ -194,10 +196,17 @@ QString liniaWyniku(uint8_t kod) {
     return QString::fromUtf8(linie[kod <= 8 ? kod : 8]);
 }
 
-void zapiszWynik(uint8_t kod) {
+bool zapiszWynik(uint8_t kod) {
     const QString sciezka =
         kv::resolveName(basZmienne.katalogRoboczy.trimmed(), QStringLiteral("kolvex.rsl"));
-    kv::writeTextLines(sciezka, {liniaWyniku(kod)});
+    // On the disk, not only in the cache: a crash or a power cut must not
+    // bring back an older result.
+    if (kv::writeTextLines(sciezka, {liniaWyniku(kod)}) && utrwalPlik(sciezka) &&
+        utrwalKatalog(QFileInfo(sciezka).absolutePath()))
+        return true;
+    wypiszBezEkranu(QStringLiteral("Nie można zapisać pliku wyniku ") + sciezka +
+                    QStringLiteral(" (") + liniaWyniku(kod) + u')');
+    return false;
 }
 
 void zamknijPolaczenie() {

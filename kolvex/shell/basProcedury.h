@@ -36,9 +36,9 @@ void ukryjPostep();
 // Topmost on (answers 1 when done) or off (answers 0).
 int ustawNaWierzchu(QWidget* okno, bool tak);
 
-// Replaces kolvex.rsl in the working folder with the line for kod (0..8).
-// A failure to write is not reported.
-void zapiszWynik(uint8_t kod);
+// Replaces kolvex.rsl in the working folder with the line for kod (0..8) and
+// flushes it to the disk. A failure to write is said on standard error (false).
+bool zapiszWynik(uint8_t kod);
 // The line of kolvex.rsl for a code.
 QString liniaWyniku(uint8_t kod);
 

@@ -148,8 +148,19 @@ frmMenuGlowne::frmMenuGlowne() {
 bool frmMenuGlowne::uruchom() {
     // The working folder names the copy that the previous-instance test looks for.
     const QString katalog = QDir::currentPath();
-    if (innaKopiaDziala(katalog))
+    if (innaKopiaDziala(katalog)) {
+        // A command cannot run beside the other copy (it holds the port): its
+        // caller gets code 01 and the reason, not an earlier run's result.
+        if (liniaJestPoleceniem(basZmienne.liniaKomend)) {
+            basZmienne.katalogRoboczy = katalog;
+            basZmienne.trybPolecen = 1;
+            basZmienne.kodWyniku = 1;
+            wypiszBezEkranu(QStringLiteral("Program kolvex już działa w folderze ") + katalog +
+                            QStringLiteral("; polecenie nie zostało wykonane."));
+            zapiszWynik(basZmienne.kodWyniku);
+        }
         return false;
+    }
     basZmienne.katalogRoboczy = katalog;
     // A readout that a crash or a power cut cut short is put right first; a
     // failure here is reported by the next readout, which tries again.
