@@ -191,14 +191,57 @@ bool frmMenuGlowne::uruchom() {
     return true;
 }
 
+void frmMenuGlowne::wykonajOperacje(void (frmMenuGlowne::*operacja)()) {
+    if (operacjaTrwa_)
+        return;
+    operacjaTrwa_ = true;
+    const QList<QPushButton*> przyciski{Odczyt,       Ilosc,        Kasowanie, Przeglad,
+                                        Ustawienia_t, Ustawienia_p, Koniec};
+    for (QPushButton* p : przyciski)
+        p->setEnabled(false);
+    (this->*operacja)();
+    for (QPushButton* p : przyciski)
+        p->setEnabled(true);
+    operacjaTrwa_ = false;
+    if (zamknijPoOperacji_) {
+        zamknijPoOperacji_ = false;
+        zamknijPolaczenie();
+        zakonczProgram();
+    }
+}
+
 void frmMenuGlowne::Odczyt_Click() {
+    wykonajOperacje(&frmMenuGlowne::odczyt);
+}
+
+void frmMenuGlowne::Ilosc_Click() {
+    wykonajOperacje(&frmMenuGlowne::ilosc);
+}
+
+void frmMenuGlowne::Kasowanie_Click() {
+    wykonajOperacje(&frmMenuGlowne::kasowanie);
+}
+
+void frmMenuGlowne::Przeglad_Click() {
+    wykonajOperacje(&frmMenuGlowne::przeglad);
+}
+
+void frmMenuGlowne::Ustawienia_t_Click() {
+    wykonajOperacje(&frmMenuGlowne::ustawieniaKolvara);
+}
+
+void frmMenuGlowne::Ustawienia_p_Click() {
+    wykonajOperacje(&frmMenuGlowne::ustawieniaProgramu);
+}
+
+void frmMenuGlowne::odczyt() {
     basZmienne.bladOperacji = 0;
     wczytajKonfiguracje();
     odczytajPamiec();
     basZmienne.bladKroku = 0;
 }
 
-void frmMenuGlowne::Ilosc_Click() {
+void frmMenuGlowne::ilosc() {
     basZmienne.bladOperacji = 0;
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
     wczytajKonfiguracje();
@@ -208,13 +251,13 @@ void frmMenuGlowne::Ilosc_Click() {
         pokazWolnaPamiec();
 }
 
-void frmMenuGlowne::Kasowanie_Click() {
+void frmMenuGlowne::kasowanie() {
     basZmienne.bladOperacji = 0;
     skasujPamiec();
     basZmienne.bladKroku = 0;
 }
 
-void frmMenuGlowne::Przeglad_Click() {
+void frmMenuGlowne::przeglad() {
     wczytajKonfiguracje();
     // Names match without regard to letter case, as on the original system.
     basZmienne.plikDocelowy =
@@ -223,7 +266,7 @@ void frmMenuGlowne::Przeglad_Click() {
     basZmienne.bladKroku = 0;
 }
 
-void frmMenuGlowne::Ustawienia_t_Click() {
+void frmMenuGlowne::ustawieniaKolvara() {
     basZmienne.bladOperacji = 0;
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
     wczytajKonfiguracje();
@@ -235,7 +278,7 @@ void frmMenuGlowne::Ustawienia_t_Click() {
     pokazUstawieniaKolvara();
 }
 
-void frmMenuGlowne::Ustawienia_p_Click() {
+void frmMenuGlowne::ustawieniaProgramu() {
     wczytajKonfiguracje();
     okno<diaUstawieniaProgramu>().pokazModalnie();
 }
@@ -249,12 +292,24 @@ void frmMenuGlowne::O_Programie_Click() {
 }
 
 void frmMenuGlowne::Koniec_Click() {
+    wykonajOperacje(&frmMenuGlowne::koniec);
+}
+
+void frmMenuGlowne::koniec() {
     okno<DiaKoniec>().pokazModalnie();
 }
 
 void frmMenuGlowne::closeEvent(QCloseEvent* e) {
     // Any close but the Koniec button ends the program without asking.
     e->ignore();
+    if (operacjaTrwa_) {
+        // Not under a running operation: it ends first (a readout is offered
+        // its cancel question), then the program.
+        zamknijPoOperacji_ = true;
+        if (auto* postep = oknoJesliJest<diaProgressBar>(); postep && postep->isVisible())
+            postep->cmdPrzerwij->click();
+        return;
+    }
     zamknijPolaczenie();
     zakonczProgram();
 }

@@ -4,6 +4,7 @@
 
 #include "basOdczytKolvara.h"
 #include "diaUstawieniaProgramu.h"
+#include "frmMenuGlowne.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -456,4 +457,51 @@ TEST_F(Odczyt, NoCallRecordIsEverLost) {
             }
         }
     }
+}
+
+// Real clicks on the main window while a real readout runs: a second readout
+// (a double click), the erase, the program settings and the window's close
+// start nothing under it; F1 and the cancel question stay usable.
+TEST_F(Odczyt, OneOperationAtATimeWhileAReadoutRuns) {
+    ASSERT_TRUE(sim->fill(wzor(400000)));
+    const QByteArray pamiec = sim->memory();
+    auto& glowne = okno<frmMenuGlowne>();
+    glowne.show();
+    dialogi->przyciski.insert(QStringLiteral("diaUstawieniaProgramu"), QStringLiteral("cmdAnuluj"));
+    dialogi->przyciski.insert(QStringLiteral("diaOkienkoDecyzyjne"), QStringLiteral("cmdAnuluj"));
+    bool wylaczone = false;
+    PodczasEtapu klikniecia(
+        transfer,
+        [&] {
+            QTest::mouseDClick(glowne.Odczyt, Qt::LeftButton);
+            QTest::mouseClick(glowne.Odczyt, Qt::LeftButton);
+            QTest::mouseClick(glowne.Kasowanie, Qt::LeftButton);
+            QTest::mouseClick(glowne.Ustawienia_p, Qt::LeftButton);
+            QTest::mouseClick(glowne.Ustawienia_t, Qt::LeftButton);
+            QTest::mouseClick(glowne.Ilosc, Qt::LeftButton);
+            // A click queued before the buttons went off is ignored as well.
+            glowne.Odczyt_Click();
+            wylaczone = !glowne.Odczyt->isEnabled() && !glowne.Kasowanie->isEnabled() &&
+                        !glowne.Ustawienia_p->isEnabled() && !glowne.Koniec->isEnabled();
+            // F1 still opens the help.
+            QTest::keyClick(&okno<diaProgressBar>(), Qt::Key_F1);
+            // Closing the window asks the cancel question; "Nie" lets the readout finish.
+            glowne.close();
+            EXPECT_TRUE(okno<diaPytanie>().isVisible());
+            kvtest::pressButton(&okno<diaPytanie>(), QStringLiteral("cmdNie"));
+            EXPECT_TRUE(glowne.isVisible());
+        },
+        5);
+    QTest::mouseClick(glowne.Odczyt, Qt::LeftButton);
+    ASSERT_TRUE(klikniecia.zrobione);
+    EXPECT_TRUE(wylaczone);
+    EXPECT_EQ(dialogi->teksty, QStringList{sukces});
+    EXPECT_EQ(czytaj(cel()), pamiec);
+    ASSERT_EQ(archiwa().size(), 1);
+    EXPECT_EQ(czytaj(archiwa().first()), pamiec);
+    EXPECT_EQ(sim->stat(QStringLiteral("erases")), 1);
+    EXPECT_FALSE(url.otwarte.isEmpty());
+    // The close asked for meanwhile is carried out once the readout has ended.
+    EXPECT_FALSE(glowne.isVisible());
+    EXPECT_TRUE(glowne.Odczyt->isEnabled());
 }
