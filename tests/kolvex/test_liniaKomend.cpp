@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QProcess>
@@ -208,9 +209,10 @@ TEST_F(LiniaKomend, DiskFullKeepsTheDeviceAndTheBackupAndEndsIn04) {
         SCOPED_TRACE(rozmiar);
         QTemporaryDir wyjscie;
         const QString skrypt =
-            QStringLiteral("set -e; mount -t tmpfs -o size=%1 tmpfs \"$1\"; cd \"$1\";"
-                           "head -c 30000 /dev/zero | tr '\\0' 'p' > KOLVEX.DAT;"
-                           "\"$3\" READ 2>\"$2\"/stderr.txt || echo $? > \"$2\"/status.txt; cp -a . \"$2\"/")
+            QStringLiteral(
+                "set -e; mount -t tmpfs -o size=%1 tmpfs \"$1\"; cd \"$1\";"
+                "head -c 30000 /dev/zero | tr '\\0' 'p' > KOLVEX.DAT;"
+                "\"$3\" READ 2>\"$2\"/stderr.txt || echo $? > \"$2\"/status.txt; cp -a . \"$2\"/")
                 .arg(QString::fromLatin1(rozmiar));
         QTemporaryDir punkt;
         QProcess p;
@@ -317,4 +319,34 @@ TEST_F(LiniaKomend, ResultFileAndExitStatusNeverClaimSuccessFalsely) {
     EXPECT_TRUE(QString::fromLocal8Bit(druga.readAllStandardError())
                     .contains(QStringLiteral("już działa")));
     EXPECT_EQ(sim.memory(), pamiec);
+}
+
+// A device that goes silent in the middle of a readout: once a call has
+// waited its full time, the clean-up calls (speed back, disconnect) try once,
+// briefly. With 2 s per try and one retry the failure is over in about 6 s;
+// a full wait for each clean-up call would take over 30 s.
+TEST(LiniaKomendCisza, SilentDeviceEndsTheReadoutWithinOneCallsTimeout) {
+    kvtest::SimOptions opcje;
+    opcje.realRate = true;
+    opcje.libTimeoutMs = 2000;
+    opcje.libRetries = 1;
+    kvtest::SimFixture sim(opcje);
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(sim.fill(QByteArray(200000, 's')));
+    QTemporaryDir robocze;
+    QProcess p;
+    p.setProcessEnvironment(bezEkranu());
+    p.setWorkingDirectory(robocze.path());
+    p.start(QStringLiteral(KV_BIN_DIR "/kolvex"), {QStringLiteral("READ")});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(
+        kvtest::waitFor([&] { return sim.stat(QStringLiteral("readout_bytes")) > 2000; }, 30000));
+    ASSERT_TRUE(sim.fault(QStringLiteral("silent")));
+    QElapsedTimer zegar;
+    zegar.start();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_LT(zegar.elapsed(), 20000);
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_EQ(czytaj(QDir(robocze.path()).filePath(QStringLiteral("kolvex.rsl"))),
+              linia("02 - Kolvar nie odpowiada"));
 }

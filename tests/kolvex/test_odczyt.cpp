@@ -505,3 +505,39 @@ TEST_F(Odczyt, OneOperationAtATimeWhileAReadoutRuns) {
     EXPECT_FALSE(glowne.isVisible());
     EXPECT_TRUE(glowne.Odczyt->isEnabled());
 }
+
+// "&Tak" to the cancel question during the backup or the delivery stops the
+// readout there: the delivery is undone, the device is not erased, 03.
+TEST_F(Odczyt, CancelDuringBackupOrDeliveryUndoesItAndKeepsTheDevice) {
+    const QByteArray stary = wzor(7000, 2);
+    for (const QString& etap : {kopiaZapasowa, QStringLiteral("Zapis danych do plików")}) {
+        for (const char* tryb : {"TAK", "NIE"}) {
+            SCOPED_TRACE(etap.toStdString() + " " + tryb);
+            ASSERT_TRUE(sim->fill(wzor(60000, 4)));
+            const QByteArray pamiec = sim->memory();
+            zapisz(cel(), stary);
+            QFile::remove(kopia());
+            basZmienne.plikDocelowy = QStringLiteral("KOLVEX.DAT");
+            basZmienne.dopisywanie = QString::fromLatin1(tryb);
+            basZmienne.kodWyniku = 0;
+            dialogi->teksty.clear();
+            PodczasEtapu przerwij(etap, [] {
+                okno<diaProgressBar>().cmdPrzerwij->click();
+                kvtest::pressButton(&okno<diaPytanie>(), QStringLiteral("cmdTak"));
+            });
+            odczytajPamiec();
+            ASSERT_TRUE(przerwij.zrobione);
+            EXPECT_EQ(dialogi->teksty, QStringList{QStringLiteral(
+                                           "I:Przenoszenie danych przerwane przez użytkownika.")});
+            EXPECT_EQ(basZmienne.kodWyniku, 3);
+            EXPECT_EQ(sim->memory(), pamiec);
+            EXPECT_EQ(sim->stat(QStringLiteral("erases")), 0);
+            EXPECT_EQ(czytaj(cel()), stary);
+            EXPECT_TRUE(archiwa().isEmpty()) << archiwa().join(u'|').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(tymczasowy()));
+            EXPECT_FALSE(QFileInfo::exists(wRoboczym(QStringLiteral("KOLVEX.JRN"))));
+            EXPECT_FALSE(QFileInfo::exists(cel() + QStringLiteral(".$$$")));
+            EXPECT_FALSE(QFileInfo::exists(kopia() + QStringLiteral(".$$$")));
+        }
+    }
+}
