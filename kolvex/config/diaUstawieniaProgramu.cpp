@@ -1,9 +1,11 @@
 #include "diaUstawieniaProgramu.h"
 
+#include "basDostawa.h"
 #include "basKonfiguracjaSave.h"
 #include "basProcedury.h"
 #include "basZmienne.h"
 #include "diaOkienkoDecyzyjne.h"
+#include "kvpaths.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -201,7 +203,9 @@ void diaUstawieniaProgramu::filPlikDocelowy_Click() {
     decyzja.przygotuj(ostrzezenieOPliku(nazwa),
                       QStringLiteral("&Tak - chcę zapisać dane do wybranego pliku"));
     const QString zapamietana = txtNazwaZbioru->text();
-    if (typNiebezpieczny(nazwa)) {
+    // Programs and libraries here have no extension: their content tells.
+    if (typNiebezpieczny(nazwa) ||
+        dostawa::plikWykonywalny(kv::joinPath(basZmienne.katalogRoboczy.trimmed(), nazwa))) {
         basZmienne.decyzjaPotwierdzona = 0;
         decyzja.pokazModalnie();
         if (basZmienne.decyzjaPotwierdzona != 1)

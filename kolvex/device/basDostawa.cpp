@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 #include <csignal>
@@ -423,6 +424,61 @@ Wynik dostarcz(const Plan& plan, const Postep& postep) {
 
 bool zakoncz(const QString& katalog) {
     return usunDziennik(katalog);
+}
+
+namespace {
+
+bool plikElf(const QString& sciezka) {
+    QFile plik(sciezka);
+    return QFileInfo(sciezka).isFile() && plik.open(QIODevice::ReadOnly) &&
+           plik.read(4) == QByteArray("\x7f"
+                                      "ELF",
+                                      4);
+}
+
+bool tenSamPlik(const QFileInfo& a, const QFileInfo& b) {
+    return a.exists() && b.exists() && a.canonicalFilePath() == b.canonicalFilePath();
+}
+
+} // namespace
+
+bool plikWykonywalny(const QString& sciezka) {
+    const QFileInfo plik(sciezka);
+    static const QRegularExpression biblioteka(QStringLiteral("\\.so(\\.[0-9.]*)?$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    return biblioteka.match(plik.fileName()).hasMatch() ||
+           (plik.isFile() && (plik.isExecutable() || plikElf(sciezka)));
+}
+
+bool celNiedozwolony(const QString& katalog, const QString& katalogProgramu, const QString& cel) {
+    const QFileInfo plik(cel);
+    if (plik.exists() && !plik.isFile())
+        return true;
+    if (plikElf(cel))
+        return true;
+    static const QStringList wlasneRobocze{
+        QStringLiteral("KOLVEX.INI"),   QStringLiteral("kolvex.rsl"),
+        QStringLiteral("KOLVTEMP.$$$"), nazwaDziennika(),
+        nazwaTymczasowegoDziennika(),   QStringLiteral("KV3PORTS.INI")};
+    static const QStringList wlasneProgramu{
+        QStringLiteral("kolvex"),         QStringLiteral("kolvex.exe"),
+        QStringLiteral("vidora"),         QStringLiteral("vidora.exe"),
+        QStringLiteral("kolvar-sim"),     QStringLiteral("kolvar-sim.exe"),
+        QStringLiteral("libkolvex.so"),   QStringLiteral("kolvex.dll"),
+        QStringLiteral("libvorlib.so"),   QStringLiteral("vorlib.dll"),
+        QStringLiteral("libvorlib.so.1"), QStringLiteral("libkolvex.so.1")};
+    const QString folder = plik.absolutePath();
+    const auto wsrod = [&](const QStringList& nazwy, const QString& gdzie) {
+        for (const QString& n : nazwy) {
+            if (plik.fileName().compare(n, Qt::CaseInsensitive) == 0 &&
+                QFileInfo(folder) == QFileInfo(gdzie))
+                return true;
+            if (tenSamPlik(plik, QFileInfo(kv::resolveName(gdzie, n))))
+                return true;
+        }
+        return false;
+    };
+    return wsrod(wlasneRobocze, katalog) || wsrod(wlasneProgramu, katalogProgramu);
 }
 
 } // namespace dostawa

@@ -82,4 +82,13 @@ Wynik dostarcz(const Plan& plan, const Postep& postep);
 // The readout is complete (device erased, or kept by NOKILL): drops the journal.
 bool zakoncz(const QString& katalog);
 
+// A program or a library: the executable bit, ELF content, or a "*.so" name.
+bool plikWykonywalny(const QString& sciezka);
+
+// A target the readout must never write: a file of the program itself (its
+// settings, result, journal and temporaries in the working folder; the
+// programs and libraries of the program folder), a program of any kind (ELF),
+// or anything that exists and is not a regular file (a FIFO would hang).
+bool celNiedozwolony(const QString& katalog, const QString& katalogProgramu, const QString& cel);
+
 } // namespace dostawa

@@ -123,6 +123,17 @@ QString sciezkaCelu(const QString& cel) {
     return kv::resolveName(folder, nazwa.toUpper());
 }
 
+// The configured target as a full path: relative names lie in the working
+// folder; a name without a dot gets one (dropped again when resolved).
+QString pelnaNazwaCelu() {
+    QString nazwa = basZmienne.plikDocelowy.trimmed();
+    if (!nazwa.contains(u'.'))
+        nazwa += u'.';
+    if (!QDir::isAbsolutePath(QDir::fromNativeSeparators(nazwa)))
+        nazwa = kv::joinPath(katalog(), nazwa);
+    return nazwa;
+}
+
 // The backup's path: beside the target, its file name up to the first "."
 // followed by ".bak", in lower case.
 QString sciezkaKopii(const QString& cel) {
@@ -325,13 +336,14 @@ void zrobKopieZapasowa(qint64 pominiete) {
     // A failure before (the archive folder) stops here: the old backup stays.
     if (basZmienne.bladKroku)
         return;
-    QString nazwa = basZmienne.plikDocelowy.trimmed();
-    if (!nazwa.contains(u'.'))
-        nazwa += u'.';
-    if (!QDir::isAbsolutePath(QDir::fromNativeSeparators(nazwa)))
-        nazwa = kv::joinPath(katalog(), nazwa);
+    const QString nazwa = pelnaNazwaCelu();
     const QString cel = sciezkaCelu(nazwa);
     basZmienne.plikDocelowy = cel;
+    if (dostawa::celNiedozwolony(katalog(), katalogProgramu(), cel)) {
+        zglosWynik(200, QStringLiteral("Odczyt Kolvara - niedozwolony plik docelowy ") + cel);
+        basZmienne.bladKroku = 1;
+        return;
+    }
 
     plan = dostawa::Plan{};
     plan.katalog = katalog();
@@ -462,6 +474,9 @@ void odczytajPamiec() {
             przerwanoZapis();
         if (basZmienne.bladOperacji || basZmienne.bladKroku)
             return;
+    } else {
+        // Everything was delivered before: the viewer still gets the target.
+        basZmienne.plikDocelowy = sciezkaCelu(pelnaNazwaCelu());
     }
 
     if (auto* pytanie = oknoJesliJest<diaPytanie>())

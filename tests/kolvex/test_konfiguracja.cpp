@@ -246,6 +246,39 @@ TEST_F(UstawieniaProgramu, ChoosingFromTheFileList) {
     EXPECT_EQ(d.txtNazwaZbioru->text(), QStringLiteral("setup.exe"));
 }
 
+// Programs and libraries without an extension warn as well: by the executable
+// bit, by ELF content, by a "*.so" name.
+TEST_F(UstawieniaProgramu, ProgramsWithoutExtensionWarn) {
+    zapisz(wRoboczym("kolvex"), "#!/bin/sh\n");
+    QFile::setPermissions(wRoboczym("kolvex"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    zapisz(wRoboczym("vidora"), QByteArray("\x7f"
+                                           "ELF\x02\x01",
+                                           6));
+    zapisz(wRoboczym("libvorlib.so.1"), "x");
+    zapisz(wRoboczym("dane"), "x");
+    wczytajKonfiguracje();
+    auto& d = okno<diaUstawieniaProgramu>();
+    d.odswiezListe();
+    for (const char* nazwa : {"kolvex", "vidora", "libvorlib.so.1", "dane"}) {
+        SCOPED_TRACE(nazwa);
+        d.txtNazwaZbioru->setText(QStringLiteral("KOLVEX.DAT"));
+        const bool ostrzega = QByteArray(nazwa) != "dane";
+        bool pokazane = false;
+        if (ostrzega)
+            kvtest::answerNextModal(QStringLiteral("cmdAnuluj"),
+                                    [&](QWidget*) { pokazane = true; });
+        const auto pozycje =
+            d.filPlikDocelowy->findItems(QString::fromLatin1(nazwa), Qt::MatchExactly);
+        ASSERT_EQ(pozycje.size(), 1);
+        d.filPlikDocelowy->setCurrentItem(pozycje.first());
+        d.filPlikDocelowy_Click();
+        EXPECT_EQ(pokazane, ostrzega);
+        EXPECT_EQ(d.txtNazwaZbioru->text(),
+                  ostrzega ? QStringLiteral("KOLVEX.DAT") : QString::fromLatin1(nazwa));
+    }
+}
+
 TEST_F(UstawieniaProgramu, WarningTextIsJoinedAsWritten) {
     EXPECT_EQ(ostrzezenieOPliku(QStringLiteral(" A.INI ")),
               QStringLiteral("Wybrany plik nie jest przystosowany do zapisywania w nim informacji "

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -539,5 +540,89 @@ TEST_F(Odczyt, CancelDuringBackupOrDeliveryUndoesItAndKeepsTheDevice) {
             EXPECT_FALSE(QFileInfo::exists(cel() + QStringLiteral(".$$$")));
             EXPECT_FALSE(QFileInfo::exists(kopia() + QStringLiteral(".$$$")));
         }
+    }
+}
+
+// Only the file name's letter case is folded: the working folder and the
+// folders of the configured name are used exactly as given.
+TEST_F(Odczyt, FoldersOfTheTargetKeepTheirLetterCase) {
+    const QByteArray obcy = wzor(500, 8);
+    QDir(robocze.path()).mkdir(QStringLiteral("dane"));
+    QDir(robocze.path()).mkdir(QStringLiteral("DANE"));
+    zapisz(wRoboczym(QStringLiteral("DANE/KOLVEX.DAT")), obcy);
+    ASSERT_TRUE(sim->fill(wzor(5000, 3)));
+    QByteArray pamiec = sim->memory();
+    basZmienne.plikDocelowy = QStringLiteral("dane/KOLVEX.DAT");
+    odczytajPamiec();
+    EXPECT_EQ(dialogi->teksty, QStringList{sukces});
+    EXPECT_EQ(czytaj(wRoboczym(QStringLiteral("dane/KOLVEX.DAT"))), pamiec);
+    EXPECT_EQ(czytaj(wRoboczym(QStringLiteral("DANE/KOLVEX.DAT"))), obcy);
+    EXPECT_FALSE(QFileInfo::exists(wRoboczym(QStringLiteral("DANE/kolvex.bak"))));
+
+    // A working folder whose name changes in upper case.
+    const QString strasse = wRoboczym(QStringLiteral("Straße"));
+    ASSERT_TRUE(QDir().mkpath(strasse));
+    basZmienne.katalogRoboczy = strasse;
+    basZmienne.plikDocelowy = QStringLiteral("KOLVEX.DAT");
+    ASSERT_TRUE(sim->fill(wzor(5000, 5)));
+    pamiec = sim->memory();
+    dialogi->teksty.clear();
+    odczytajPamiec();
+    EXPECT_EQ(dialogi->teksty, QStringList{sukces});
+    EXPECT_EQ(czytaj(QDir(strasse).filePath(QStringLiteral("KOLVEX.DAT"))), pamiec);
+}
+
+// The target the viewer is started on is the file delivered, whatever the
+// letter case of its existing name.
+TEST_F(Odczyt, ViewerGetsTheFileActuallyDelivered) {
+    const QString znacznik = wRoboczym(QStringLiteral("viewer.txt"));
+    const QString skrypt = wRoboczym(QStringLiteral("viewer.sh"));
+    zapisz(skrypt, QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(znacznik).toUtf8());
+    QFile::setPermissions(skrypt, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    okno<diaUstawieniaProgramu>().txtPrzeglad->setText(skrypt);
+    basZmienne.automatycznyPrzeglad = QStringLiteral("TAK");
+    basZmienne.dopisywanie = QStringLiteral("TAK");
+    const QString maly = wRoboczym(QStringLiteral("kolvex.dat"));
+    zapisz(maly, "stare;");
+    ASSERT_TRUE(sim->fill(wzor(3000)));
+    const QByteArray pamiec = sim->memory();
+    odczytajPamiec();
+    EXPECT_EQ(dialogi->teksty, QStringList{sukces});
+    EXPECT_EQ(czytaj(maly), QByteArray("stare;") + pamiec);
+    EXPECT_FALSE(QFileInfo::exists(cel()));
+    ASSERT_TRUE(kvtest::waitFor([&] { return QFileInfo::exists(znacznik); }));
+    EXPECT_TRUE(kvtest::waitFor(
+        [&] { return czytaj(znacznik).trimmed() == QFileInfo(maly).absoluteFilePath().toUtf8(); }));
+}
+
+// Targets a readout refuses: the program's own files, programs, and what is
+// not a regular file (a FIFO would hang the delivery for ever).
+TEST_F(Odczyt, OwnFilesProgramsAndNonRegularFilesAreRefusedAsTarget) {
+    const QString fifo = wRoboczym(QStringLiteral("rura"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile::copy(QStringLiteral(KV_BIN_DIR "/kolvar-sim"), wRoboczym(QStringLiteral("program")));
+    zapisz(wRoboczym(QStringLiteral("KOLVEX.INI")), "");
+    ASSERT_TRUE(sim->fill(wzor(4000)));
+    const QByteArray pamiec = sim->memory();
+    for (const char* nazwa : {"KOLVEX.INI", "kolvex.rsl", "KOLVTEMP.$$$", "KOLVEX.JRN", "rura",
+                              "program", KV_BIN_DIR "/kolvex", KV_BIN_DIR "/libkolvex.so"}) {
+        SCOPED_TRACE(nazwa);
+        const QString sciezka = QDir(robocze.path()).filePath(QString::fromUtf8(nazwa));
+        const QByteArray przed = QFileInfo(sciezka).isFile() ? czytaj(sciezka) : QByteArray();
+        basZmienne.plikDocelowy = QString::fromUtf8(nazwa);
+        basZmienne.kodWyniku = 0;
+        basZmienne.bladOperacji = 0;
+        dialogi->teksty.clear();
+        odczytajPamiec();
+        ASSERT_EQ(dialogi->teksty.size(), 1);
+        EXPECT_TRUE(dialogi->teksty.first().startsWith(
+            QStringLiteral("B:Odczyt Kolvara - niedozwolony plik docelowy")))
+            << dialogi->teksty.first().toStdString();
+        EXPECT_EQ(basZmienne.kodWyniku, 4);
+        EXPECT_EQ(sim->memory(), pamiec);
+        if (QFileInfo(sciezka).isFile()) {
+            EXPECT_EQ(czytaj(sciezka), przed);
+        }
+        EXPECT_TRUE(archiwa().isEmpty());
     }
 }

@@ -238,3 +238,16 @@ TEST_F(Operacje, SendingOrderAndAFailingBaudThatDoesNotStopTheRest) {
     EXPECT_EQ(dialogi->teksty.last(), QStringLiteral("I:Konfiguracja wysłana poprawnie."));
     EXPECT_EQ(sim->settings().speed, 4);
 }
+
+// The close box of the two device windows acts as their closing button.
+TEST_F(Operacje, CloseBoxClosesTheFreeMemoryAndDeviceSettingsWindows) {
+    auto& wolna = okno<diaWolnaPamiec>();
+    auto& ustawienia = okno<diaUstawieniaKolvara>();
+    for (QWidget* w : std::initializer_list<QWidget*>{&wolna, &ustawienia}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->show();
+        ASSERT_TRUE(w->isVisible());
+        w->close();
+        EXPECT_FALSE(w->isVisible());
+    }
+}
