@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
@@ -82,6 +84,30 @@ void oddajPetli() {
 void ustawPostep(int procent) {
     if (auto* postep = oknoJesliJest<diaProgressBar>())
         postep->ProgressBar->setValue(procent);
+}
+
+// Bytes the device holds, as it said before the transfer (8 to a cell).
+qint64 bajtowWUrzadzeniu = 0;
+
+// "Odczytano 12 345 z 2 097 152 bajtów, pozostało ok. 3 min 05 s": at 9600
+// bit/s a full memory takes half an hour, a percent alone says too little.
+void pokazBajty(qint64 odczytane, qint64 czasMs) {
+    auto* postep = oknoJesliJest<diaProgressBar>();
+    if (!postep)
+        return;
+    const QLocale pl(QLocale::Polish);
+    QString tekst = QStringLiteral("Odczytano ") + pl.toString(odczytane);
+    if (bajtowWUrzadzeniu > 0)
+        tekst += QStringLiteral(" z ") + pl.toString(bajtowWUrzadzeniu);
+    tekst += QStringLiteral(" bajtów");
+    if (bajtowWUrzadzeniu > odczytane && odczytane > 0 && czasMs >= 1000) {
+        const qint64 sekundy = (bajtowWUrzadzeniu - odczytane) * czasMs / odczytane / 1000;
+        tekst += QStringLiteral(", pozostało ok. ");
+        if (sekundy >= 60)
+            tekst += QString::number(sekundy / 60) + QStringLiteral(" min ");
+        tekst += QStringLiteral("%1 s").arg(sekundy % 60, sekundy >= 60 ? 2 : 1, 10, QChar(u'0'));
+    }
+    postep->lblBajty->setText(tekst);
 }
 
 // Progress of the backup and the delivery: the bar, the windows serviced, and
@@ -268,6 +294,8 @@ void przeniesDane() {
         basZmienne.odpowiedzPytania = QStringLiteral("NIE");
         porcja.reserve(porcjaTymczasowego);
         qint64 termin = nowyTermin();
+        const qint64 poczatek = licznikMs();
+        qint64 odczytane = 0;
         int ostatniProcent = -1;
         for (;;) {
             const qint32 pozycja = kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_READNEXT);
@@ -277,6 +305,7 @@ void przeniesDane() {
             if (status != 0)
                 break;
             porcja.append(static_cast<char>(slowo / 256));
+            ++odczytane;
             if (porcja.size() >= porcjaTymczasowego && !zapiszPorcje()) {
                 status = 202;
                 break;
@@ -284,9 +313,11 @@ void przeniesDane() {
             if (procent != ostatniProcent) {
                 ostatniProcent = procent;
                 ustawPostep(procent);
+                pokazBajty(odczytane, licznikMs() - poczatek);
                 oddajPetli();
             }
             if (termin < licznikMs()) {
+                pokazBajty(odczytane, licznikMs() - poczatek);
                 oddajPetli();
                 termin = nowyTermin();
             }
@@ -429,7 +460,9 @@ void odczytajPamiec() {
         zglosWynik(basZmienne.wynikBiblioteki, tekstPrzenoszenia);
         return;
     }
-    if (kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_USED) == 0) {
+    const qint32 zajete = kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_USED);
+    bajtowWUrzadzeniu = qint64{zajete} * 8;
+    if (zajete == 0) {
         dostawa::urzadzeniePuste(katalog());
         if (!basZmienne.bezKomunikatow)
             pokazInformacje(QStringLiteral("              Kolvar pusty."));

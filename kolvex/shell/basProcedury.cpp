@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QStandardPaths>
@@ -142,6 +143,10 @@ void pokazCzekaj(const QString& tekst) {
     auto& czekaj = okno<diaCzekaj>();
     czekaj.lblCzekaj->setText(tekst);
     czekaj.pokazNiemodalnie();
+    // The call after this may block for seconds: let the window be mapped and
+    // painted first (no user input is taken here).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    czekaj.repaint();
 }
 
 void ukryjCzekaj() {
@@ -161,6 +166,7 @@ void pokazPostep(const QString& tekst) {
     auto& postep = okno<diaProgressBar>();
     postep.lblProgressBar->setText(tekst);
     postep.ProgressBar->setValue(0);
+    postep.lblBajty->clear();
     postep.pokazNiemodalnie();
 }
 
@@ -268,7 +274,21 @@ void uruchomPrzegladarke() {
 
 void otworzPomoc() {
     const QString strona = QDir(katalogProgramu()).filePath(QStringLiteral("HTML/OBSLUGA.HTM"));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(strona));
+    if (QFileInfo(strona).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(strona)))
+        return;
+    // Said without a modal dialog: F1 may come while a readout runs.
+    const QString tekst = QStringLiteral("Nie można otworzyć strony pomocy ") +
+                          QDir::toNativeSeparators(strona) + u'.';
+    if (basZmienne.bezEkranu) {
+        wypiszBezEkranu(tekst);
+        return;
+    }
+    auto* komunikat =
+        new QMessageBox(QMessageBox::Information, QStringLiteral("Pomoc"), tekst, QMessageBox::Ok);
+    komunikat->setObjectName(QStringLiteral("brakPomocy"));
+    komunikat->setAttribute(Qt::WA_DeleteOnClose);
+    komunikat->setModal(false);
+    komunikat->show();
 }
 
 void dodajPomocF1(QWidget* w) {

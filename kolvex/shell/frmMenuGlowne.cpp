@@ -112,7 +112,7 @@ frmMenuGlowne::frmMenuGlowne() {
                             QStringLiteral("Ustawianie konfiguracji Kolvara"));
     Ustawienia_p = przycisk(this, "Ustawienia_p", QStringLiteral("&Ustawienia programu"),
                             QStringLiteral("Ustawianie konfiguracji programu"));
-    O_Programie = przycisk(this, "O_Programie", QStringLiteral("&O programie - © Kolvex"),
+    O_Programie = przycisk(this, "O_Programie", QStringLiteral("O p&rogramie - © Kolvex"),
                            QStringLiteral("Informacje o programie"));
     Koniec = przycisk(this, "Koniec", QStringLiteral("&Zakończenie programu"),
                       QStringLiteral("Zakończenie działania programu"));

@@ -1,5 +1,6 @@
 // KOLVEX.INI and the program-settings dialog.
 #include "kolvex_test.h"
+#include "kvtext.h"
 
 #include "basKonfiguracjaSave.h"
 #include "diaOkienkoDecyzyjne.h"
@@ -328,4 +329,23 @@ TEST_F(UstawieniaProgramu, EnterIgnoresZapiszClosesTheLink) {
     EXPECT_EQ(basZmienne.uchwytPolaczenia, 0);
     wczytajKonfiguracje();
     EXPECT_EQ(basZmienne.numerPortu, 2);
+}
+
+// Beside the port, the device the library will open for it.
+TEST_F(UstawieniaProgramu, PortShowsTheDeviceBehindIt) {
+    kv::writeTextLines(wRoboczym("KV3PORTS.INI"), {QStringLiteral("com2 = tcp://192.0.2.5:4001")});
+    qputenv("KV3_PORT3", "/dev/ttyUSB0");
+    auto& d = okno<diaUstawieniaProgramu>();
+    d.show();
+    const std::pair<int, QString> porty[] = {{0, QStringLiteral("/dev/ttyS0")},
+                                             {1, QStringLiteral("tcp://192.0.2.5:4001")},
+                                             {2, QStringLiteral("/dev/ttyUSB0")},
+                                             {7, QStringLiteral("/dev/ttyS7")}};
+    for (const auto& [indeks, urzadzenie] : porty) {
+        d.cboPorty->setCurrentIndex(indeks);
+        EXPECT_EQ(d.lblUrzadzenie->text(), QStringLiteral("urządzenie: ") + urzadzenie);
+        EXPECT_EQ(d.cboPorty->itemData(indeks, Qt::ToolTipRole).toString(), urzadzenie);
+    }
+    qunsetenv("KV3_PORT3");
+    d.hide();
 }

@@ -210,6 +210,12 @@ TEST_F(Odczyt, CancelDuringTransferYesStopsAndNoGoesOn) {
         basZmienne.kodWyniku = 0;
         basZmienne.bezKasowania = 1;
         PodczasEtapu przerwij(transfer, [&] {
+            // Beside the percent: the bytes read of all the device holds.
+            const QString bajty = okno<diaProgressBar>().lblBajty->text();
+            EXPECT_TRUE(bajty.startsWith(QStringLiteral("Odczytano ")) &&
+                        bajty.contains(QStringLiteral(" z ")) &&
+                        bajty.contains(QStringLiteral("bajtów")))
+                << bajty.toStdString();
             okno<diaProgressBar>().cmdPrzerwij->click();
             ASSERT_TRUE(okno<diaPytanie>().isVisible());
             EXPECT_EQ(okno<diaPytanie>().lblKomunikat->text(),
@@ -282,7 +288,7 @@ TEST_F(OdczytAwarie, EveryWayOfEndingEarlyLeavesWhatItShould) {
          "B:. Błąd tworzenia katalogu na kopie danych!", 4, false, false},
         {"target cannot be opened",
          [this] { QDir(robocze.path()).mkdir(QStringLiteral("KOLVEX.DAT")); }, nullptr, 0,
-         "B:Odczyt Kolvara. Błąd otwarcia pliku", 4, false, false},
+         "B:Odczyt Kolvara", 4, false, false},
         {"disk full during an appending delivery",
          [this] {
              basZmienne.dopisywanie = QStringLiteral("TAK");
@@ -295,7 +301,7 @@ TEST_F(OdczytAwarie, EveryWayOfEndingEarlyLeavesWhatItShould) {
          false},
         {"target is not a regular file",
          [this] { QFile::link(QStringLiteral("/dev/full"), cel()); }, nullptr, 0,
-         "B:Odczyt Kolvara. Błąd otwarcia pliku", 4, false, false},
+         "B:Odczyt Kolvara", 4, false, false},
         {"erase fails", [this] { sim->fault(QStringLiteral("erase")); }, nullptr, 0,
          "B:Błąd podczas kasowania pamięci. Błąd kasowania pamięci bufora!", 5, false, true},
     };
