@@ -168,6 +168,23 @@ int procentKopii(qint64 calosc, qint64 pozostalo) {
     return calosc == 0 ? 100 : 100 - static_cast<int>(pozostalo * 100 / calosc);
 }
 
+// Passes the percent on when it changed; false when the user cancelled.
+class Procent {
+public:
+    explicit Procent(const Postep& postep) : postep_(postep) {}
+    bool pokaz(qint64 calosc, qint64 pozostalo) {
+        const int procent = procentKopii(calosc, pozostalo);
+        if (procent == ostatni_)
+            return true;
+        ostatni_ = procent;
+        return !postep_ || postep_(procent);
+    }
+
+private:
+    const Postep& postep_;
+    int ostatni_ = -1;
+};
+
 bool zapiszBlok(QFile& plik, const QByteArray& blok, const char* nazwaPunktu) {
     punkt(nazwaPunktu);
     return plik.write(blok) == blok.size();
@@ -326,18 +343,14 @@ Wynik zrobKopie(const Plan& plan, const Postep& postep) {
     if (!kopia.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return Wynik::Blad;
     qint64 skopiowane = 0;
-    int ostatni = -1;
+    Procent procent(postep);
     while (skopiowane < calosc) {
         const QByteArray blok = cel.read(std::min(rozmiarBloku, calosc - skopiowane));
         if (blok.isEmpty() || !zapiszBlok(kopia, blok, "kopia: zapis"))
             return Wynik::Blad;
         skopiowane += blok.size();
-        const int procent = procentKopii(calosc, calosc - skopiowane);
-        if (procent != ostatni) {
-            ostatni = procent;
-            if (postep && !postep(procent))
-                return Wynik::Przerwane;
-        }
+        if (!procent.pokaz(calosc, calosc - skopiowane))
+            return Wynik::Przerwane;
     }
     kopia.close();
     cel.close();
@@ -383,19 +396,15 @@ Wynik dostarcz(const Plan& plan, const Postep& postep) {
         return Wynik::Blad;
     const qint64 calosc = dlugosc - pominiete;
     qint64 pozostalo = calosc;
-    int ostatni = -1;
+    Procent procent(postep);
     while (pozostalo != 0) {
         const QByteArray blok = zrodlo.read(std::min(rozmiarBloku, pozostalo));
         if (blok.isEmpty() || !zapiszBlok(cel, blok, "cel: zapis") ||
             !zapiszBlok(archiwum, blok, "archiwum: zapis"))
             return Wynik::Blad;
         pozostalo -= blok.size();
-        const int procent = procentKopii(calosc, calosc - archiwum.size());
-        if (procent != ostatni) {
-            ostatni = procent;
-            if (postep && !postep(procent))
-                return Wynik::Przerwane;
-        }
+        if (!procent.pokaz(calosc, calosc - archiwum.size()))
+            return Wynik::Przerwane;
     }
     cel.close();
     archiwum.close();

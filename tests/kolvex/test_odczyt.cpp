@@ -38,6 +38,16 @@ protected:
         UrzadzenieTest::SetUp();
         uruchomSym();
     }
+
+    // A stand-in viewer that leaves its argument in the file it answers.
+    QString przegladarkaZastepcza() {
+        const QString znacznik = wRoboczym(QStringLiteral("viewer.txt"));
+        const QString skrypt = wRoboczym(QStringLiteral("viewer.sh"));
+        zapisz(skrypt, QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(znacznik).toUtf8());
+        QFile::setPermissions(skrypt, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        okno<diaUstawieniaProgramu>().txtPrzeglad->setText(skrypt);
+        return znacznik;
+    }
 };
 
 TEST_F(Odczyt, FullReadoutOfEveryBlockSizeLandsInTargetAndArchive) {
@@ -130,12 +140,7 @@ TEST_F(Odczyt, EmptyDeviceIsRefusedAndLeavesTheResultFile) {
 }
 
 TEST_F(Odczyt, ViewerStartsAfterACompleteReadoutOnly) {
-    // A stand-in viewer that leaves its argument in a file.
-    const QString znacznik = wRoboczym(QStringLiteral("viewer.txt"));
-    const QString skrypt = wRoboczym(QStringLiteral("viewer.sh"));
-    zapisz(skrypt, QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(znacznik).toUtf8());
-    QFile::setPermissions(skrypt, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    okno<diaUstawieniaProgramu>().txtPrzeglad->setText(skrypt);
+    const QString znacznik = przegladarkaZastepcza();
     basZmienne.automatycznyPrzeglad = QStringLiteral("tak");
 
     ASSERT_TRUE(sim->fill(wzor(3000)));
@@ -581,11 +586,7 @@ TEST_F(Odczyt, FoldersOfTheTargetKeepTheirLetterCase) {
 // The target the viewer is started on is the file delivered, whatever the
 // letter case of its existing name.
 TEST_F(Odczyt, ViewerGetsTheFileActuallyDelivered) {
-    const QString znacznik = wRoboczym(QStringLiteral("viewer.txt"));
-    const QString skrypt = wRoboczym(QStringLiteral("viewer.sh"));
-    zapisz(skrypt, QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(znacznik).toUtf8());
-    QFile::setPermissions(skrypt, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    okno<diaUstawieniaProgramu>().txtPrzeglad->setText(skrypt);
+    const QString znacznik = przegladarkaZastepcza();
     basZmienne.automatycznyPrzeglad = QStringLiteral("TAK");
     basZmienne.dopisywanie = QStringLiteral("TAK");
     const QString maly = wRoboczym(QStringLiteral("kolvex.dat"));
