@@ -1,6 +1,7 @@
 #include "basDostawa.h"
 
 #include "basUtrwalanie.h"
+#include "kolvex.h"
 #include "kvpaths.h"
 #include "kvtext.h"
 

@@ -276,7 +276,7 @@ void przeniesDane() {
 
     const QString tymczasowy = sciezkaTymczasowa();
     plikTymczasowy.setFileName(tymczasowy);
-    int status = 0;
+    int status = KV3_OK;
     dostawa::punkt("plik tymczasowy: utworzenie");
     const bool otwarty =
         plikTymczasowy.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
@@ -289,7 +289,7 @@ void przeniesDane() {
         return dobrze;
     };
     if (!otwarty) {
-        zglosWynik(204, QString());
+        zglosWynik(ST_PLIK_TYMCZASOWY, QString());
     } else {
         basZmienne.odpowiedzPytania = QStringLiteral("NIE");
         porcja.reserve(porcjaTymczasowego);
@@ -302,12 +302,12 @@ void przeniesDane() {
             const int procent = pozycja / 65536;
             const int slowo = pozycja % 65536;
             status = slowo % 256;
-            if (status != 0)
+            if (status != KV3_OK)
                 break;
             porcja.append(static_cast<char>(slowo / 256));
             ++odczytane;
             if (porcja.size() >= porcjaTymczasowego && !zapiszPorcje()) {
-                status = 202;
+                status = ST_ZAPIS_PLIKU;
                 break;
             }
             if (procent != ostatniProcent) {
@@ -323,13 +323,14 @@ void przeniesDane() {
             }
             if (jestTak(basZmienne.odpowiedzPytania)) {
                 przerwijEtap(basZmienne.etapOdczytu);
-                status = 0;
+                status = KV3_OK; // cancelled
                 break;
             }
         }
     }
-    if (plikTymczasowy.isOpen() && status == 127 && !porcja.isEmpty() && !zapiszPorcje())
-        status = 202;
+    if (plikTymczasowy.isOpen() && status == KV3_END_OF_DATA && !porcja.isEmpty() &&
+        !zapiszPorcje())
+        status = ST_ZAPIS_PLIKU;
     zamknijPliki();
 
     zmienPredkosc(0, static_cast<quint8>(basZmienne.indeksPredkosci));
@@ -338,12 +339,12 @@ void przeniesDane() {
     if (!otwarty)
         return;
 
-    if (status == 127) {
+    if (status == KV3_END_OF_DATA) {
         zglosWynik(basZmienne.wynikBiblioteki, QStringLiteral("Błąd podczas finalizacji odczytu"));
         return;
     }
     basZmienne.wynikBiblioteki = static_cast<quint8>(status);
-    if (status != 0)
+    if (status != KV3_OK)
         zglosWynik(basZmienne.wynikBiblioteki, tekstPrzenoszenia);
     else
         pokazInformacje(QStringLiteral("Przenoszenie danych przerwane przez użytkownika."));
@@ -358,7 +359,7 @@ void przygotujArchiwum() {
     const QString dzien = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     const QString folderDnia = kv::joinPath(archiwum, dzien);
     if (!QFileInfo(folderDnia).isDir() && !QDir().mkdir(folderDnia))
-        zglosWynik(205, QString());
+        zglosWynik(ST_KATALOG_KOPII, QString());
     basZmienne.podkatalogArchiwum = QStringLiteral("/KOLVEX.ARC/") + dzien + u'/';
 }
 
@@ -371,7 +372,8 @@ void zrobKopieZapasowa(qint64 pominiete) {
     const QString cel = sciezkaCelu(nazwa);
     basZmienne.plikDocelowy = cel;
     if (dostawa::celNiedozwolony(katalog(), katalogProgramu(), cel)) {
-        zglosWynik(200, QStringLiteral("Odczyt Kolvara - niedozwolony plik docelowy ") + cel);
+        zglosWynik(ST_OTWARCIE_PLIKU,
+                   QStringLiteral("Odczyt Kolvara - niedozwolony plik docelowy ") + cel);
         basZmienne.bladKroku = 1;
         return;
     }
@@ -391,13 +393,13 @@ void zrobKopieZapasowa(qint64 pominiete) {
     if (!QFileInfo::exists(cel) && plikCelu.open(QIODevice::WriteOnly))
         plikCelu.close();
     if (!QFileInfo(cel).isFile() || !plikCelu.open(QIODevice::ReadOnly)) {
-        zglosWynik(200, QStringLiteral("Odczyt Kolvara"));
+        zglosWynik(ST_OTWARCIE_PLIKU, QStringLiteral("Odczyt Kolvara"));
         basZmienne.bladKroku = 1;
         return;
     }
     plikCelu.close();
     if (!dostawa::zacznij(plan)) {
-        zglosWynik(202, QStringLiteral("Odczyt Kolvara"));
+        zglosWynik(ST_ZAPIS_PLIKU, QStringLiteral("Odczyt Kolvara"));
         return;
     }
     pokazPostep(QStringLiteral("Kopia zapasowa"));
@@ -406,7 +408,7 @@ void zrobKopieZapasowa(qint64 pominiete) {
     if (wynik == dostawa::Wynik::Przerwane)
         przerwijEtap(basZmienne.etapOdczytu);
     else if (wynik == dostawa::Wynik::Blad)
-        zglosWynik(201, QStringLiteral("Odczyt Kolvara"));
+        zglosWynik(ST_KOPIA, QStringLiteral("Odczyt Kolvara"));
 }
 
 void zapiszDoPlikow() {
@@ -420,7 +422,7 @@ void zapiszDoPlikow() {
         return;
     }
     wycofajDostawe();
-    zglosWynik(107, tekstNazwyPliku);
+    zglosWynik(ST_NAZWA_PLIKU, tekstNazwyPliku);
     basZmienne.kodWyniku = 4;
     QFile::remove(sciezkaTymczasowa());
     odswiezOknoGlowne();
@@ -434,7 +436,7 @@ void odczytajPamiec() {
         return;
     // A readout that a crash or a power cut cut short is put right before anything else.
     if (!wycofajDostawe()) {
-        zglosWynik(202, tekstPrzenoszenia);
+        zglosWynik(ST_ZAPIS_PLIKU, tekstPrzenoszenia);
         return;
     }
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
@@ -443,7 +445,7 @@ void odczytajPamiec() {
         basZmienne.bladKroku = 0;
         basZmienne.bladOperacji = 0;
         if (basZmienne.uchwytPolaczenia == 0) {
-            zglosWynik(2, tekstPrzenoszenia);
+            zglosWynik(KV3_ERR_PORT, tekstPrzenoszenia);
             ukryjCzekaj();
             return;
         }
@@ -456,7 +458,7 @@ void odczytajPamiec() {
     basZmienne.wynikBiblioteki =
         static_cast<quint8>(kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH));
     // A device that stopped answering would otherwise read as empty.
-    if (basZmienne.wynikBiblioteki == 3) {
+    if (basZmienne.wynikBiblioteki == KV3_ERR_NOANSWER) {
         zglosWynik(basZmienne.wynikBiblioteki, tekstPrzenoszenia);
         return;
     }
@@ -547,7 +549,7 @@ void skasujPamiec() {
     if (basZmienne.uchwytPolaczenia == 0) {
         basZmienne.uchwytPolaczenia = kv3::Open(basZmienne.numerPortu);
         if (basZmienne.uchwytPolaczenia == 0) {
-            zglosWynik(2, tekstKasowania);
+            zglosWynik(KV3_ERR_PORT, tekstKasowania);
             ukryjCzekaj();
             return;
         }

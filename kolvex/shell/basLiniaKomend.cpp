@@ -53,7 +53,7 @@ void komendaClear(bool bezPytania) {
         basZmienne.uchwytPolaczenia = kv3::Open(basZmienne.numerPortu);
         // A port that does not open is a COM error (code 01), not a bad handle.
         if (basZmienne.uchwytPolaczenia == 0) {
-            zglosWynik(2, tekstLaczenia);
+            zglosWynik(KV3_ERR_PORT, tekstLaczenia);
         } else {
             basZmienne.wynikBiblioteki = kv3::Connect(basZmienne.uchwytPolaczenia);
             zglosWynik(basZmienne.wynikBiblioteki, tekstLaczenia);
@@ -126,7 +126,7 @@ bool wykonajLinieKomend() {
     } else if (linia.contains(QStringLiteral("NOKILL"))) {
         return false;
     } else {
-        zglosWynik(104, QStringLiteral("Program przerwany"));
+        zglosWynik(ST_BLAD_PARAMETROW, QStringLiteral("Program przerwany"));
     }
     zamknijPolaczenie();
     zapiszWynik(basZmienne.kodWyniku);
