@@ -3,8 +3,11 @@
 #include "frmMenuGlowne.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <QTranslator>
 
 int main(int argc, char** argv) {
     // Unattended runs (cron, a timer) have no display: no dialog may wait for a person.
@@ -18,10 +21,25 @@ int main(int argc, char** argv) {
     }
 #endif
     QApplication app(argc, argv);
+    // Qt's own buttons and dialogs ("Yes", the file dialog) in Polish as well.
+    QTranslator tlumaczenieQt;
+    if (tlumaczenieQt.load(QLocale(QLocale::Polish), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&tlumaczenieQt);
+    // A caller may have chosen a platform without a screen itself
+    // (QT_QPA_PLATFORM=offscreen): nobody could answer a dialog there either.
+    const QString platforma = QGuiApplication::platformName();
+    if (platforma == u"offscreen" || platforma == u"minimal") {
+        basZmienne.bezEkranu = 1;
+        QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+    }
     // The program ends only where it says so, never because a dialog was the last window.
     app.setQuitOnLastWindowClosed(false);
     basZmienne.liniaKomend = QCoreApplication::arguments().mid(1).join(u' ');
-    const int kod = frmMenuGlowne::uruchom() ? uruchomPetleProgramu() : 0;
+    int kod = frmMenuGlowne::uruchom() ? uruchomPetleProgramu() : 0;
+    // A command's outcome is also the exit status (0-8), for cron, systemd and scripts.
+    if (basZmienne.trybPolecen)
+        kod = basZmienne.kodWyniku <= 8 ? basZmienne.kodWyniku : 8;
     usunOkna();
     return kod;
 }

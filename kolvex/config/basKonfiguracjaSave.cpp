@@ -3,6 +3,7 @@
 #include "basProcedury.h"
 #include "basZmienne.h"
 #include "diaUstawieniaProgramu.h"
+#include "kolvex.h"
 #include "kvpaths.h"
 #include "kvtext.h"
 
@@ -200,7 +201,8 @@ bool zapiszKonfiguracje() {
                             kluczPrzegladarki,
                             d.txtPrzeglad->text()};
     if (!kv::writeTextLines(sciezkaKonfiguracji(), linie)) {
-        zglosWynik(203, QStringLiteral("Błąd podczas zapisywania ustawień programu"));
+        zglosWynik(ST_ZAPIS_KONFIGURACJI,
+                   QStringLiteral("Błąd podczas zapisywania ustawień programu"));
         return false;
     }
     d.hide();

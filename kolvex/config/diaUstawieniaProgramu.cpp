@@ -1,15 +1,19 @@
 #include "diaUstawieniaProgramu.h"
 
+#include "basDostawa.h"
 #include "basKonfiguracjaSave.h"
 #include "basProcedury.h"
 #include "basZmienne.h"
 #include "diaOkienkoDecyzyjne.h"
+#include "kvpaths.h"
+#include "kvtext.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +43,29 @@ QString ostrzezenieOPliku(const QString& nazwa) {
            nazwa.trimmed() + QStringLiteral("?");
 }
 
+QString urzadzeniePortu(int n) {
+    const QString zmienna = qEnvironmentVariable(("KV3_PORT" + QByteArray::number(n)).constData());
+    if (!zmienna.isEmpty())
+        return zmienna;
+    QStringList linie;
+    const QString plik =
+        kv::resolveName(basZmienne.katalogRoboczy.trimmed(), QStringLiteral("KV3PORTS.INI"));
+    if (QFileInfo(plik).isFile() && kv::readTextLines(plik, linie)) {
+        const QString klucz = QStringLiteral("COM") + QString::number(n);
+        for (const QString& linia : std::as_const(linie)) {
+            const qsizetype rowna = linia.indexOf(u'=');
+            if (rowna > 0 && linia.left(rowna).trimmed().compare(klucz, Qt::CaseInsensitive) == 0 &&
+                !linia.mid(rowna + 1).trimmed().isEmpty())
+                return linia.mid(rowna + 1).trimmed();
+        }
+    }
+#ifdef Q_OS_WIN
+    return QStringLiteral("\\\\.\\COM") + QString::number(n);
+#else
+    return QStringLiteral("/dev/ttyS") + QString::number(n - 1);
+#endif
+}
+
 diaUstawieniaProgramu::diaUstawieniaProgramu() {
     setObjectName(QStringLiteral("diaUstawieniaProgramu"));
     setWindowTitle(QStringLiteral("Ustawienia programu..."));
@@ -48,6 +75,11 @@ diaUstawieniaProgramu::diaUstawieniaProgramu() {
     for (int i = 1; i <= 8; ++i)
         cboPorty->addItem(QStringLiteral("COM") + QString::number(i));
     cboPorty->setToolTip(QStringLiteral("Wybór portu do jakiego podłączony jest Kolvar"));
+    // Which device a port means, so that a user of a USB adapter knows what to choose.
+    lblUrzadzenie = etykieta(QStringLiteral("lblUrzadzenie"));
+    connect(cboPorty, &QComboBox::currentIndexChanged, this, [this](int indeks) {
+        lblUrzadzenie->setText(QStringLiteral("urządzenie: ") + urzadzeniePortu(indeks + 1));
+    });
 
     cmbPredkoscTransmisji = new QComboBox(this);
     cmbPredkoscTransmisji->setObjectName(QStringLiteral("cmbPredkoscTransmisji"));
@@ -89,9 +121,14 @@ diaUstawieniaProgramu::diaUstawieniaProgramu() {
     CommonDialog->setOption(QFileDialog::DontUseNativeDialog);
     // As the original open dialog: a typed name need not exist (the viewer start reports it).
     CommonDialog->setFileMode(QFileDialog::AnyFile);
-    // Programs off Windows have no extension, so every file can be shown too.
+#ifdef Q_OS_WIN
     CommonDialog->setNameFilters(
         {QStringLiteral("Pliki wykonywalne (*.exe)"), QStringLiteral("Wszystkie pliki (*)")});
+#else
+    // Programs here have no extension: the executable files are offered.
+    CommonDialog->setNameFilter(QStringLiteral("Pliki wykonywalne (*)"));
+    CommonDialog->setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDot);
+#endif
 
     chkAutomat = new QCheckBox(QStringLiteral("Automatyczne uruchamianie przeglądarki?"), this);
     chkAutomat->setObjectName(QStringLiteral("chkAutomat"));
@@ -120,7 +157,10 @@ diaUstawieniaProgramu::diaUstawieniaProgramu() {
     });
 
     auto* formularz = new QFormLayout;
-    formularz->addRow(QStringLiteral("Numer portu:"), cboPorty);
+    auto* port = new QHBoxLayout;
+    port->addWidget(cboPorty);
+    port->addWidget(lblUrzadzenie, 1);
+    formularz->addRow(QStringLiteral("Numer portu:"), port);
     formularz->addRow(QStringLiteral("Prędkość komunikacji:"), cmbPredkoscTransmisji);
     formularz->addRow(QStringLiteral("Nazwa pliku docelowego:"), txtNazwaZbioru);
     formularz->addRow(QString(), filPlikDocelowy);
@@ -159,6 +199,10 @@ void diaUstawieniaProgramu::odswiezListe() {
 
 void diaUstawieniaProgramu::showEvent(QShowEvent* e) {
     odswiezListe();
+    for (int i = 0; i < cboPorty->count(); ++i)
+        cboPorty->setItemData(i, urzadzeniePortu(i + 1), Qt::ToolTipRole);
+    lblUrzadzenie->setText(QStringLiteral("urządzenie: ") +
+                           urzadzeniePortu(cboPorty->currentIndex() + 1));
     OknoKolvex::showEvent(e);
 }
 
@@ -201,7 +245,9 @@ void diaUstawieniaProgramu::filPlikDocelowy_Click() {
     decyzja.przygotuj(ostrzezenieOPliku(nazwa),
                       QStringLiteral("&Tak - chcę zapisać dane do wybranego pliku"));
     const QString zapamietana = txtNazwaZbioru->text();
-    if (typNiebezpieczny(nazwa)) {
+    // Programs and libraries here have no extension: their content tells.
+    if (typNiebezpieczny(nazwa) ||
+        dostawa::plikWykonywalny(kv::joinPath(basZmienne.katalogRoboczy.trimmed(), nazwa))) {
         basZmienne.decyzjaPotwierdzona = 0;
         decyzja.pokazModalnie();
         if (basZmienne.decyzjaPotwierdzona != 1)

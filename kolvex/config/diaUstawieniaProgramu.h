@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -17,11 +18,16 @@ class QToolButton;
 bool typNiebezpieczny(const QString& nazwa);
 // The warning of the decision dialog for a chosen file.
 QString ostrzezenieOPliku(const QString& nazwa);
+// The device the library opens for port n (1-8), as it chooses it: a
+// KV3_PORT<n> variable, else a COM<n>= line of KV3PORTS.INI in the working
+// folder, else the platform's serial port.
+QString urzadzeniePortu(int n);
 
 class diaUstawieniaProgramu : public OknoKolvex {
 public:
     diaUstawieniaProgramu();
     QComboBox* cboPorty;
+    QLabel* lblUrzadzenie; // the device behind the chosen port
     QComboBox* cmbPredkoscTransmisji;
     QLineEdit* txtNazwaZbioru;
     QListWidget* filPlikDocelowy;

@@ -60,7 +60,7 @@ void sprawdzWolnaPamiec() {
     if (basZmienne.bladOperacji == 0 && basZmienne.uchwytPolaczenia == 0) {
         basZmienne.uchwytPolaczenia = kv3::Open(basZmienne.numerPortu);
         if (basZmienne.uchwytPolaczenia == 0) {
-            zglosWynik(2, tekstKontroli);
+            zglosWynik(KV3_ERR_PORT, tekstKontroli);
             return;
         }
         basZmienne.wynikBiblioteki = kv3::Connect(basZmienne.uchwytPolaczenia);
@@ -70,8 +70,8 @@ void sprawdzWolnaPamiec() {
         return;
     ustawTimStay(true);
     basZmienne.wersjaUrzadzenia = 0;
-    if (kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH) == 3)
-        zglosWynik(3, tekstKontroli);
+    if (kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH) == KV3_ERR_NOANSWER)
+        zglosWynik(KV3_ERR_NOANSWER, tekstKontroli);
     const int32_t zajete = kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_USED);
     const int32_t calkowite = kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_MEMSIZE);
     basZmienne.wersjaUrzadzenia =

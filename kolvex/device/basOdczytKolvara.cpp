@@ -1,7 +1,7 @@
 #include "basOdczytKolvara.h"
 
+#include "basDostawa.h"
 #include "basProcedury.h"
-#include "basUtrwalanie.h"
 #include "basZmienne.h"
 #include "diaOkienkoDecyzyjne.h"
 #include "diaProgressBar.h"
@@ -17,27 +17,28 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
-#include <limits>
+#include <utility>
 
 namespace {
 
 const QString tekstPrzenoszenia = QStringLiteral("Błąd podczas przenoszenia danych z bufora");
 const QString tekstNazwyPliku =
     QStringLiteral("Plik o podanej nazwie nie może zostać stworzony. Błędna nazwa pliku.");
-constexpr qint64 rozmiarBloku = 6000;
+// The transfer writes the temporary file in pieces of this size.
+constexpr qsizetype porcjaTymczasowego = 1 << 16;
 
-// The files a readout has open; "close every open file" closes these.
+// The temporary file of the transfer; "close every open file" closes it.
 QFile plikTymczasowy;
-QFile plikDocelowy;
-QFile plikArchiwum;
-QFile plikKopii;
+// The files of the readout's delivery, fixed by zrobKopieZapasowa.
+dostawa::Plan plan;
 
 void zamknijPliki() {
-    for (QFile* plik : {&plikTymczasowy, &plikDocelowy, &plikArchiwum, &plikKopii})
-        plik->close();
+    plikTymczasowy.close();
 }
 
 QString katalog() {
@@ -57,24 +58,23 @@ bool jestTak(const QString& tekst) {
     return tekst.trimmed().compare(QStringLiteral("TAK"), Qt::CaseInsensitive) == 0;
 }
 
-// Milliseconds of a monotonic clock, as a signed 32-bit tick count.
-qint32 licznikMs() {
+// Milliseconds of a monotonic clock; 64 bits, so it never wraps.
+qint64 licznikMs() {
     static QElapsedTimer zegar = [] {
         QElapsedTimer z;
         z.start();
         return z;
     }();
-    return static_cast<qint32>(zegar.elapsed());
+    return zegar.elapsed();
 }
 
 // The windows must be serviced at least every 100 ms. One library call may
 // wait up to about 50 ms for the next block of the line, so the loop yields
 // once 45 ms have passed rather than 100.
-constexpr qint32 odstepOddania = 45;
+constexpr qint64 odstepOddania = 45;
 
-qint32 nowyTermin() {
-    const qint32 teraz = licznikMs();
-    return teraz > std::numeric_limits<qint32>::max() - odstepOddania ? 0 : teraz + odstepOddania;
+qint64 nowyTermin() {
+    return licznikMs() + odstepOddania;
 }
 
 void oddajPetli() {
@@ -84,6 +84,38 @@ void oddajPetli() {
 void ustawPostep(int procent) {
     if (auto* postep = oknoJesliJest<diaProgressBar>())
         postep->ProgressBar->setValue(procent);
+}
+
+// Bytes the device holds, as it said before the transfer (8 to a cell).
+qint64 bajtowWUrzadzeniu = 0;
+
+// "Odczytano 12 345 z 2 097 152 bajtów, pozostało ok. 3 min 05 s": at 9600
+// bit/s a full memory takes half an hour, a percent alone says too little.
+void pokazBajty(qint64 odczytane, qint64 czasMs) {
+    auto* postep = oknoJesliJest<diaProgressBar>();
+    if (!postep)
+        return;
+    const QLocale pl(QLocale::Polish);
+    QString tekst = QStringLiteral("Odczytano ") + pl.toString(odczytane);
+    if (bajtowWUrzadzeniu > 0)
+        tekst += QStringLiteral(" z ") + pl.toString(bajtowWUrzadzeniu);
+    tekst += QStringLiteral(" bajtów");
+    if (bajtowWUrzadzeniu > odczytane && odczytane > 0 && czasMs >= 1000) {
+        const qint64 sekundy = (bajtowWUrzadzeniu - odczytane) * czasMs / odczytane / 1000;
+        tekst += QStringLiteral(", pozostało ok. ");
+        if (sekundy >= 60)
+            tekst += QString::number(sekundy / 60) + QStringLiteral(" min ");
+        tekst += QStringLiteral("%1 s").arg(sekundy % 60, sekundy >= 60 ? 2 : 1, 10, QChar(u'0'));
+    }
+    postep->lblBajty->setText(tekst);
+}
+
+// Progress of the backup and the delivery: the bar, the windows serviced, and
+// the user's "&Tak" to the cancel question honoured.
+bool postepKopii(int procent) {
+    ustawPostep(procent);
+    oddajPetli();
+    return !jestTak(basZmienne.odpowiedzPytania);
 }
 
 // Two attempts at a speed change, each confirmed by a keep-alive at the new speed.
@@ -99,20 +131,42 @@ void zmienPredkosc(quint8 kod, quint8 powrot) {
     }
 }
 
-// Percent of a copy: 100 less the integer part of what remains, in percent.
-int procentKopii(qint64 calosc, qint64 pozostalo) {
-    return calosc == 0 ? 100 : 100 - static_cast<int>(pozostalo * 100 / calosc);
+// A configured path split into its folder, used exactly as given, and its file name.
+std::pair<QString, QString> folderINazwa(const QString& sciezka) {
+    const QString normalny = QDir::fromNativeSeparators(sciezka);
+    const qsizetype ukosnik = normalny.lastIndexOf(u'/');
+    QString folder = normalny.left(ukosnik);
+    if (ukosnik == 0)
+        folder = QStringLiteral("/");
+    return {folder, normalny.mid(ukosnik + 1)};
 }
 
-// The backup's path: the target's path up to the first "." of its file name,
-// then ".bak", in lower case. Only the file name is cut, so that a "." in a
-// folder name cannot move the backup (and its deletion) into another folder.
+// The target as the delivery writes it: the folder as given, the file name in
+// upper case; an entry of the folder that matches the name without regard to
+// letter case is used.
+QString sciezkaCelu(const QString& cel) {
+    const auto [folder, nazwa] = folderINazwa(cel);
+    return kv::resolveName(folder, nazwa.toUpper());
+}
+
+// The configured target as a full path: relative names lie in the working
+// folder; a name without a dot gets one (dropped again when resolved).
+QString pelnaNazwaCelu() {
+    QString nazwa = basZmienne.plikDocelowy.trimmed();
+    if (!nazwa.contains(u'.'))
+        nazwa += u'.';
+    if (!QDir::isAbsolutePath(QDir::fromNativeSeparators(nazwa)))
+        nazwa = kv::joinPath(katalog(), nazwa);
+    return nazwa;
+}
+
+// The backup's path: beside the target, its file name up to the first "."
+// followed by ".bak", in lower case.
 QString sciezkaKopii(const QString& cel) {
-    const QString normalny = QDir::fromNativeSeparators(cel);
-    const qsizetype ukosnik = normalny.lastIndexOf(u'/');
-    const qsizetype kropka = normalny.indexOf(u'.', ukosnik + 1);
-    const QString podstawa = kropka < 0 ? normalny : normalny.left(kropka);
-    return kv::resolvePath(QString(), (podstawa + QStringLiteral(".bak")).toLower());
+    const auto [folder, nazwa] = folderINazwa(cel);
+    const qsizetype kropka = nazwa.indexOf(u'.');
+    const QString podstawa = kropka < 0 ? nazwa : nazwa.left(kropka);
+    return kv::resolveName(folder, (podstawa + QStringLiteral(".bak")).toLower());
 }
 
 // Waits, keeping the windows alive, until the wall clock leaves the given second.
@@ -124,14 +178,33 @@ void poczekajNaSekunde(const QDateTime& chwila) {
     }
 }
 
-// Delivery failure: undo what this delivery added, so that the next readout
-// (the device still holds everything) does not leave calls twice in the files.
-void wycofajDostawe(qint64 dlugoscCelu, bool dopisywanie, const QString& archiwum,
-                    bool archiwumNasze) {
-    if (archiwumNasze)
-        QFile::remove(archiwum);
-    if (dopisywanie && dlugoscCelu >= 0 && QFileInfo(plikDocelowy.fileName()).isFile())
-        QFile::resize(plikDocelowy.fileName(), dlugoscCelu);
+// One archive file per readout: a name already taken waits for the next second.
+QString nowyPlikArchiwum() {
+    const QString folderDnia = kv::resolvePath(katalog(), basZmienne.podkatalogArchiwum.mid(1));
+    QDateTime chwila = QDateTime::currentDateTime();
+    for (;;) {
+        const QString archiwum = kv::joinPath(
+            folderDnia, chwila.toString(QStringLiteral("HHmmss")) + QStringLiteral(".DAT"));
+        if (!QFileInfo::exists(archiwum))
+            return archiwum;
+        poczekajNaSekunde(chwila);
+        chwila = QDateTime::currentDateTime();
+    }
+}
+
+// Undoes what the readout's delivery changed; false when the files could not
+// be put back (the journal keeps the work for the next start).
+bool wycofajDostawe() {
+    zamknijPliki();
+    return dostawa::odtworz(katalog());
+}
+
+// The user's "&Tak" stopped the backup or the delivery: nothing of the
+// delivery stays (przerwijEtap undid it), the device is not erased.
+void przerwanoZapis() {
+    QFile::remove(sciezkaTymczasowa());
+    pokazInformacje(QStringLiteral("Przenoszenie danych przerwane przez użytkownika."));
+    zapiszWynik(basZmienne.kodWyniku);
 }
 
 } // namespace
@@ -174,13 +247,10 @@ void przerwijEtap(const QString& etap) {
         zglosWynik(basZmienne.wynikBiblioteki, QStringLiteral("Błąd podczas zapisu do bufora"));
         ustawTimStay(true);
         basZmienne.bladKroku = 1;
-    } else if (etap == u"kopia_zapasowa") {
-        zamknijPliki();
-        QFile::remove(sciezkaKopii(basZmienne.plikDocelowy.trimmed()));
-        basZmienne.bladKroku = 1;
-    } else if (etap == u"do_pliku") {
-        zamknijPliki();
-        usunJesliJest(sciezkaTymczasowa());
+    } else if (etap == u"kopia_zapasowa" || etap == u"do_pliku") {
+        // The journal knows every file the two stages touched: the previous
+        // backup and target stay as they were, the temporaries go.
+        wycofajDostawe();
         basZmienne.bladKroku = 1;
     }
 }
@@ -206,44 +276,61 @@ void przeniesDane() {
 
     const QString tymczasowy = sciezkaTymczasowa();
     plikTymczasowy.setFileName(tymczasowy);
-    int status = 0;
-    const bool otwarty = plikTymczasowy.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    int status = KV3_OK;
+    dostawa::punkt("plik tymczasowy: utworzenie");
+    const bool otwarty =
+        plikTymczasowy.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    QByteArray porcja;
+    // A temporary file that lost bytes must never be delivered.
+    const auto zapiszPorcje = [&] {
+        dostawa::punkt("plik tymczasowy: zapis");
+        const bool dobrze = plikTymczasowy.write(porcja) == porcja.size();
+        porcja.clear();
+        return dobrze;
+    };
     if (!otwarty) {
-        zglosWynik(204, QString());
+        zglosWynik(ST_PLIK_TYMCZASOWY, QString());
     } else {
         basZmienne.odpowiedzPytania = QStringLiteral("NIE");
-        qint32 termin = nowyTermin();
+        porcja.reserve(porcjaTymczasowego);
+        qint64 termin = nowyTermin();
+        const qint64 poczatek = licznikMs();
+        qint64 odczytane = 0;
         int ostatniProcent = -1;
         for (;;) {
             const qint32 pozycja = kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_READNEXT);
             const int procent = pozycja / 65536;
             const int slowo = pozycja % 65536;
             status = slowo % 256;
-            if (status != 0)
+            if (status != KV3_OK)
                 break;
-            if (!plikTymczasowy.putChar(static_cast<char>(slowo / 256))) {
-                // A temporary file that lost bytes must never be delivered.
-                status = 202;
+            porcja.append(static_cast<char>(slowo / 256));
+            ++odczytane;
+            if (porcja.size() >= porcjaTymczasowego && !zapiszPorcje()) {
+                status = ST_ZAPIS_PLIKU;
                 break;
             }
             if (procent != ostatniProcent) {
                 ostatniProcent = procent;
                 ustawPostep(procent);
+                pokazBajty(odczytane, licznikMs() - poczatek);
                 oddajPetli();
             }
             if (termin < licznikMs()) {
+                pokazBajty(odczytane, licznikMs() - poczatek);
                 oddajPetli();
                 termin = nowyTermin();
             }
             if (jestTak(basZmienne.odpowiedzPytania)) {
                 przerwijEtap(basZmienne.etapOdczytu);
-                status = 0;
+                status = KV3_OK; // cancelled
                 break;
             }
         }
     }
-    if (plikTymczasowy.isOpen() && !plikTymczasowy.flush() && status == 127)
-        status = 202;
+    if (plikTymczasowy.isOpen() && status == KV3_END_OF_DATA && !porcja.isEmpty() &&
+        !zapiszPorcje())
+        status = ST_ZAPIS_PLIKU;
     zamknijPliki();
 
     zmienPredkosc(0, static_cast<quint8>(basZmienne.indeksPredkosci));
@@ -252,12 +339,12 @@ void przeniesDane() {
     if (!otwarty)
         return;
 
-    if (status == 127) {
+    if (status == KV3_END_OF_DATA) {
         zglosWynik(basZmienne.wynikBiblioteki, QStringLiteral("Błąd podczas finalizacji odczytu"));
         return;
     }
     basZmienne.wynikBiblioteki = static_cast<quint8>(status);
-    if (status != 0)
+    if (status != KV3_OK)
         zglosWynik(basZmienne.wynikBiblioteki, tekstPrzenoszenia);
     else
         pokazInformacje(QStringLiteral("Przenoszenie danych przerwane przez użytkownika."));
@@ -272,136 +359,72 @@ void przygotujArchiwum() {
     const QString dzien = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     const QString folderDnia = kv::joinPath(archiwum, dzien);
     if (!QFileInfo(folderDnia).isDir() && !QDir().mkdir(folderDnia))
-        zglosWynik(205, QString());
+        zglosWynik(ST_KATALOG_KOPII, QString());
     basZmienne.podkatalogArchiwum = QStringLiteral("/KOLVEX.ARC/") + dzien + u'/';
 }
 
-void zrobKopieZapasowa() {
+void zrobKopieZapasowa(qint64 pominiete) {
     QDir::setCurrent(katalog());
-    QString cel = basZmienne.plikDocelowy.trimmed();
-    if (!cel.contains(u'.'))
-        cel += u'.';
-    if (!QDir::isAbsolutePath(QDir::fromNativeSeparators(cel)))
-        cel = kv::joinPath(katalog(), cel);
+    // A failure before (the archive folder) stops here: the old backup stays.
+    if (basZmienne.bladKroku)
+        return;
+    const QString nazwa = pelnaNazwaCelu();
+    const QString cel = sciezkaCelu(nazwa);
     basZmienne.plikDocelowy = cel;
-    const QString kopia = sciezkaKopii(cel);
-    const QString sciezkaCelu = kv::resolvePath(QString(), cel);
-
-    usunJesliJest(kopia);
-    plikDocelowy.setFileName(sciezkaCelu);
-    // A missing target is created empty; an existing one is only read here.
-    if (!QFileInfo::exists(sciezkaCelu) && plikDocelowy.open(QIODevice::WriteOnly))
-        plikDocelowy.close();
-    if (!plikDocelowy.open(QIODevice::ReadOnly)) {
-        zglosWynik(200, QStringLiteral("Odczyt Kolvara"));
+    if (dostawa::celNiedozwolony(katalog(), katalogProgramu(), cel)) {
+        zglosWynik(ST_OTWARCIE_PLIKU,
+                   QStringLiteral("Odczyt Kolvara - niedozwolony plik docelowy ") + cel);
         basZmienne.bladKroku = 1;
         return;
     }
-    plikKopii.setFileName(kopia);
-    bool dobrze = plikKopii.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    pokazPostep(QStringLiteral("Kopia zapasowa"));
-    const qint64 calosc = plikDocelowy.size();
-    qint64 pozostalo = calosc;
-    int ostatniProcent = -1;
-    while (dobrze) {
-        const QByteArray blok = plikDocelowy.read(std::min(rozmiarBloku, pozostalo));
-        dobrze = plikDocelowy.error() == QFileDevice::NoError &&
-                 plikKopii.write(blok) == blok.size() && plikKopii.flush();
-        pozostalo = calosc - plikKopii.size();
-        const int procent = procentKopii(calosc, pozostalo);
-        if (procent != ostatniProcent) {
-            ostatniProcent = procent;
-            ustawPostep(procent);
-            oddajPetli();
-        }
-        if (pozostalo <= 0 || basZmienne.bladKroku)
-            break;
-        if (blok.isEmpty())
-            dobrze = false; // the target shrank under us: the copy cannot complete
+
+    plan = dostawa::Plan{};
+    plan.katalog = katalog();
+    plan.tymczasowy = sciezkaTymczasowa();
+    plan.cel = cel;
+    plan.kopia = sciezkaKopii(nazwa);
+    plan.archiwum = nowyPlikArchiwum();
+    plan.dopisywanie = jestTak(basZmienne.dopisywanie);
+    plan.kasowanie = !basZmienne.bezKasowania;
+    plan.pominiete = pominiete;
+
+    // A missing target is created empty; an existing one is only read here.
+    QFile plikCelu(cel);
+    if (!QFileInfo::exists(cel) && plikCelu.open(QIODevice::WriteOnly))
+        plikCelu.close();
+    if (!QFileInfo(cel).isFile() || !plikCelu.open(QIODevice::ReadOnly)) {
+        zglosWynik(ST_OTWARCIE_PLIKU, QStringLiteral("Odczyt Kolvara"));
+        basZmienne.bladKroku = 1;
+        return;
     }
+    plikCelu.close();
+    if (!dostawa::zacznij(plan)) {
+        zglosWynik(ST_ZAPIS_PLIKU, QStringLiteral("Odczyt Kolvara"));
+        return;
+    }
+    pokazPostep(QStringLiteral("Kopia zapasowa"));
+    const dostawa::Wynik wynik = dostawa::zrobKopie(plan, postepKopii);
     ukryjPostep();
-    zamknijPliki();
-    // The backup is what a replacing delivery leaves of the old target: it has
-    // to be whole and on the disk before the delivery touches the target.
-    if (dobrze && plikKopii.size() > 0)
-        dobrze = utrwalPlik(kopia) && utrwalKatalog(QFileInfo(kopia).absolutePath());
-    if (!dobrze && !basZmienne.bladKroku)
-        zglosWynik(201, QStringLiteral("Odczyt Kolvara"));
-    if (QFileInfo(kopia).exists() && QFileInfo(kopia).size() == 0)
-        QFile::remove(kopia);
+    if (wynik == dostawa::Wynik::Przerwane)
+        przerwijEtap(basZmienne.etapOdczytu);
+    else if (wynik == dostawa::Wynik::Blad)
+        zglosWynik(ST_KOPIA, QStringLiteral("Odczyt Kolvara"));
 }
 
 void zapiszDoPlikow() {
-    const QString tymczasowy = sciezkaTymczasowa();
-    const QString cel = kv::resolvePath(QString(), basZmienne.plikDocelowy.trimmed().toUpper());
-    const QString folderDnia = kv::resolvePath(katalog(), basZmienne.podkatalogArchiwum.mid(1));
     pokazPostep(QStringLiteral("Zapis danych do plików"));
-
-    // One archive file per readout: a name already taken waits for the next second.
-    QDateTime chwila = QDateTime::currentDateTime();
-    QString archiwum;
-    for (;;) {
-        archiwum = kv::joinPath(folderDnia,
-                                chwila.toString(QStringLiteral("HHmmss")) + QStringLiteral(".DAT"));
-        if (!QFileInfo::exists(archiwum))
-            break;
-        poczekajNaSekunde(chwila);
-        chwila = QDateTime::currentDateTime();
-    }
-
-    const bool dopisywanie = jestTak(basZmienne.dopisywanie);
-    qint64 dlugoscCelu = -1;
-    bool archiwumNasze = false;
-    bool dobrze = true;
-    if (!dopisywanie && QFileInfo::exists(cel))
-        dobrze = QFile::remove(cel);
-    plikTymczasowy.setFileName(tymczasowy);
-    plikDocelowy.setFileName(cel);
-    plikArchiwum.setFileName(archiwum);
-    dobrze = dobrze && plikTymczasowy.open(QIODevice::ReadOnly) &&
-             plikDocelowy.open(QIODevice::WriteOnly | QIODevice::Append);
-    if (dobrze)
-        dlugoscCelu = plikDocelowy.size();
-    dobrze = dobrze && plikArchiwum.open(QIODevice::WriteOnly | QIODevice::NewOnly);
-    archiwumNasze = dobrze;
-
-    const qint64 calosc = dobrze ? plikTymczasowy.size() : 0;
-    qint64 pozostalo = calosc;
-    qint64 blok = rozmiarBloku;
-    int ostatniProcent = -1;
-    while (dobrze && pozostalo != 0) {
-        blok = std::min(blok, pozostalo);
-        const QByteArray dane = plikTymczasowy.read(blok);
-        dobrze = dane.size() == blok && plikDocelowy.write(dane) == blok &&
-                 plikArchiwum.write(dane) == blok && plikDocelowy.flush() && plikArchiwum.flush();
-        if (!dobrze)
-            break;
-        const int procent = procentKopii(calosc, calosc - plikArchiwum.size());
-        if (procent != ostatniProcent) {
-            ostatniProcent = procent;
-            ustawPostep(procent);
-            oddajPetli();
-        }
-        if (basZmienne.bladKroku)
-            break;
-        pozostalo -= blok;
-    }
+    const dostawa::Wynik wynik = dostawa::dostarcz(plan, postepKopii);
     ukryjPostep();
-    zamknijPliki();
-    // Closed is not on disk: the device is erased after this, so the files and
-    // their folder entries must reach stable storage first.
-    dobrze = dobrze && utrwalPlik(cel) && utrwalPlik(archiwum) &&
-             utrwalKatalog(QFileInfo(cel).absolutePath()) && utrwalKatalog(folderDnia) &&
-             utrwalKatalog(QFileInfo(folderDnia).absolutePath());
-    if (dobrze)
+    if (wynik == dostawa::Wynik::Dobrze)
         return;
-
-    zamknijPliki();
-    ukryjPostep();
-    wycofajDostawe(dlugoscCelu, dopisywanie, archiwum, archiwumNasze);
-    zglosWynik(107, tekstNazwyPliku);
+    if (wynik == dostawa::Wynik::Przerwane) {
+        przerwijEtap(basZmienne.etapOdczytu);
+        return;
+    }
+    wycofajDostawe();
+    zglosWynik(ST_NAZWA_PLIKU, tekstNazwyPliku);
     basZmienne.kodWyniku = 4;
-    QFile::remove(tymczasowy);
+    QFile::remove(sciezkaTymczasowa());
     odswiezOknoGlowne();
 }
 
@@ -411,13 +434,18 @@ void odczytajPamiec() {
     ustawTimStay(false);
     if (!sprawdzBiblioteke(tekstPrzenoszenia))
         return;
+    // A readout that a crash or a power cut cut short is put right before anything else.
+    if (!wycofajDostawe()) {
+        zglosWynik(ST_ZAPIS_PLIKU, tekstPrzenoszenia);
+        return;
+    }
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
     if (basZmienne.uchwytPolaczenia == 0) {
         basZmienne.uchwytPolaczenia = kv3::Open(basZmienne.numerPortu);
         basZmienne.bladKroku = 0;
         basZmienne.bladOperacji = 0;
         if (basZmienne.uchwytPolaczenia == 0) {
-            zglosWynik(2, tekstPrzenoszenia);
+            zglosWynik(KV3_ERR_PORT, tekstPrzenoszenia);
             ukryjCzekaj();
             return;
         }
@@ -430,11 +458,14 @@ void odczytajPamiec() {
     basZmienne.wynikBiblioteki =
         static_cast<quint8>(kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH));
     // A device that stopped answering would otherwise read as empty.
-    if (basZmienne.wynikBiblioteki == 3) {
+    if (basZmienne.wynikBiblioteki == KV3_ERR_NOANSWER) {
         zglosWynik(basZmienne.wynikBiblioteki, tekstPrzenoszenia);
         return;
     }
-    if (kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_USED) == 0) {
+    const qint32 zajete = kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_USED);
+    bajtowWUrzadzeniu = qint64{zajete} * 8;
+    if (zajete == 0) {
+        dostawa::urzadzeniePuste(katalog());
         if (!basZmienne.bezKomunikatow)
             pokazInformacje(QStringLiteral("              Kolvar pusty."));
         zapiszWynik(basZmienne.kodWyniku);
@@ -454,35 +485,51 @@ void odczytajPamiec() {
     }
 
     ustawTimStay(true);
-    przygotujArchiwum();
-    basZmienne.etapOdczytu = QStringLiteral("kopia_zapasowa");
-    zrobKopieZapasowa();
-    if (basZmienne.bladKroku) {
-        zamknijPliki();
-        usunJesliJest(sciezkaTymczasowa());
-        basZmienne.kodWyniku = 4;
-        zapiszWynik(basZmienne.kodWyniku);
-        return;
-    }
+    // Bytes that a readout cut short before its erase has delivered already.
+    const qint64 pominiete =
+        dostawa::juzDostarczone(katalog(), sciezkaTymczasowa(), !basZmienne.bezKasowania);
+    if (pominiete < QFileInfo(sciezkaTymczasowa()).size()) {
+        przygotujArchiwum();
+        basZmienne.etapOdczytu = QStringLiteral("kopia_zapasowa");
+        zrobKopieZapasowa(pominiete);
+        if (basZmienne.bladKroku) {
+            wycofajDostawe();
+            if (!basZmienne.bladOperacji) {
+                przerwanoZapis();
+            } else {
+                basZmienne.kodWyniku = 4;
+                zapiszWynik(basZmienne.kodWyniku);
+            }
+            return;
+        }
 
-    basZmienne.etapOdczytu = QStringLiteral("do_pliku");
-    zapiszDoPlikow();
-    if (basZmienne.bladOperacji || basZmienne.bladKroku)
-        return;
+        basZmienne.etapOdczytu = QStringLiteral("do_pliku");
+        zapiszDoPlikow();
+        if (basZmienne.bladKroku && !basZmienne.bladOperacji)
+            przerwanoZapis();
+        if (basZmienne.bladOperacji || basZmienne.bladKroku)
+            return;
+    } else {
+        // Everything was delivered before: the viewer still gets the target.
+        basZmienne.plikDocelowy = sciezkaCelu(pelnaNazwaCelu());
+    }
 
     if (auto* pytanie = oknoJesliJest<diaPytanie>())
         pytanie->hide();
     ustawTimStay(true);
+    dostawa::punkt("plik tymczasowy: usunięcie");
     usunJesliJest(sciezkaTymczasowa());
     odswiezOknoGlowne();
 
     if (!basZmienne.bezKasowania) {
         pokazCzekaj(QStringLiteral("Kasowanie pamięci Kolvara"));
+        dostawa::punkt("urządzenie: kasowanie");
         basZmienne.wynikBiblioteki = kv3::Erase(basZmienne.uchwytPolaczenia);
         zglosWynik(basZmienne.wynikBiblioteki, QStringLiteral("Błąd podczas kasowania pamięci"));
         ukryjCzekaj();
         if (basZmienne.bladKroku)
             return;
+        dostawa::zakoncz(katalog());
         if (!basZmienne.bezKomunikatow)
             pokazInformacje(
                 QStringLiteral("Odczyt oraz kasowanie danych z Kolvara zakończone sukcesem."));
@@ -502,7 +549,7 @@ void skasujPamiec() {
     if (basZmienne.uchwytPolaczenia == 0) {
         basZmienne.uchwytPolaczenia = kv3::Open(basZmienne.numerPortu);
         if (basZmienne.uchwytPolaczenia == 0) {
-            zglosWynik(2, tekstKasowania);
+            zglosWynik(KV3_ERR_PORT, tekstKasowania);
             ukryjCzekaj();
             return;
         }

@@ -9,8 +9,10 @@ void odczytajPamiec();
 void przeniesDane();
 // Makes KOLVEX.ARC and today's day folder; sets podkatalogArchiwum.
 void przygotujArchiwum();
-// Copies the target file to its backup; makes plikDocelowy a full path.
-void zrobKopieZapasowa();
+// Fixes the delivery's files (plikDocelowy becomes the target's full path),
+// starts the journal and copies the target file to its backup. `pominiete`:
+// the temporary file's first bytes that an earlier readout delivered.
+void zrobKopieZapasowa(qint64 pominiete = 0);
 // Copies KOLVTEMP.$$$ to the target file and to a new archive file, both
 // flushed to the disk before it returns without an error.
 void zapiszDoPlikow();

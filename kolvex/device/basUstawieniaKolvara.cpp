@@ -49,7 +49,7 @@ void odczytajUstawienia() {
     if (basZmienne.uchwytPolaczenia == 0) {
         basZmienne.uchwytPolaczenia = kv3::Open(basZmienne.numerPortu);
         if (basZmienne.uchwytPolaczenia == 0) {
-            zglosWynik(2, tekstKonfiguracji);
+            zglosWynik(KV3_ERR_PORT, tekstKonfiguracji);
             return;
         }
     }
@@ -58,8 +58,8 @@ void odczytajUstawienia() {
     if (basZmienne.bladKroku)
         return;
     ustawTimStay(true);
-    if (kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH) == 3)
-        zglosWynik(3, tekstKonfiguracji);
+    if (kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH) == KV3_ERR_NOANSWER)
+        zglosWynik(KV3_ERR_NOANSWER, tekstKonfiguracji);
 
     const int32_t h = basZmienne.uchwytPolaczenia;
     basZmienne.pamiecCalkowita = kv3::Get(h, KV3_SEL_MEMSIZE);

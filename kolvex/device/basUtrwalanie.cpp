@@ -6,6 +6,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -13,7 +14,15 @@
 namespace {
 
 #ifndef Q_OS_WIN
-bool utrwalSciezke(const QString& sciezka, int flagi) {
+bool nieUmie(int blad) {
+#if EOPNOTSUPP != ENOTSUP
+    if (blad == EOPNOTSUPP)
+        return true;
+#endif
+    return blad == EINVAL || blad == ENOTSUP;
+}
+
+bool utrwalSciezke(const QString& sciezka, int flagi, bool mozeNieUmiec) {
     const QByteArray nazwa = QFile::encodeName(sciezka);
     int fd;
     do {
@@ -25,7 +34,8 @@ bool utrwalSciezke(const QString& sciezka, int flagi) {
     do {
         wynik = ::fsync(fd);
     } while (wynik != 0 && errno == EINTR);
-    const bool dobrze = wynik == 0;
+    // A folder flush that the file system does not offer is no failure of ours.
+    const bool dobrze = wynik == 0 || (mozeNieUmiec && nieUmie(errno));
     ::close(fd);
     return dobrze;
 }
@@ -44,7 +54,7 @@ bool utrwalPlik(const QString& sciezka) {
     CloseHandle(h);
     return dobrze;
 #else
-    return utrwalSciezke(sciezka, O_RDONLY);
+    return utrwalSciezke(sciezka, O_RDONLY, false);
 #endif
 }
 
@@ -53,6 +63,16 @@ bool utrwalKatalog(const QString& sciezka) {
     Q_UNUSED(sciezka);
     return true; // NTFS journals the names with the data flush
 #else
-    return utrwalSciezke(sciezka, O_RDONLY | O_DIRECTORY);
+    return utrwalSciezke(sciezka, O_RDONLY | O_DIRECTORY, true);
+#endif
+}
+
+bool zamienPlik(const QString& z, const QString& na) {
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t*>(z.utf16()),
+                       reinterpret_cast<const wchar_t*>(na.utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    return std::rename(QFile::encodeName(z).constData(), QFile::encodeName(na).constData()) == 0;
 #endif
 }

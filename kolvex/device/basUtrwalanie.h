@@ -10,5 +10,10 @@
 bool utrwalPlik(const QString& sciezka);
 
 // Flushes a folder's entries (new or removed names) to the disk. On systems
-// where a folder cannot be flushed on its own this answers true.
+// where a folder cannot be flushed on its own (also a file system that refuses
+// it, as some network mounts do) this answers true.
 bool utrwalKatalog(const QString& sciezka);
+
+// Renames `z` over `na` in one step: `na` is either the old or the new file,
+// never missing, whenever the process stops.
+bool zamienPlik(const QString& z, const QString& na);

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -36,6 +37,7 @@ diaUstawieniaKolvara::diaUstawieniaKolvara() {
     setObjectName(QStringLiteral("diaUstawieniaKolvara"));
     setWindowFlag(Qt::Tool, true); // not in the task bar
     setWindowTitle(QStringLiteral("Ustawienia Kolvara..."));
+    zamykaniePrzyciskiem();
 
     auto* gora = new QGroupBox(QStringLiteral("Parametry współpracy z centralką: "), this);
     cboTransmisja = nowaLista(gora, "cboTransmisja",
@@ -109,6 +111,18 @@ diaUstawieniaKolvara::diaUstawieniaKolvara() {
 
 QAbstractButton* diaUstawieniaKolvara::przyciskBezEkranu() {
     return cmdIgnoruj;
+}
+
+QString diaUstawieniaKolvara::tekstBezEkranu() const {
+    // The values the dialog holds, as "&Wyślij" would send them.
+    return QStringList{windowTitle(),
+                       QStringLiteral("Prędkość transmisji: ") + cboTransmisja->currentText(),
+                       QStringLiteral("Parzystość: ") + cboParzystosc->currentText(),
+                       QStringLiteral("Długość słowa: ") + cboSlowo->currentText(),
+                       QStringLiteral("Alarm przy zapełnieniu: ") + cboAlarm->currentText(),
+                       QStringLiteral("Wersja Kolvara: ") + Label6->text(),
+                       QStringLiteral("Ilość pamięci bufora: ") + Label7->text()}
+        .join(QStringLiteral("; "));
 }
 
 bool diaUstawieniaKolvara::eventFilter(QObject* obiekt, QEvent* e) {
@@ -190,13 +204,22 @@ void diaUstawieniaKolvara::timAlarm_Timer() {
         procent < 0 ? tekst.left(tekst.indexOf(u' ') + 1) : tekst.left(procent);
     bool liczba = false;
     const int prog = liczbaTekst.trimmed().toInt(&liczba);
-    if (!liczba || prog < 0 || prog > 255 || prog > 99 || prog < 10) {
+    // Nothing may follow the "%": "15 %0" is not 15.
+    const bool zaProcentem = procent >= 0 && !tekst.mid(procent + 1).trimmed().isEmpty();
+    if (!liczba || zaProcentem || prog < 0 || prog > 255 || prog > 99 || prog < 10) {
         cmdWyslij->setEnabled(false);
         return;
     }
     cmdWyslij->setEnabled(true);
-    if (!przyciety.contains(u'%'))
+    if (!przyciety.contains(u'%')) {
+        // The " %" goes after the number, the cursor stays in the number:
+        // typing on extends the number, not the text after the sign.
+        QLineEdit* pole = cboAlarm->lineEdit();
+        const int kursor =
+            static_cast<int>(std::min<qsizetype>(pole->cursorPosition(), przyciety.size()));
         cboAlarm->setCurrentText(przyciety + QStringLiteral(" %"));
+        pole->setCursorPosition(kursor);
+    }
 }
 
 void diaUstawieniaKolvara::cmdWyslij_Click() {

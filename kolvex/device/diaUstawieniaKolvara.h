@@ -29,6 +29,7 @@ public:
 
 protected:
     QAbstractButton* przyciskBezEkranu() override;
+    QString tekstBezEkranu() const override;
     bool eventFilter(QObject* obiekt, QEvent* e) override;
 
 private:

@@ -12,6 +12,7 @@ diaWolnaPamiec::diaWolnaPamiec() {
     setObjectName(QStringLiteral("diaWolnaPamiec"));
     setWindowTitle(QStringLiteral("Ilość wolnej pamięci..."));
     setWindowFlag(Qt::Tool, true); // not in the task bar
+    zamykaniePrzyciskiem();
     Label5 = etykieta(QStringLiteral("Label5"));
     Label5->setToolTip(QStringLiteral("Ilość wolnych komórek pamięci Kolvara"));
     auto* ramka = new QGroupBox(QStringLiteral(" Informacje o Kolvarze: "), this);

@@ -1,5 +1,6 @@
 #include "kv3.h"
 
+#include "basProcedury.h"
 #include "basZmienne.h"
 #include "kolvex.h"
 
@@ -10,8 +11,8 @@ namespace kv3 {
 
 namespace {
 
-constexpr uint8_t brakBiblioteki = 101;
-constexpr uint8_t zlaWersja = 108;
+constexpr uint8_t brakBiblioteki = ST_BRAK_BIBLIOTEKI;
+constexpr uint8_t zlaWersja = ST_ZLA_WERSJA;
 
 struct Funkcje {
     QLibrary biblioteka;

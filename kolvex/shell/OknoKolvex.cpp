@@ -110,6 +110,8 @@ void OknoKolvex::reject() {
 }
 
 void OknoKolvex::closeEvent(QCloseEvent* e) {
-    // Windows without a close box are closed only by their buttons.
+    // Windows are closed only by their buttons; a close box is one of them.
     e->ignore();
+    if (QAbstractButton* p = przyciskBezEkranu(); zamykaniePrzyciskiem_ && p && p->isEnabled())
+        p->click();
 }

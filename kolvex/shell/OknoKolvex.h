@@ -37,6 +37,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     // No close box, no minimise or maximise box.
     void bezPrzyciskowRamki();
+    // The close box acts as przyciskBezEkranu() (windows that have one and a
+    // button that closes them).
+    void zamykaniePrzyciskiem() { zamykaniePrzyciskiem_ = true; }
     QLabel* etykieta(const QString& nazwa, const QString& tekst = {});
     QLabel* obrazek(QStyle::StandardPixmap ikona);
     // The message layout: a picture beside the text, the buttons centred below.
@@ -45,4 +48,5 @@ protected:
 
 private:
     bool zaladowany_ = false;
+    bool zamykaniePrzyciskiem_ = false;
 };

@@ -44,13 +44,16 @@ void komendaMem() {
 
 void komendaClear(bool bezPytania) {
     basZmienne.naWierzchu = 1;
+    // A missing or incomplete device library is code 07 here as for every command.
+    if (!sprawdzBiblioteke(QStringLiteral("Błąd podczas łączenia się z buforem")))
+        return;
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia"));
     if (basZmienne.uchwytPolaczenia == 0) {
         const QString tekstLaczenia = QStringLiteral("Błąd podczas łączenia się z buforem");
         basZmienne.uchwytPolaczenia = kv3::Open(basZmienne.numerPortu);
         // A port that does not open is a COM error (code 01), not a bad handle.
         if (basZmienne.uchwytPolaczenia == 0) {
-            zglosWynik(2, tekstLaczenia);
+            zglosWynik(KV3_ERR_PORT, tekstLaczenia);
         } else {
             basZmienne.wynikBiblioteki = kv3::Connect(basZmienne.uchwytPolaczenia);
             zglosWynik(basZmienne.wynikBiblioteki, tekstLaczenia);
@@ -68,16 +71,33 @@ void komendaClear(bool bezPytania) {
         basZmienne.decyzjaPotwierdzona = 0;
         potwierdzone = zapytajOKasowanie(ostrzezenieKasowania(QStringLiteral("spowodyje")));
     }
-    if (!potwierdzone)
+    // Refused, or answered by the safe button without a display: nothing erased, 03.
+    if (!potwierdzone) {
+        basZmienne.kodWyniku = 3;
         return;
+    }
     wykonajKasowanie(QStringLiteral("Błąd podcza kasowania pamięci"),
                      QStringLiteral("Kasowanie pamięci Kolvara zakonczone sukcesem."));
 }
 
 } // namespace
 
+bool liniaJestPoleceniem(const QString& liniaKomend) {
+    const QString linia = liniaKomend.trimmed().toUpper();
+    if (linia.isEmpty())
+        return false;
+    return linia == u"SETUP" || linia == u"MEM" || linia.startsWith(QStringLiteral("READ")) ||
+           linia.startsWith(QStringLiteral("CLEAR")) || !linia.contains(QStringLiteral("NOKILL"));
+}
+
 bool wykonajLinieKomend() {
     const QString linia = basZmienne.liniaKomend.trimmed().toUpper();
+    if (liniaJestPoleceniem(linia)) {
+        // Only a run that comes to its end replaces this: a crash leaves 08,
+        // never the "00" of an earlier run.
+        basZmienne.trybPolecen = 1;
+        zapiszWynik(8);
+    }
     basZmienne.kodWyniku = 0;
     basZmienne.bezKasowania = 0;
     basZmienne.naWierzchu = 0;
@@ -106,7 +126,7 @@ bool wykonajLinieKomend() {
     } else if (linia.contains(QStringLiteral("NOKILL"))) {
         return false;
     } else {
-        zglosWynik(104, QStringLiteral("Program przerwany"));
+        zglosWynik(ST_BLAD_PARAMETROW, QStringLiteral("Program przerwany"));
     }
     zamknijPolaczenie();
     zapiszWynik(basZmienne.kodWyniku);

@@ -1,7 +1,13 @@
 #pragma once
+
+#include <QString>
 // Command-line mode: SETUP, MEM, READ, CLEAR, CLEAR FORCE, NOKILL, -O.
 
 // Examines basZmienne.liniaKomend. True when a command was carried out (or the
 // line was rejected) and the program must end: the link has been closed and
 // kolvex.rsl written. False: the windowed program goes on.
 bool wykonajLinieKomend();
+
+// True when the line (the program's arguments) runs a command and ends the
+// program; false when it starts the windowed program.
+bool liniaJestPoleceniem(const QString& liniaKomend);

@@ -1,5 +1,6 @@
 #include "basProcedury.h"
 
+#include "basUtrwalanie.h"
 #include "basZmienne.h"
 #include "diaBlad.h"
 #include "diaCzekaj.h"
@@ -7,6 +8,7 @@
 #include "diaProgressBar.h"
 #include "diaUstawieniaProgramu.h"
 #include "frmMenuGlowne.h"
+#include "kolvex.h"
 #include "kv3.h"
 #include "kvinstance.h"
 #include "kvpaths.h"
@@ -19,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QStandardPaths>
@@ -35,28 +38,29 @@ struct Status {
 
 // The one status table of the device manager.
 constexpr Status tabelaStatusow[] = {
-    {1, "Błąd parametrów.", -1},
-    {2, "Błąd dostępu do COM'a.", 1},
-    {3, "Kolvar nie odpowiada.", 2},
-    {4, "Błędna odpowiedz z Kolvara.", 6},
-    {5, "Błąd kasowania pamięci bufora!", 5},
-    {6, "Biblioteka zajęta.", -1},
-    {7, "Biblioteka nie gotowa do użycia.", -1},
-    {100, "Brak pliku do przeglądania.", -1},
-    {101, "Brak wymaganej biblioteki - KOLVEX.DLL.", 7},
-    {102, "Połączenie przerwane", -1},
-    {103, "Program przerwany", 3},
-    {104, "Błąd parametrów", 6},
-    {107, "", -1},
-    {108, "Nieprawidłowa wersja biblioteki KOLVEX.DLL", 7},
-    {200, "Błąd otwarcia pliku", -1},
-    {201, "Błąd podczas tworzenia kopii", -1},
-    {202, "Błąd podczas zapisu do pliku!", -1},
-    {203, "Błąd zapisu konfiguracji", -1},
-    {204, "Błąd otwarcia pliku tymczasowego!", -1},
-    {205, "Błąd tworzenia katalogu na kopie danych!", -1},
-    {206, "Nierozpoznana przeglądarka!", -1},
-    {207, "Kolvar pusty!", -1},
+    {KV3_ERR_PARAM, "Błąd parametrów.", -1},
+    {KV3_ERR_PORT, "Błąd dostępu do COM'a.", 1},
+    {KV3_ERR_NOANSWER, "Kolvar nie odpowiada.", 2},
+    {KV3_ERR_ANSWER, "Błędna odpowiedz z Kolvara.", 6},
+    {KV3_ERR_ERASE, "Błąd kasowania pamięci bufora!", 5},
+    {KV3_ERR_BUSY, "Biblioteka zajęta.", -1},
+    {KV3_ERR_NOTREADY, "Biblioteka nie gotowa do użycia.", -1},
+    {ST_BRAK_PLIKU, "Brak pliku do przeglądania.", -1},
+    {ST_BRAK_BIBLIOTEKI, "Brak wymaganej biblioteki - KOLVEX.DLL.", 7},
+    {ST_POLACZENIE_PRZERWANE, "Połączenie przerwane", -1},
+    {ST_PROGRAM_PRZERWANY, "Program przerwany", 3},
+    {ST_BLAD_PARAMETROW, "Błąd parametrów", 6},
+    {ST_NAZWA_PLIKU, "", -1},
+    {ST_ZLA_WERSJA, "Nieprawidłowa wersja biblioteki KOLVEX.DLL", 7},
+    {ST_OTWARCIE_PLIKU, "Błąd otwarcia pliku", -1},
+    {ST_KOPIA, "Błąd podczas tworzenia kopii", -1},
+    // A readout whose files failed ends in 04, whichever file it was.
+    {ST_ZAPIS_PLIKU, "Błąd podczas zapisu do pliku!", 4},
+    {ST_ZAPIS_KONFIGURACJI, "Błąd zapisu konfiguracji", -1},
+    {ST_PLIK_TYMCZASOWY, "Błąd otwarcia pliku tymczasowego!", 4},
+    {ST_KATALOG_KOPII, "Błąd tworzenia katalogu na kopie danych!", -1},
+    {ST_PRZEGLADARKA, "Nierozpoznana przeglądarka!", -1},
+    {ST_KOLVAR_PUSTY, "Kolvar pusty!", -1},
 };
 
 QList<QPointer<QObject>>& obiekty() {
@@ -141,6 +145,10 @@ void pokazCzekaj(const QString& tekst) {
     auto& czekaj = okno<diaCzekaj>();
     czekaj.lblCzekaj->setText(tekst);
     czekaj.pokazNiemodalnie();
+    // The call after this may block for seconds: let the window be mapped and
+    // painted first (no user input is taken here).
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    czekaj.repaint();
 }
 
 void ukryjCzekaj() {
@@ -160,6 +168,7 @@ void pokazPostep(const QString& tekst) {
     auto& postep = okno<diaProgressBar>();
     postep.lblProgressBar->setText(tekst);
     postep.ProgressBar->setValue(0);
+    postep.lblBajty->clear();
     postep.pokazNiemodalnie();
 }
 
@@ -195,10 +204,17 @@ QString liniaWyniku(uint8_t kod) {
     return QString::fromUtf8(linie[kod <= 8 ? kod : 8]);
 }
 
-void zapiszWynik(uint8_t kod) {
+bool zapiszWynik(uint8_t kod) {
     const QString sciezka =
         kv::resolveName(basZmienne.katalogRoboczy.trimmed(), QStringLiteral("kolvex.rsl"));
-    kv::writeTextLines(sciezka, {liniaWyniku(kod)});
+    // On the disk, not only in the cache: a crash or a power cut must not
+    // bring back an older result.
+    if (kv::writeTextLines(sciezka, {liniaWyniku(kod)}) && utrwalPlik(sciezka) &&
+        utrwalKatalog(QFileInfo(sciezka).absolutePath()))
+        return true;
+    wypiszBezEkranu(QStringLiteral("Nie można zapisać pliku wyniku ") + sciezka +
+                    QStringLiteral(" (") + liniaWyniku(kod) + u')');
+    return false;
 }
 
 void zamknijPolaczenie() {
@@ -253,7 +269,7 @@ void uruchomPrzegladarke() {
                       QFileInfo(plik.absolutePath()) == QFileInfo(katalog) &&
                       cel.compare(kv::joinPath(katalog, plik.fileName()), Qt::CaseInsensitive) == 0;
     if (!jest) {
-        zglosWynik(100, QStringLiteral("Błąd podczas otwierania pliku"));
+        zglosWynik(ST_BRAK_PLIKU, QStringLiteral("Błąd podczas otwierania pliku"));
         return;
     }
     // A real process with the path as its one argument: no shell, so spaces stay.
@@ -268,12 +284,26 @@ void uruchomPrzegladarke() {
     if (uruchomiony && naszaPrzegladarka(sciezkaProgramu))
         uruchomiony = kv::askToShow(pid, basZmienne.czasNaOknoPrzegladarki);
     if (!uruchomiony)
-        zglosWynik(206, QStringLiteral("Błąd podczas otwierania pliku"));
+        zglosWynik(ST_PRZEGLADARKA, QStringLiteral("Błąd podczas otwierania pliku"));
 }
 
 void otworzPomoc() {
     const QString strona = QDir(katalogProgramu()).filePath(QStringLiteral("HTML/OBSLUGA.HTM"));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(strona));
+    if (QFileInfo(strona).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(strona)))
+        return;
+    // Said without a modal dialog: F1 may come while a readout runs.
+    const QString tekst = QStringLiteral("Nie można otworzyć strony pomocy ") +
+                          QDir::toNativeSeparators(strona) + u'.';
+    if (basZmienne.bezEkranu) {
+        wypiszBezEkranu(tekst);
+        return;
+    }
+    auto* komunikat =
+        new QMessageBox(QMessageBox::Information, QStringLiteral("Pomoc"), tekst, QMessageBox::Ok);
+    komunikat->setObjectName(QStringLiteral("brakPomocy"));
+    komunikat->setAttribute(Qt::WA_DeleteOnClose);
+    komunikat->setModal(false);
+    komunikat->show();
 }
 
 void dodajPomocF1(QWidget* w) {

@@ -16,6 +16,25 @@
 class QObject;
 class QWidget;
 
+// The program's own statuses; the device library's are KV3_OK, KV3_ERR_* (kolvex.h).
+enum StatusProgramu : uint8_t {
+    ST_BRAK_PLIKU = 100,           // "Brak pliku do przeglądania."
+    ST_BRAK_BIBLIOTEKI = 101,      // "Brak wymaganej biblioteki - KOLVEX.DLL."
+    ST_POLACZENIE_PRZERWANE = 102, // "Połączenie przerwane"
+    ST_PROGRAM_PRZERWANY = 103,    // "Program przerwany"
+    ST_BLAD_PARAMETROW = 104,      // "Błąd parametrów"
+    ST_NAZWA_PLIKU = 107,          // the caller's text alone
+    ST_ZLA_WERSJA = 108,           // "Nieprawidłowa wersja biblioteki KOLVEX.DLL"
+    ST_OTWARCIE_PLIKU = 200,       // "Błąd otwarcia pliku"
+    ST_KOPIA = 201,                // "Błąd podczas tworzenia kopii"
+    ST_ZAPIS_PLIKU = 202,          // "Błąd podczas zapisu do pliku!"
+    ST_ZAPIS_KONFIGURACJI = 203,   // "Błąd zapisu konfiguracji"
+    ST_PLIK_TYMCZASOWY = 204,      // "Błąd otwarcia pliku tymczasowego!"
+    ST_KATALOG_KOPII = 205,        // "Błąd tworzenia katalogu na kopie danych!"
+    ST_PRZEGLADARKA = 206,         // "Nierozpoznana przeglądarka!"
+    ST_KOLVAR_PUSTY = 207,         // "Kolvar pusty!"
+};
+
 // Message of a status and the result code it sets (-1: kodWyniku unchanged).
 QString komunikatStatusu(uint8_t status, int* kod = nullptr);
 
@@ -36,9 +55,9 @@ void ukryjPostep();
 // Topmost on (answers 1 when done) or off (answers 0).
 int ustawNaWierzchu(QWidget* okno, bool tak);
 
-// Replaces kolvex.rsl in the working folder with the line for kod (0..8).
-// A failure to write is not reported.
-void zapiszWynik(uint8_t kod);
+// Replaces kolvex.rsl in the working folder with the line for kod (0..8) and
+// flushes it to the disk. A failure to write is said on standard error (false).
+bool zapiszWynik(uint8_t kod);
 // The line of kolvex.rsl for a code.
 QString liniaWyniku(uint8_t kod);
 

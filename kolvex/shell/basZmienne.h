@@ -67,6 +67,8 @@ struct BasZmienne {
     QString liniaKomend;     // the program's arguments joined by spaces (set at start-up)
     uint8_t bezEkranu = 0;   // no display: dialogs that wait for a person answer by
                              // themselves (default or cancel button) and print to stderr
+    uint8_t trybPolecen = 0; // a command of the command line runs: the process ends with
+                             // kodWyniku as its exit status
     // How long a started viewer of ours may take to show its window (splash and
     // engine start included) before it counts as not found.
     int czasNaOknoPrzegladarki = 10000;

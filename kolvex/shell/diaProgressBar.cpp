@@ -19,6 +19,7 @@ diaProgressBar::diaProgressBar() {
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setRange(0, 100);
     ProgressBar->setMinimumWidth(300);
+    lblBajty = etykieta(QStringLiteral("lblBajty"));
     cmdPrzerwij = przyciskKolvex(this, QStringLiteral("cmdPrzerwij"), QStringLiteral("&Przerwij"),
                                  QStringLiteral("Przerwanie odczytu"));
     cmdPrzerwij->setDefault(true);
@@ -30,6 +31,7 @@ diaProgressBar::diaProgressBar() {
     auto* uklad = new QVBoxLayout(this);
     uklad->addWidget(lblProgressBar);
     uklad->addWidget(ProgressBar);
+    uklad->addWidget(lblBajty);
     uklad->addWidget(cmdPrzerwij, 0, Qt::AlignHCenter);
 }
 

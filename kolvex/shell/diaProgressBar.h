@@ -15,6 +15,8 @@ public:
     QLabel* lblProgressBar;
     QProgressBar* ProgressBar;
     QPushButton* cmdPrzerwij;
+    // Bytes read and the time left, beside the percent (empty outside the transfer).
+    QLabel* lblBajty;
 
 protected:
     QAbstractButton* przyciskBezEkranu() override;

@@ -1,6 +1,9 @@
 #include "frmAbout.h"
 
 #include "basProcedury.h"
+#include "basZmienne.h"
+
+#include <QDir>
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -36,17 +39,23 @@ frmAbout::frmAbout() {
     teksty->addWidget(lblTitle);
     teksty->addWidget(lblVersion);
     teksty->addSpacing(8);
-    teksty->addWidget(etykieta(QStringLiteral("lblProducent"),
-                               QStringLiteral("Producent: Kolvex Systemy Telekomunikacyjne")));
-    teksty->addWidget(etykieta(QStringLiteral("lblKontakt"),
-                               QStringLiteral("Pomoc techniczna: zobacz plik HTML/OBSLUGA.HTM")));
-    auto* ostrzezenie =
-        etykieta(QStringLiteral("lblOstrzezenie"),
-                 QStringLiteral("Program chroniony prawem autorskim. Nieuprawnione kopiowanie lub "
-                                "rozpowszechnianie programu lub jego części jest zabronione."));
-    ostrzezenie->setWordWrap(true);
-    ostrzezenie->setFixedWidth(320);
-    teksty->addWidget(ostrzezenie);
+    teksty->addWidget(etykieta(QStringLiteral("lblQt"), QStringLiteral("Biblioteka Qt wersja ") +
+                                                            QString::fromLatin1(qVersion())));
+    auto* pomoc =
+        etykieta(QStringLiteral("lblPomoc"),
+                 QStringLiteral("Pomoc (F1): ") +
+                     QDir::toNativeSeparators(
+                         QDir(katalogProgramu()).filePath(QStringLiteral("HTML/OBSLUGA.HTM"))));
+    pomoc->setWordWrap(true);
+    pomoc->setFixedWidth(360);
+    teksty->addWidget(pomoc);
+    auto* licencja = etykieta(
+        QStringLiteral("lblLicencja"),
+        QStringLiteral("Licencja MIT (plik LICENSE): program wolno używać, kopiować, "
+                       "zmieniać i rozpowszechniać; jest dostarczany bez żadnej gwarancji."));
+    licencja->setWordWrap(true);
+    licencja->setFixedWidth(360);
+    teksty->addWidget(licencja);
     auto* gora = new QHBoxLayout;
     gora->addWidget(obrazek(QStyle::SP_ComputerIcon));
     gora->addLayout(teksty, 1);

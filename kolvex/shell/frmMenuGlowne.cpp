@@ -2,6 +2,7 @@
 
 #include "DiaKoniec.h"
 #include "OknoKolvex.h"
+#include "basDostawa.h"
 #include "basIloscPamieci.h"
 #include "basKonfiguracjaSave.h"
 #include "basLiniaKomend.h"
@@ -111,7 +112,7 @@ frmMenuGlowne::frmMenuGlowne() {
                             QStringLiteral("Ustawianie konfiguracji Kolvara"));
     Ustawienia_p = przycisk(this, "Ustawienia_p", QStringLiteral("&Ustawienia programu"),
                             QStringLiteral("Ustawianie konfiguracji programu"));
-    O_Programie = przycisk(this, "O_Programie", QStringLiteral("&O programie - © Kolvex"),
+    O_Programie = przycisk(this, "O_Programie", QStringLiteral("O p&rogramie - © Kolvex"),
                            QStringLiteral("Informacje o programie"));
     Koniec = przycisk(this, "Koniec", QStringLiteral("&Zakończenie programu"),
                       QStringLiteral("Zakończenie działania programu"));
@@ -147,9 +148,23 @@ frmMenuGlowne::frmMenuGlowne() {
 bool frmMenuGlowne::uruchom() {
     // The working folder names the copy that the previous-instance test looks for.
     const QString katalog = QDir::currentPath();
-    if (innaKopiaDziala(katalog))
+    if (innaKopiaDziala(katalog)) {
+        // A command cannot run beside the other copy (it holds the port): its
+        // caller gets code 01 and the reason, not an earlier run's result.
+        if (liniaJestPoleceniem(basZmienne.liniaKomend)) {
+            basZmienne.katalogRoboczy = katalog;
+            basZmienne.trybPolecen = 1;
+            basZmienne.kodWyniku = 1;
+            wypiszBezEkranu(QStringLiteral("Program kolvex już działa w folderze ") + katalog +
+                            QStringLiteral("; polecenie nie zostało wykonane."));
+            zapiszWynik(basZmienne.kodWyniku);
+        }
         return false;
+    }
     basZmienne.katalogRoboczy = katalog;
+    // A readout that a crash or a power cut cut short is put right first; a
+    // failure here is reported by the next readout, which tries again.
+    dostawa::odtworz(katalog);
     basZmienne.slowoZmienione = 0;
     basZmienne.naWierzchu = 0;
     wczytajKonfiguracje();
@@ -176,14 +191,57 @@ bool frmMenuGlowne::uruchom() {
     return true;
 }
 
+void frmMenuGlowne::wykonajOperacje(void (frmMenuGlowne::*operacja)()) {
+    if (operacjaTrwa_)
+        return;
+    operacjaTrwa_ = true;
+    const QList<QPushButton*> przyciski{Odczyt,       Ilosc,        Kasowanie, Przeglad,
+                                        Ustawienia_t, Ustawienia_p, Koniec};
+    for (QPushButton* p : przyciski)
+        p->setEnabled(false);
+    (this->*operacja)();
+    for (QPushButton* p : przyciski)
+        p->setEnabled(true);
+    operacjaTrwa_ = false;
+    if (zamknijPoOperacji_) {
+        zamknijPoOperacji_ = false;
+        zamknijPolaczenie();
+        zakonczProgram();
+    }
+}
+
 void frmMenuGlowne::Odczyt_Click() {
+    wykonajOperacje(&frmMenuGlowne::odczyt);
+}
+
+void frmMenuGlowne::Ilosc_Click() {
+    wykonajOperacje(&frmMenuGlowne::ilosc);
+}
+
+void frmMenuGlowne::Kasowanie_Click() {
+    wykonajOperacje(&frmMenuGlowne::kasowanie);
+}
+
+void frmMenuGlowne::Przeglad_Click() {
+    wykonajOperacje(&frmMenuGlowne::przeglad);
+}
+
+void frmMenuGlowne::Ustawienia_t_Click() {
+    wykonajOperacje(&frmMenuGlowne::ustawieniaKolvara);
+}
+
+void frmMenuGlowne::Ustawienia_p_Click() {
+    wykonajOperacje(&frmMenuGlowne::ustawieniaProgramu);
+}
+
+void frmMenuGlowne::odczyt() {
     basZmienne.bladOperacji = 0;
     wczytajKonfiguracje();
     odczytajPamiec();
     basZmienne.bladKroku = 0;
 }
 
-void frmMenuGlowne::Ilosc_Click() {
+void frmMenuGlowne::ilosc() {
     basZmienne.bladOperacji = 0;
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
     wczytajKonfiguracje();
@@ -193,13 +251,13 @@ void frmMenuGlowne::Ilosc_Click() {
         pokazWolnaPamiec();
 }
 
-void frmMenuGlowne::Kasowanie_Click() {
+void frmMenuGlowne::kasowanie() {
     basZmienne.bladOperacji = 0;
     skasujPamiec();
     basZmienne.bladKroku = 0;
 }
 
-void frmMenuGlowne::Przeglad_Click() {
+void frmMenuGlowne::przeglad() {
     wczytajKonfiguracje();
     // Names match without regard to letter case, as on the original system.
     basZmienne.plikDocelowy =
@@ -208,7 +266,7 @@ void frmMenuGlowne::Przeglad_Click() {
     basZmienne.bladKroku = 0;
 }
 
-void frmMenuGlowne::Ustawienia_t_Click() {
+void frmMenuGlowne::ustawieniaKolvara() {
     basZmienne.bladOperacji = 0;
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
     wczytajKonfiguracje();
@@ -220,7 +278,7 @@ void frmMenuGlowne::Ustawienia_t_Click() {
     pokazUstawieniaKolvara();
 }
 
-void frmMenuGlowne::Ustawienia_p_Click() {
+void frmMenuGlowne::ustawieniaProgramu() {
     wczytajKonfiguracje();
     okno<diaUstawieniaProgramu>().pokazModalnie();
 }
@@ -234,12 +292,24 @@ void frmMenuGlowne::O_Programie_Click() {
 }
 
 void frmMenuGlowne::Koniec_Click() {
+    wykonajOperacje(&frmMenuGlowne::koniec);
+}
+
+void frmMenuGlowne::koniec() {
     okno<DiaKoniec>().pokazModalnie();
 }
 
 void frmMenuGlowne::closeEvent(QCloseEvent* e) {
     // Any close but the Koniec button ends the program without asking.
     e->ignore();
+    if (operacjaTrwa_) {
+        // Not under a running operation: it ends first (a readout is offered
+        // its cancel question), then the program.
+        zamknijPoOperacji_ = true;
+        if (auto* postep = oknoJesliJest<diaProgressBar>(); postep && postep->isVisible())
+            postep->cmdPrzerwij->click();
+        return;
+    }
     zamknijPolaczenie();
     zakonczProgram();
 }

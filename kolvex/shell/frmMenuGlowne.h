@@ -44,8 +44,25 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
+    // True while a device operation (or a dialog that starts one) runs.
+    bool operacjaTrwa() const { return operacjaTrwa_; }
+
 private:
     void naprzodDialogi();
+    // Runs one device operation: the buttons that would start another are off
+    // meanwhile (their clicks, also queued ones, are ignored), and a close of
+    // the window asked for meanwhile is carried out afterwards.
+    void wykonajOperacje(void (frmMenuGlowne::*operacja)());
+    void odczyt();
+    void ilosc();
+    void kasowanie();
+    void przeglad();
+    void ustawieniaKolvara();
+    void ustawieniaProgramu();
+    void koniec();
+
+    bool operacjaTrwa_ = false;
+    bool zamknijPoOperacji_ = false;
 };
 
 // Previous-instance test for the working folder: true when another copy of the

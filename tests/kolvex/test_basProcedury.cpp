@@ -1,6 +1,8 @@
 // Status reporting, the plain dialogs, the result file and the library binding.
 #include "kolvex_test.h"
 
+#include "basLiniaKomend.h"
+
 #include "diaBlad.h"
 #include "diaInformacja.h"
 #include "diaOkienkoDecyzyjne.h"
@@ -269,6 +271,18 @@ TEST_F(Biblioteka, MissingLibraryReports101AndKeepsRunning) {
         QStringLiteral("Błąd podczas kasowania bufora. Brak wymaganej biblioteki - KOLVEX.DLL."));
     EXPECT_EQ(basZmienne.wynikBiblioteki, 101);
     EXPECT_EQ(basZmienne.kodWyniku, 7);
+}
+
+TEST_F(Biblioteka, EveryCommandEndsIn07WithoutTheLibrary) {
+    basZmienne.bezEkranu = 1;
+    for (const char* linia : {"READ", "MEM", "SETUP", "CLEAR", "CLEAR FORCE"}) {
+        SCOPED_TRACE(linia);
+        basZmienne.liniaKomend = QString::fromLatin1(linia);
+        ASSERT_TRUE(wykonajLinieKomend());
+        EXPECT_EQ(basZmienne.kodWyniku, 7);
+        EXPECT_EQ(kv::fromAnsi(czytaj(wRoboczym("kolvex.rsl"))),
+                  QStringLiteral("07 - błąd biblioteki kolvex.dll\r\n"));
+    }
 }
 
 TEST_F(Biblioteka, LibraryWithoutEveryFunctionIsTheWrongVersion) {

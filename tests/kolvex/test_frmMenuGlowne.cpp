@@ -18,8 +18,10 @@
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 
 #include <csignal>
@@ -270,6 +272,8 @@ TEST_F(Przegladarka, TargetOutsideTheWorkingFolderIsNotBrowsed) {
 using Pomoc = KolvexTest;
 
 TEST_F(Pomoc, F1OpensTheHelpPageOnEveryListedControl) {
+    QDir(program.path()).mkpath(QStringLiteral("HTML"));
+    zapisz(QDir(program.path()).filePath(QStringLiteral("HTML/OBSLUGA.HTM")), "<html></html>");
     wczytajKonfiguracje();
     struct Okno {
         QWidget* okno;
@@ -322,4 +326,48 @@ TEST_F(Pomoc, OptNieOfTheSettingsHasNoHelp) {
     QKeyEvent puszczony(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
     QCoreApplication::sendEvent(optNie, &puszczony);
     EXPECT_TRUE(url.otwarte.isEmpty());
+}
+
+// Without the page (or a program to show it) F1 says so, with the page's path,
+// and waits for nobody.
+TEST_F(Pomoc, F1WithoutThePageSaysWhereItShouldBe) {
+    otworzPomoc();
+    EXPECT_TRUE(url.otwarte.isEmpty());
+    QMessageBox* komunikat = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == u"brakPomocy" && w->isVisible())
+            komunikat = qobject_cast<QMessageBox*>(w);
+    }
+    ASSERT_NE(komunikat, nullptr);
+    EXPECT_FALSE(komunikat->isModal());
+    EXPECT_TRUE(komunikat->text().contains(QDir::toNativeSeparators(
+        QDir(program.path()).filePath(QStringLiteral("HTML/OBSLUGA.HTM")))));
+    komunikat->close();
+}
+
+TEST_F(MenuGlowne, EveryButtonHasAKeyOfItsOwn) {
+    auto& glowne = okno<frmMenuGlowne>();
+    QSet<QChar> klawisze;
+    for (QPushButton* p : glowne.findChildren<QPushButton*>()) {
+        const qsizetype i = p->text().indexOf(u'&');
+        ASSERT_GE(i, 0) << p->text().toStdString();
+        const QChar klawisz = p->text().at(i + 1).toUpper();
+        EXPECT_FALSE(klawisze.contains(klawisz)) << p->text().toStdString();
+        klawisze.insert(klawisz);
+    }
+    EXPECT_EQ(klawisze.size(), 8);
+}
+
+TEST_F(MenuGlowne, AboutShowsRealFacts) {
+    auto& about = okno<frmAbout>();
+    EXPECT_TRUE(about.findChild<QLabel*>(QStringLiteral("lblQt"))
+                    ->text()
+                    .contains(QString::fromLatin1(qVersion())));
+    EXPECT_TRUE(about.findChild<QLabel*>(QStringLiteral("lblLicencja"))
+                    ->text()
+                    .contains(QStringLiteral("MIT")));
+    EXPECT_TRUE(about.findChild<QLabel*>(QStringLiteral("lblPomoc"))
+                    ->text()
+                    .contains(QStringLiteral("OBSLUGA.HTM")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(KV_SOURCE_DIR "/LICENSE")));
 }

@@ -1,5 +1,6 @@
 // KOLVEX.INI and the program-settings dialog.
 #include "kolvex_test.h"
+#include "kvtext.h"
 
 #include "basKonfiguracjaSave.h"
 #include "diaOkienkoDecyzyjne.h"
@@ -246,6 +247,39 @@ TEST_F(UstawieniaProgramu, ChoosingFromTheFileList) {
     EXPECT_EQ(d.txtNazwaZbioru->text(), QStringLiteral("setup.exe"));
 }
 
+// Programs and libraries without an extension warn as well: by the executable
+// bit, by ELF content, by a "*.so" name.
+TEST_F(UstawieniaProgramu, ProgramsWithoutExtensionWarn) {
+    zapisz(wRoboczym("kolvex"), "#!/bin/sh\n");
+    QFile::setPermissions(wRoboczym("kolvex"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    zapisz(wRoboczym("vidora"), QByteArray("\x7f"
+                                           "ELF\x02\x01",
+                                           6));
+    zapisz(wRoboczym("libvorlib.so.1"), "x");
+    zapisz(wRoboczym("dane"), "x");
+    wczytajKonfiguracje();
+    auto& d = okno<diaUstawieniaProgramu>();
+    d.odswiezListe();
+    for (const char* nazwa : {"kolvex", "vidora", "libvorlib.so.1", "dane"}) {
+        SCOPED_TRACE(nazwa);
+        d.txtNazwaZbioru->setText(QStringLiteral("KOLVEX.DAT"));
+        const bool ostrzega = QByteArray(nazwa) != "dane";
+        bool pokazane = false;
+        if (ostrzega)
+            kvtest::answerNextModal(QStringLiteral("cmdAnuluj"),
+                                    [&](QWidget*) { pokazane = true; });
+        const auto pozycje =
+            d.filPlikDocelowy->findItems(QString::fromLatin1(nazwa), Qt::MatchExactly);
+        ASSERT_EQ(pozycje.size(), 1);
+        d.filPlikDocelowy->setCurrentItem(pozycje.first());
+        d.filPlikDocelowy_Click();
+        EXPECT_EQ(pokazane, ostrzega);
+        EXPECT_EQ(d.txtNazwaZbioru->text(),
+                  ostrzega ? QStringLiteral("KOLVEX.DAT") : QString::fromLatin1(nazwa));
+    }
+}
+
 TEST_F(UstawieniaProgramu, WarningTextIsJoinedAsWritten) {
     EXPECT_EQ(ostrzezenieOPliku(QStringLiteral(" A.INI ")),
               QStringLiteral("Wybrany plik nie jest przystosowany do zapisywania w nim informacji "
@@ -295,4 +329,23 @@ TEST_F(UstawieniaProgramu, EnterIgnoresZapiszClosesTheLink) {
     EXPECT_EQ(basZmienne.uchwytPolaczenia, 0);
     wczytajKonfiguracje();
     EXPECT_EQ(basZmienne.numerPortu, 2);
+}
+
+// Beside the port, the device the library will open for it.
+TEST_F(UstawieniaProgramu, PortShowsTheDeviceBehindIt) {
+    kv::writeTextLines(wRoboczym("KV3PORTS.INI"), {QStringLiteral("com2 = tcp://192.0.2.5:4001")});
+    qputenv("KV3_PORT3", "/dev/ttyUSB0");
+    auto& d = okno<diaUstawieniaProgramu>();
+    d.show();
+    const std::pair<int, QString> porty[] = {{0, QStringLiteral("/dev/ttyS0")},
+                                             {1, QStringLiteral("tcp://192.0.2.5:4001")},
+                                             {2, QStringLiteral("/dev/ttyUSB0")},
+                                             {7, QStringLiteral("/dev/ttyS7")}};
+    for (const auto& [indeks, urzadzenie] : porty) {
+        d.cboPorty->setCurrentIndex(indeks);
+        EXPECT_EQ(d.lblUrzadzenie->text(), QStringLiteral("urządzenie: ") + urzadzenie);
+        EXPECT_EQ(d.cboPorty->itemData(indeks, Qt::ToolTipRole).toString(), urzadzenie);
+    }
+    qunsetenv("KV3_PORT3");
+    d.hide();
 }

@@ -1,13 +1,18 @@
 // The real kolvex binary run with a command line, against kolvar-sim, with and
 // without a display: kolvex.rsl (its bytes), the files and the device after each.
+#include "kvinstance.h"
 #include "kvtext.h"
+#include "modal.h"
 #include "simfixture.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +23,8 @@ QByteArray linia(const char* tekst) {
 
 const QByteArray ok = linia("00 - operacja zakończona poprawnie");
 const QByteArray zlyParametr = linia("06 - błąd parametrów");
+const QByteArray anulowano = linia("03 - operacja anulowana przez użytkownika");
+const QByteArray bladDanych = linia("04 - błąd przenoszenia danych");
 const QByteArray bezRsl; // the windowed program starts and writes nothing
 
 QByteArray czytaj(const QString& sciezka) {
@@ -27,6 +34,8 @@ QByteArray czytaj(const QString& sciezka) {
 
 struct Przebieg {
     bool zakonczony = false; // ended by itself (else: windowed, stopped by the test)
+    bool zabity = false;     // ended by a signal
+    int kod = -1;            // exit status
     QByteArray rsl;
     QByteArray stderrTekst;
 };
@@ -53,10 +62,12 @@ protected:
 
     // Runs kolvex with the arguments in the working folder. Without a display
     // DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are removed, as under cron.
-    Przebieg uruchom(const QStringList& argumenty, bool ekran, bool konczy = true) {
+    Przebieg uruchom(const QStringList& argumenty, bool ekran, bool konczy = true,
+                     const QProcessEnvironment& dodatki = {}) {
         QProcessEnvironment env = bezEkranu();
         if (ekran)
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(dodatki);
         const QString katalog = robocze.path();
         QFile::remove(QDir(katalog).filePath(QStringLiteral("kolvex.rsl")));
         QProcess p;
@@ -71,6 +82,8 @@ protected:
             p.kill();
             p.waitForFinished();
         }
+        wynik.zabity = p.exitStatus() == QProcess::CrashExit;
+        wynik.kod = p.exitCode();
         wynik.rsl = czytaj(QDir(katalog).filePath(QStringLiteral("kolvex.rsl")));
         wynik.stderrTekst = p.readAllStandardError();
         return wynik;
@@ -115,7 +128,7 @@ TEST_F(LiniaKomend, EachLineEndsInItsOutcomeWithoutADisplay) {
          ""},
         {{QStringLiteral("CLEARANCE")},
          true,
-         ok,
+         anulowano,
          false,
          false,
          "Czy chcesz wykasować dane zapisane w pamięci Kolvara?"},
@@ -156,6 +169,8 @@ TEST_F(LiniaKomend, EachLineEndsInItsOutcomeWithoutADisplay) {
         const Przebieg p = uruchom(w.argumenty, false, w.konczy);
         EXPECT_EQ(p.zakonczony, w.konczy);
         EXPECT_EQ(p.rsl, w.rsl);
+        // The exit status is the result code; a windowed start has none.
+        EXPECT_EQ(p.kod, w.rsl.isEmpty() ? 0 : w.rsl.left(2).toInt());
         EXPECT_EQ(cel() == pamiec, w.czyta);
         EXPECT_EQ(sim.settings().used == 0, w.kasuje);
         EXPECT_TRUE(QString::fromLocal8Bit(p.stderrTekst).contains(QString::fromUtf8(w.naStderr)))
@@ -184,35 +199,154 @@ TEST_F(LiniaKomend, SilentDeviceLeavesCode02AndTheCallsInTheDevice) {
     EXPECT_EQ(sim.memory(), pamiec);
 }
 
-// A disk that fills up during the delivery, for real: the working folder is a
-// small tmpfs in a mount namespace of its own; the files are copied out after.
-TEST_F(LiniaKomend, DiskFullDuringDeliveryKeepsTheDeviceAndTheBackup) {
-    QTemporaryDir wyjscie;
-    const QString skrypt =
-        QStringLiteral("set -e; mount -t tmpfs -o size=144k tmpfs \"$1\"; cd \"$1\";"
-                       "head -c 30000 /dev/zero | tr '\\0' 'p' > KOLVEX.DAT;"
-                       "\"$3\" READ || true; cp -a . \"$2\"/");
-    QTemporaryDir punkt;
+// A disk that fills up during the transfer or the delivery, for real: the
+// working folder is a small tmpfs in a mount namespace of its own; the files
+// are copied out after.
+TEST_F(LiniaKomend, DiskFullKeepsTheDeviceAndTheBackupAndEndsIn04) {
     ASSERT_TRUE(sim.fill(QByteArray(60000, 'n')));
     pamiec = sim.memory();
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setProcessEnvironment(bezEkranu());
-    p.start(QStringLiteral("unshare"),
-            {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), skrypt,
-             QStringLiteral("sh"), punkt.path(), wyjscie.path(),
-             QStringLiteral(KV_BIN_DIR "/kolvex")});
-    p.closeWriteChannel();
-    ASSERT_TRUE(p.waitForFinished(20000)) << p.readAll().toStdString();
-    if (p.exitCode() != 0)
-        GTEST_SKIP() << "no mount namespace here: " << p.readAllStandardError().toStdString();
-    const QDir d(wyjscie.path());
-    EXPECT_EQ(czytaj(d.filePath(QStringLiteral("kolvex.rsl"))),
-              linia("04 - błąd przenoszenia danych"));
-    EXPECT_EQ(czytaj(d.filePath(QStringLiteral("kolvex.bak"))), QByteArray(30000, 'p'));
-    EXPECT_FALSE(QFile::exists(d.filePath(QStringLiteral("KOLVTEMP.$$$"))));
+    for (const char* rozmiar : {"40k", "144k"}) {
+        SCOPED_TRACE(rozmiar);
+        QTemporaryDir wyjscie;
+        const QString skrypt =
+            QStringLiteral(
+                "set -e; mount -t tmpfs -o size=%1 tmpfs \"$1\"; cd \"$1\";"
+                "head -c 30000 /dev/zero | tr '\\0' 'p' > KOLVEX.DAT;"
+                "\"$3\" READ 2>\"$2\"/stderr.txt || echo $? > \"$2\"/status.txt; cp -a . \"$2\"/")
+                .arg(QString::fromLatin1(rozmiar));
+        QTemporaryDir punkt;
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setProcessEnvironment(bezEkranu());
+        p.start(QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), skrypt,
+                 QStringLiteral("sh"), punkt.path(), wyjscie.path(),
+                 QStringLiteral(KV_BIN_DIR "/kolvex")});
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(20000)) << p.readAll().toStdString();
+        if (p.exitCode() != 0)
+            GTEST_SKIP() << "no mount namespace here: " << p.readAllStandardError().toStdString();
+        const QDir d(wyjscie.path());
+        EXPECT_EQ(czytaj(d.filePath(QStringLiteral("kolvex.rsl"))),
+                  linia("04 - błąd przenoszenia danych"));
+        EXPECT_EQ(czytaj(d.filePath(QStringLiteral("status.txt"))).trimmed(), "4");
+        EXPECT_EQ(czytaj(d.filePath(QStringLiteral("KOLVEX.DAT"))), QByteArray(30000, 'p'));
+        if (rozmiar[0] == '4') {
+            EXPECT_TRUE(QString::fromUtf8(czytaj(d.filePath(QStringLiteral("stderr.txt"))))
+                            .contains(QStringLiteral("Błąd podczas zapisu do pliku!")))
+                << czytaj(d.filePath(QStringLiteral("stderr.txt"))).toStdString();
+        } else {
+            EXPECT_EQ(czytaj(d.filePath(QStringLiteral("kolvex.bak"))), QByteArray(30000, 'p'));
+        }
+        EXPECT_FALSE(QFile::exists(d.filePath(QStringLiteral("KOLVTEMP.$$$"))));
+        EXPECT_FALSE(QFile::exists(d.filePath(QStringLiteral("KOLVEX.JRN"))));
+        EXPECT_EQ(sim.memory(), pamiec);
+        QDirIterator it(d.filePath(QStringLiteral("KOLVEX.ARC")), QDir::Files,
+                        QDirIterator::Subdirectories);
+        EXPECT_FALSE(it.hasNext()) << "a partial archive file was left";
+    }
+}
+
+// What a caller of a command can rely on: only a finished run leaves 00, a
+// failure is never reported as success, and the exit status says the same.
+TEST_F(LiniaKomend, ResultFileAndExitStatusNeverClaimSuccessFalsely) {
+    const QString katalog = robocze.path();
+    const auto w = [&](const char* nazwa) {
+        return QDir(katalog).filePath(QString::fromLatin1(nazwa));
+    };
+
+    // A run that dies leaves 08, not the 00 of the run before.
+    ASSERT_EQ(uruchom({QStringLiteral("READ"), QStringLiteral("NOKILL")}, false).rsl, ok);
+    QProcessEnvironment zabij;
+    zabij.insert(QStringLiteral("KOLVEX_AWARIA"), QStringLiteral("1"));
+    Przebieg p = uruchom({QStringLiteral("READ")}, false, true, zabij);
+    EXPECT_TRUE(p.zabity);
+    EXPECT_EQ(p.rsl, linia("08 - błąd wewnętrzny"));
+
+    // The temporary file cannot be opened: 04, and nothing read or erased.
+    for (int i = 0; i < 100 && sim.settings().baud != 9600; ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(QDir(katalog).mkdir(QStringLiteral("KOLVTEMP.$$$")));
+    p = uruchom({QStringLiteral("READ")}, false);
+    EXPECT_EQ(p.rsl, bladDanych);
+    EXPECT_EQ(p.kod, 4);
+    EXPECT_TRUE(QString::fromLocal8Bit(p.stderrTekst)
+                    .contains(QStringLiteral("Błąd otwarcia pliku tymczasowego!")));
     EXPECT_EQ(sim.memory(), pamiec);
-    QDirIterator it(d.filePath(QStringLiteral("KOLVEX.ARC")), QDir::Files,
-                    QDirIterator::Subdirectories);
-    EXPECT_FALSE(it.hasNext()) << "a partial archive file was left";
+    ASSERT_TRUE(QDir(katalog).rmdir(QStringLiteral("KOLVTEMP.$$$")));
+
+    // A result file that cannot be written is said on standard error; the
+    // exit status still tells.
+    QFile::remove(w("kolvex.rsl"));
+    ASSERT_TRUE(QDir(katalog).mkdir(QStringLiteral("kolvex.rsl")));
+    p = uruchom({QStringLiteral("CLEAR")}, false);
+    EXPECT_EQ(p.kod, 3);
+    EXPECT_TRUE(QString::fromLocal8Bit(p.stderrTekst)
+                    .contains(QStringLiteral("Nie można zapisać pliku wyniku")))
+        << p.stderrTekst.toStdString();
+    ASSERT_TRUE(QDir(katalog).rmdir(QStringLiteral("kolvex.rsl")));
+
+    // A platform without a screen chosen by the caller: the confirmation
+    // answers by itself (Anuluj), nothing is erased, 03.
+    p = uruchom({QStringLiteral("CLEAR")}, true);
+    EXPECT_TRUE(p.zakonczony);
+    EXPECT_EQ(p.rsl, anulowano);
+    EXPECT_TRUE(
+        QString::fromLocal8Bit(p.stderrTekst).contains(QStringLiteral("Czy chcesz wykasować")));
+    EXPECT_EQ(sim.memory(), pamiec);
+
+    // SETUP without a display shows the values it would send.
+    ASSERT_TRUE(sim.set(QStringLiteral("alarm"), 77));
+    p = uruchom({QStringLiteral("SETUP")}, false);
+    EXPECT_EQ(p.rsl, ok);
+    const QString tekst = QString::fromLocal8Bit(p.stderrTekst);
+    EXPECT_TRUE(tekst.contains(QStringLiteral("Alarm przy zapełnieniu: 77")) &&
+                tekst.contains(QStringLiteral("Parzystość: ")) &&
+                !tekst.contains(QStringLiteral("Parzystość: ;")))
+        << tekst.toStdString();
+
+    // Another copy runs in this folder (it answers on the copy's name): 01 and why.
+    QLocalServer innaKopia;
+    ASSERT_TRUE(innaKopia.listen(kv::kolvexServerName(katalog)));
+    QFile::remove(w("kolvex.rsl"));
+    QProcess druga;
+    druga.setProcessEnvironment(bezEkranu());
+    druga.setWorkingDirectory(katalog);
+    druga.start(QStringLiteral(KV_BIN_DIR "/kolvex"), {QStringLiteral("READ")});
+    ASSERT_TRUE(kvtest::waitFor([&] { return druga.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(druga.exitCode(), 1);
+    EXPECT_EQ(czytaj(w("kolvex.rsl")), linia("01 - błąd \"COM\""));
+    EXPECT_TRUE(QString::fromLocal8Bit(druga.readAllStandardError())
+                    .contains(QStringLiteral("już działa")));
+    EXPECT_EQ(sim.memory(), pamiec);
+}
+
+// A device that goes silent in the middle of a readout: once a call has
+// waited its full time, the clean-up calls (speed back, disconnect) try once,
+// briefly. With 2 s per try and one retry the failure is over in about 6 s;
+// a full wait for each clean-up call would take over 30 s.
+TEST(LiniaKomendCisza, SilentDeviceEndsTheReadoutWithinOneCallsTimeout) {
+    kvtest::SimOptions opcje;
+    opcje.realRate = true;
+    opcje.libTimeoutMs = 2000;
+    opcje.libRetries = 1;
+    kvtest::SimFixture sim(opcje);
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(sim.fill(QByteArray(200000, 's')));
+    QTemporaryDir robocze;
+    QProcess p;
+    p.setProcessEnvironment(bezEkranu());
+    p.setWorkingDirectory(robocze.path());
+    p.start(QStringLiteral(KV_BIN_DIR "/kolvex"), {QStringLiteral("READ")});
+    ASSERT_TRUE(p.waitForStarted());
+    ASSERT_TRUE(
+        kvtest::waitFor([&] { return sim.stat(QStringLiteral("readout_bytes")) > 2000; }, 30000));
+    ASSERT_TRUE(sim.fault(QStringLiteral("silent")));
+    QElapsedTimer zegar;
+    zegar.start();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_LT(zegar.elapsed(), 20000);
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_EQ(czytaj(QDir(robocze.path()).filePath(QStringLiteral("kolvex.rsl"))),
+              linia("02 - Kolvar nie odpowiada"));
 }

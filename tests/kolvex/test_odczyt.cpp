@@ -4,14 +4,18 @@
 
 #include "basOdczytKolvara.h"
 #include "diaUstawieniaProgramu.h"
+#include "frmMenuGlowne.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +37,16 @@ protected:
     void SetUp() override {
         UrzadzenieTest::SetUp();
         uruchomSym();
+    }
+
+    // A stand-in viewer that leaves its argument in the file it answers.
+    QString przegladarkaZastepcza() {
+        const QString znacznik = wRoboczym(QStringLiteral("viewer.txt"));
+        const QString skrypt = wRoboczym(QStringLiteral("viewer.sh"));
+        zapisz(skrypt, QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(znacznik).toUtf8());
+        QFile::setPermissions(skrypt, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        okno<diaUstawieniaProgramu>().txtPrzeglad->setText(skrypt);
+        return znacznik;
     }
 };
 
@@ -126,12 +140,7 @@ TEST_F(Odczyt, EmptyDeviceIsRefusedAndLeavesTheResultFile) {
 }
 
 TEST_F(Odczyt, ViewerStartsAfterACompleteReadoutOnly) {
-    // A stand-in viewer that leaves its argument in a file.
-    const QString znacznik = wRoboczym(QStringLiteral("viewer.txt"));
-    const QString skrypt = wRoboczym(QStringLiteral("viewer.sh"));
-    zapisz(skrypt, QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(znacznik).toUtf8());
-    QFile::setPermissions(skrypt, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    okno<diaUstawieniaProgramu>().txtPrzeglad->setText(skrypt);
+    const QString znacznik = przegladarkaZastepcza();
     basZmienne.automatycznyPrzeglad = QStringLiteral("tak");
 
     ASSERT_TRUE(sim->fill(wzor(3000)));
@@ -176,6 +185,24 @@ private:
 };
 
 const QString transfer = QStringLiteral("Odczyt danych z Kolvara");
+const QString kopiaZapasowa = QStringLiteral("Kopia zapasowa");
+
+// A full disk: no file of this process grows past `bajty` (a write beyond
+// fails with EFBIG, SIGXFSZ is ignored) while the object lives.
+class PelnyDysk {
+public:
+    explicit PelnyDysk(rlim_t bajty) {
+        getrlimit(RLIMIT_FSIZE, &stary_);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit nowy = stary_;
+        nowy.rlim_cur = bajty;
+        setrlimit(RLIMIT_FSIZE, &nowy);
+    }
+    ~PelnyDysk() { setrlimit(RLIMIT_FSIZE, &stary_); }
+
+private:
+    rlimit stary_{};
+};
 
 } // namespace
 
@@ -188,6 +215,12 @@ TEST_F(Odczyt, CancelDuringTransferYesStopsAndNoGoesOn) {
         basZmienne.kodWyniku = 0;
         basZmienne.bezKasowania = 1;
         PodczasEtapu przerwij(transfer, [&] {
+            // Beside the percent: the bytes read of all the device holds.
+            const QString bajty = okno<diaProgressBar>().lblBajty->text();
+            EXPECT_TRUE(bajty.startsWith(QStringLiteral("Odczytano ")) &&
+                        bajty.contains(QStringLiteral(" z ")) &&
+                        bajty.contains(QStringLiteral("bajtów")))
+                << bajty.toStdString();
             okno<diaProgressBar>().cmdPrzerwij->click();
             ASSERT_TRUE(okno<diaPytanie>().isVisible());
             EXPECT_EQ(okno<diaPytanie>().lblKomunikat->text(),
@@ -212,6 +245,20 @@ TEST_F(Odczyt, CancelDuringTransferYesStopsAndNoGoesOn) {
 }
 
 // Each way of ending early, made for real, and what it leaves behind.
+class OdczytAwarie : public Odczyt {
+protected:
+    std::unique_ptr<PodczasEtapu> wKopii;
+    std::unique_ptr<PelnyDysk> pelnyDysk;
+    const QByteArray staryCel = wzor(3000, 1);
+
+    // An earlier target; the disk fills up once the delivery begins.
+    void dyskPelnyPrzyDostawie() {
+        zapisz(cel(), staryCel);
+        wKopii = std::make_unique<PodczasEtapu>(
+            kopiaZapasowa, [this] { pelnyDysk = std::make_unique<PelnyDysk>(30000); }, 0);
+    }
+};
+
 struct Awaria {
     const char* nazwa;
     std::function<void()> przygotuj; // before the readout
@@ -223,7 +270,7 @@ struct Awaria {
     bool plikiKompletne; // target and archive hold the readout
 };
 
-TEST_F(Odczyt, EveryWayOfEndingEarlyLeavesWhatItShould) {
+TEST_F(OdczytAwarie, EveryWayOfEndingEarlyLeavesWhatItShould) {
     const Awaria awarie[] = {
         {"device silent mid-transfer",
          {},
@@ -246,14 +293,20 @@ TEST_F(Odczyt, EveryWayOfEndingEarlyLeavesWhatItShould) {
          "B:. Błąd tworzenia katalogu na kopie danych!", 4, false, false},
         {"target cannot be opened",
          [this] { QDir(robocze.path()).mkdir(QStringLiteral("KOLVEX.DAT")); }, nullptr, 0,
-         "B:Odczyt Kolvara. Błąd otwarcia pliku", 4, false, false},
-        {"disk full during the delivery",
+         "B:Odczyt Kolvara", 4, false, false},
+        {"disk full during an appending delivery",
          [this] {
              basZmienne.dopisywanie = QStringLiteral("TAK");
-             QFile::link(QStringLiteral("/dev/full"), cel());
+             dyskPelnyPrzyDostawie();
          },
          nullptr, 0, "B:Plik o podanej nazwie nie może zostać stworzony. Błędna nazwa pliku.. ", 4,
          false, false},
+        {"disk full during a replacing delivery", [this] { dyskPelnyPrzyDostawie(); }, nullptr, 0,
+         "B:Plik o podanej nazwie nie może zostać stworzony. Błędna nazwa pliku.. ", 4, false,
+         false},
+        {"target is not a regular file",
+         [this] { QFile::link(QStringLiteral("/dev/full"), cel()); }, nullptr, 0,
+         "B:Odczyt Kolvara", 4, false, false},
         {"erase fails", [this] { sim->fault(QStringLiteral("erase")); }, nullptr, 0,
          "B:Błąd podczas kasowania pamięci. Błąd kasowania pamięci bufora!", 5, false, true},
     };
@@ -278,6 +331,9 @@ TEST_F(Odczyt, EveryWayOfEndingEarlyLeavesWhatItShould) {
                 transfer, [&] { sim->fault(QString::fromLatin1(a.faultPodczas)); }, a.procent);
 
         odczytajPamiec();
+        pelnyDysk.reset();
+        const bool dyskPelny = wKopii != nullptr;
+        wKopii.reset();
         ASSERT_FALSE(dialogi->teksty.isEmpty());
         EXPECT_TRUE(dialogi->teksty.first().startsWith(QString::fromUtf8(a.blad)))
             << dialogi->teksty.join(u'|').toStdString();
@@ -285,7 +341,7 @@ TEST_F(Odczyt, EveryWayOfEndingEarlyLeavesWhatItShould) {
         if (a.kod >= 0) {
             EXPECT_EQ(basZmienne.kodWyniku, a.kod);
         }
-        if (a.przygotuj && a.kod == 4 && !QFileInfo(cel()).isSymLink()) {
+        if (a.przygotuj && a.kod == 4 && !dyskPelny) {
             // A failed backup leaves its code in the result file at once.
             EXPECT_EQ(rsl(), QStringLiteral("04 - błąd przenoszenia danych\r\n"));
         }
@@ -306,9 +362,16 @@ TEST_F(Odczyt, EveryWayOfEndingEarlyLeavesWhatItShould) {
                 EXPECT_NE(czytaj(cel()), pamiec);
             }
         }
+        // Appended or replaced, the earlier target is as it was.
+        if (dyskPelny) {
+            EXPECT_EQ(czytaj(cel()), staryCel);
+            EXPECT_FALSE(QFileInfo::exists(cel() + QStringLiteral(".$$$")));
+        }
         // The program stays usable: the next readout on the same link works.
+        // A delivery whose erase failed is not delivered again.
         dialogi->teksty.clear();
-        QFile::remove(cel());
+        if (!a.plikiKompletne)
+            QFile::remove(cel());
         QDir(robocze.path()).rmdir(QStringLiteral("KOLVEX.DAT"));
         QFile::remove(wRoboczym(QStringLiteral("KOLVEX.ARC")));
         basZmienne.plikDocelowy = QStringLiteral("KOLVEX.DAT");
@@ -317,6 +380,9 @@ TEST_F(Odczyt, EveryWayOfEndingEarlyLeavesWhatItShould) {
         odczytajPamiec();
         EXPECT_EQ(dialogi->teksty, QStringList{sukces});
         EXPECT_EQ(czytaj(cel()), pamiec);
+        ASSERT_EQ(archiwa().size(), 1);
+        EXPECT_EQ(czytaj(archiwa().first()), pamiec);
+        EXPECT_EQ(sim->settings().used, 0u);
     }
 }
 
@@ -402,5 +468,168 @@ TEST_F(Odczyt, NoCallRecordIsEverLost) {
                 EXPECT_EQ(czytaj(cel()), stary);
             }
         }
+    }
+}
+
+// Real clicks on the main window while a real readout runs: a second readout
+// (a double click), the erase, the program settings and the window's close
+// start nothing under it; F1 and the cancel question stay usable.
+TEST_F(Odczyt, OneOperationAtATimeWhileAReadoutRuns) {
+    ASSERT_TRUE(sim->fill(wzor(400000)));
+    const QByteArray pamiec = sim->memory();
+    auto& glowne = okno<frmMenuGlowne>();
+    glowne.show();
+    dialogi->przyciski.insert(QStringLiteral("diaUstawieniaProgramu"), QStringLiteral("cmdAnuluj"));
+    dialogi->przyciski.insert(QStringLiteral("diaOkienkoDecyzyjne"), QStringLiteral("cmdAnuluj"));
+    bool wylaczone = false;
+    PodczasEtapu klikniecia(
+        transfer,
+        [&] {
+            QTest::mouseDClick(glowne.Odczyt, Qt::LeftButton);
+            QTest::mouseClick(glowne.Odczyt, Qt::LeftButton);
+            QTest::mouseClick(glowne.Kasowanie, Qt::LeftButton);
+            QTest::mouseClick(glowne.Ustawienia_p, Qt::LeftButton);
+            QTest::mouseClick(glowne.Ustawienia_t, Qt::LeftButton);
+            QTest::mouseClick(glowne.Ilosc, Qt::LeftButton);
+            // A click queued before the buttons went off is ignored as well.
+            glowne.Odczyt_Click();
+            wylaczone = !glowne.Odczyt->isEnabled() && !glowne.Kasowanie->isEnabled() &&
+                        !glowne.Ustawienia_p->isEnabled() && !glowne.Koniec->isEnabled();
+            // F1 still opens the help.
+            QTest::keyClick(&okno<diaProgressBar>(), Qt::Key_F1);
+            // Closing the window asks the cancel question; "Nie" lets the readout finish.
+            glowne.close();
+            EXPECT_TRUE(okno<diaPytanie>().isVisible());
+            kvtest::pressButton(&okno<diaPytanie>(), QStringLiteral("cmdNie"));
+            EXPECT_TRUE(glowne.isVisible());
+        },
+        5);
+    QTest::mouseClick(glowne.Odczyt, Qt::LeftButton);
+    ASSERT_TRUE(klikniecia.zrobione);
+    EXPECT_TRUE(wylaczone);
+    EXPECT_EQ(dialogi->teksty, QStringList{sukces});
+    EXPECT_EQ(czytaj(cel()), pamiec);
+    ASSERT_EQ(archiwa().size(), 1);
+    EXPECT_EQ(czytaj(archiwa().first()), pamiec);
+    EXPECT_EQ(sim->stat(QStringLiteral("erases")), 1);
+    EXPECT_FALSE(url.otwarte.isEmpty());
+    // The close asked for meanwhile is carried out once the readout has ended.
+    EXPECT_FALSE(glowne.isVisible());
+    EXPECT_TRUE(glowne.Odczyt->isEnabled());
+}
+
+// "&Tak" to the cancel question during the backup or the delivery stops the
+// readout there: the delivery is undone, the device is not erased, 03.
+TEST_F(Odczyt, CancelDuringBackupOrDeliveryUndoesItAndKeepsTheDevice) {
+    const QByteArray stary = wzor(7000, 2);
+    for (const QString& etap : {kopiaZapasowa, QStringLiteral("Zapis danych do plików")}) {
+        for (const char* tryb : {"TAK", "NIE"}) {
+            SCOPED_TRACE(etap.toStdString() + " " + tryb);
+            ASSERT_TRUE(sim->fill(wzor(60000, 4)));
+            const QByteArray pamiec = sim->memory();
+            zapisz(cel(), stary);
+            QFile::remove(kopia());
+            basZmienne.plikDocelowy = QStringLiteral("KOLVEX.DAT");
+            basZmienne.dopisywanie = QString::fromLatin1(tryb);
+            basZmienne.kodWyniku = 0;
+            dialogi->teksty.clear();
+            PodczasEtapu przerwij(etap, [] {
+                okno<diaProgressBar>().cmdPrzerwij->click();
+                kvtest::pressButton(&okno<diaPytanie>(), QStringLiteral("cmdTak"));
+            });
+            odczytajPamiec();
+            ASSERT_TRUE(przerwij.zrobione);
+            EXPECT_EQ(dialogi->teksty, QStringList{QStringLiteral(
+                                           "I:Przenoszenie danych przerwane przez użytkownika.")});
+            EXPECT_EQ(basZmienne.kodWyniku, 3);
+            EXPECT_EQ(sim->memory(), pamiec);
+            EXPECT_EQ(sim->stat(QStringLiteral("erases")), 0);
+            EXPECT_EQ(czytaj(cel()), stary);
+            EXPECT_TRUE(archiwa().isEmpty()) << archiwa().join(u'|').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(tymczasowy()));
+            EXPECT_FALSE(QFileInfo::exists(wRoboczym(QStringLiteral("KOLVEX.JRN"))));
+            EXPECT_FALSE(QFileInfo::exists(cel() + QStringLiteral(".$$$")));
+            EXPECT_FALSE(QFileInfo::exists(kopia() + QStringLiteral(".$$$")));
+        }
+    }
+}
+
+// Only the file name's letter case is folded: the working folder and the
+// folders of the configured name are used exactly as given.
+TEST_F(Odczyt, FoldersOfTheTargetKeepTheirLetterCase) {
+    const QByteArray obcy = wzor(500, 8);
+    QDir(robocze.path()).mkdir(QStringLiteral("dane"));
+    QDir(robocze.path()).mkdir(QStringLiteral("DANE"));
+    zapisz(wRoboczym(QStringLiteral("DANE/KOLVEX.DAT")), obcy);
+    ASSERT_TRUE(sim->fill(wzor(5000, 3)));
+    QByteArray pamiec = sim->memory();
+    basZmienne.plikDocelowy = QStringLiteral("dane/KOLVEX.DAT");
+    odczytajPamiec();
+    EXPECT_EQ(dialogi->teksty, QStringList{sukces});
+    EXPECT_EQ(czytaj(wRoboczym(QStringLiteral("dane/KOLVEX.DAT"))), pamiec);
+    EXPECT_EQ(czytaj(wRoboczym(QStringLiteral("DANE/KOLVEX.DAT"))), obcy);
+    EXPECT_FALSE(QFileInfo::exists(wRoboczym(QStringLiteral("DANE/kolvex.bak"))));
+
+    // A working folder whose name changes in upper case.
+    const QString strasse = wRoboczym(QStringLiteral("Straße"));
+    ASSERT_TRUE(QDir().mkpath(strasse));
+    basZmienne.katalogRoboczy = strasse;
+    basZmienne.plikDocelowy = QStringLiteral("KOLVEX.DAT");
+    ASSERT_TRUE(sim->fill(wzor(5000, 5)));
+    pamiec = sim->memory();
+    dialogi->teksty.clear();
+    odczytajPamiec();
+    EXPECT_EQ(dialogi->teksty, QStringList{sukces});
+    EXPECT_EQ(czytaj(QDir(strasse).filePath(QStringLiteral("KOLVEX.DAT"))), pamiec);
+}
+
+// The target the viewer is started on is the file delivered, whatever the
+// letter case of its existing name.
+TEST_F(Odczyt, ViewerGetsTheFileActuallyDelivered) {
+    const QString znacznik = przegladarkaZastepcza();
+    basZmienne.automatycznyPrzeglad = QStringLiteral("TAK");
+    basZmienne.dopisywanie = QStringLiteral("TAK");
+    const QString maly = wRoboczym(QStringLiteral("kolvex.dat"));
+    zapisz(maly, "stare;");
+    ASSERT_TRUE(sim->fill(wzor(3000)));
+    const QByteArray pamiec = sim->memory();
+    odczytajPamiec();
+    EXPECT_EQ(dialogi->teksty, QStringList{sukces});
+    EXPECT_EQ(czytaj(maly), QByteArray("stare;") + pamiec);
+    EXPECT_FALSE(QFileInfo::exists(cel()));
+    ASSERT_TRUE(kvtest::waitFor([&] { return QFileInfo::exists(znacznik); }));
+    EXPECT_TRUE(kvtest::waitFor(
+        [&] { return czytaj(znacznik).trimmed() == QFileInfo(maly).absoluteFilePath().toUtf8(); }));
+}
+
+// Targets a readout refuses: the program's own files, programs, and what is
+// not a regular file (a FIFO would hang the delivery for ever).
+TEST_F(Odczyt, OwnFilesProgramsAndNonRegularFilesAreRefusedAsTarget) {
+    const QString fifo = wRoboczym(QStringLiteral("rura"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile::copy(QStringLiteral(KV_BIN_DIR "/kolvar-sim"), wRoboczym(QStringLiteral("program")));
+    zapisz(wRoboczym(QStringLiteral("KOLVEX.INI")), "");
+    ASSERT_TRUE(sim->fill(wzor(4000)));
+    const QByteArray pamiec = sim->memory();
+    for (const char* nazwa : {"KOLVEX.INI", "kolvex.rsl", "KOLVTEMP.$$$", "KOLVEX.JRN", "rura",
+                              "program", KV_BIN_DIR "/kolvex", KV_BIN_DIR "/libkolvex.so"}) {
+        SCOPED_TRACE(nazwa);
+        const QString sciezka = QDir(robocze.path()).filePath(QString::fromUtf8(nazwa));
+        const QByteArray przed = QFileInfo(sciezka).isFile() ? czytaj(sciezka) : QByteArray();
+        basZmienne.plikDocelowy = QString::fromUtf8(nazwa);
+        basZmienne.kodWyniku = 0;
+        basZmienne.bladOperacji = 0;
+        dialogi->teksty.clear();
+        odczytajPamiec();
+        ASSERT_EQ(dialogi->teksty.size(), 1);
+        EXPECT_TRUE(dialogi->teksty.first().startsWith(
+            QStringLiteral("B:Odczyt Kolvara - niedozwolony plik docelowy")))
+            << dialogi->teksty.first().toStdString();
+        EXPECT_EQ(basZmienne.kodWyniku, 4);
+        EXPECT_EQ(sim->memory(), pamiec);
+        if (QFileInfo(sciezka).isFile()) {
+            EXPECT_EQ(czytaj(sciezka), przed);
+        }
+        EXPECT_TRUE(archiwa().isEmpty());
     }
 }

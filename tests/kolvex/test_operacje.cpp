@@ -10,6 +10,7 @@
 #include "frmMenuGlowne.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
 
@@ -237,4 +238,42 @@ TEST_F(Operacje, SendingOrderAndAFailingBaudThatDoesNotStopTheRest) {
     okno<frmMenuGlowne>().Ustawienia_t_Click();
     EXPECT_EQ(dialogi->teksty.last(), QStringLiteral("I:Konfiguracja wysłana poprawnie."));
     EXPECT_EQ(sim->settings().speed, 4);
+}
+
+// The close box of the two device windows acts as their closing button.
+TEST_F(Operacje, CloseBoxClosesTheFreeMemoryAndDeviceSettingsWindows) {
+    auto& wolna = okno<diaWolnaPamiec>();
+    auto& ustawienia = okno<diaUstawieniaKolvara>();
+    for (QWidget* w : std::initializer_list<QWidget*>{&wolna, &ustawienia}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->show();
+        ASSERT_TRUE(w->isVisible());
+        w->close();
+        EXPECT_FALSE(w->isVisible());
+    }
+}
+
+// Typing a threshold: the " %" stays after the number, typing goes on in the
+// number; only 10-99 can be sent.
+TEST_F(Operacje, AlarmThresholdIsTypedAsANumberBeforeThePercentSign) {
+    auto& d = okno<diaUstawieniaKolvara>();
+    d.show();
+    QLineEdit* pole = d.cboAlarm->lineEdit();
+    const struct {
+        const char* wpisane;
+        const char* widac;
+        bool wyslij;
+    } przypadki[] = {{"150", "150 %", false}, {"80", "80 %", true}, {"5", "5", false}};
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.wpisane);
+        pole->clear();
+        for (const char* z = p.wpisane; *z; ++z) {
+            QTest::keyClick(pole, *z);
+            // A tick of the 5 ms check between two keys, as when a person types.
+            ASSERT_TRUE(QMetaObject::invokeMethod(d.timAlarm, "timeout", Qt::DirectConnection));
+        }
+        EXPECT_EQ(pole->text(), QString::fromUtf8(p.widac));
+        EXPECT_EQ(d.cmdWyslij->isEnabled(), p.wyslij);
+    }
+    d.hide();
 }

@@ -32,6 +32,19 @@
 extern "C" {
 #endif
 
+/* Statuses (one unsigned byte); KV3_END_OF_DATA ends a readout (selector 65). */
+enum {
+    KV3_OK = 0,
+    KV3_ERR_PARAM = 1,    /* bad parameters (port, selector, key, handle) */
+    KV3_ERR_PORT = 2,     /* the port cannot be opened */
+    KV3_ERR_NOANSWER = 3, /* the device does not answer within the timeout */
+    KV3_ERR_ANSWER = 4,   /* a wrong answer that retries did not cure */
+    KV3_ERR_ERASE = 5,    /* the erase failed */
+    KV3_ERR_BUSY = 6,     /* the library is busy */
+    KV3_ERR_NOTREADY = 7, /* the library is not ready */
+    KV3_END_OF_DATA = 127
+};
+
 /* Selectors of KV3_Get. */
 enum {
     KV3_SEL_SPEED = 0,       /* exchange-side speed: 0 AUTO, 1-6 = 300..9600 */

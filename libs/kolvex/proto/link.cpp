@@ -23,6 +23,7 @@ constexpr int kMaxWindowMs = 10000;      // the longest speed-check window belie
 constexpr auto kWindowMargin = std::chrono::milliseconds(50);
 // Bytes of a block answer besides the data: frame, result and offset.
 constexpr int kBlockOverhead = static_cast<int>(kHeaderSize + kTrailerSize) + 5;
+constexpr int kShortTryMs = 250; // a call's one try while the device is silent
 
 std::uint8_t resultStatus(std::uint8_t result) {
     switch (result) {
@@ -136,6 +137,12 @@ std::uint8_t Link::exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& p
         attempts = 1 + config_.retries;
     if (timeoutMs <= 0)
         timeoutMs = config_.timeoutMs;
+    if (cmd == CmdConnect)
+        silent_ = false;
+    if (silent_) {
+        attempts = 1;
+        timeoutMs = std::min(timeoutMs, kShortTryMs);
+    }
     // A repeat keeps the number, so the device answers it without doing it twice.
     const std::uint8_t seq = seq_++;
     Wait last = Wait::Silent;
@@ -153,11 +160,14 @@ std::uint8_t Link::exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& p
                 return Wait::Got;
             },
             timeoutMs, kSmallAnswer);
-        if (last == Wait::Got)
+        if (last == Wait::Got) {
+            silent_ = false;
             return StOk;
+        }
         if (last == Wait::Gone)
             break;
     }
+    silent_ = silent_ || last == Wait::Silent;
     return failure(last);
 }
 
@@ -341,6 +351,7 @@ std::uint8_t Link::fetchBlock() {
             config_.timeoutMs, maxBytes);
         if (last == Wait::Got) {
             inFlight_.erase(inFlight_.begin());
+            silent_ = false;
             return StOk;
         }
         if (last == Wait::Gone)
@@ -352,6 +363,7 @@ std::uint8_t Link::fetchBlock() {
         inFlight_.clear();
         requested_ = delivered_;
     }
+    silent_ = last == Wait::Silent;
     return failure(last);
 }
 

@@ -112,6 +112,9 @@ private:
     std::vector<Asked> inFlight_; // oldest first
     std::vector<std::uint8_t> block_;
     std::size_t pos_ = 0;
+    // The device stopped answering: until it answers again (or a connect),
+    // each call tries once, briefly, so the clean-up after a failure is quick.
+    bool silent_ = false;
 };
 
 } // namespace kvproto

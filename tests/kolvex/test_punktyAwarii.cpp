@@ -1,0 +1,165 @@
+// A real `kolvex READ` against kolvar-sim, killed (SIGKILL) at each file
+// operation of a readout in turn, in append and in replace mode, then run
+// again: every call record ends up exactly once in the target and once in the
+// archive, the device is empty, and nothing of the readout is left behind.
+#include "kvtext.h"
+#include "simfixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray czytaj(const QString& sciezka) {
+    QFile f(sciezka);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void zapisz(const QString& sciezka, const QByteArray& dane) {
+    QFile f(sciezka);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(dane), dane.size());
+}
+
+struct Przebieg {
+    bool zabity = false;
+    int kod = -1;
+    QByteArray rsl;
+    QString stderrTekst;
+};
+
+class PunktyAwarii : public ::testing::Test {
+protected:
+    kvtest::SimFixture sim;
+    QTemporaryDir robocze;
+
+    QString w(const QString& nazwa) const { return QDir(robocze.path()).filePath(nazwa); }
+
+    // The working folder as before a readout: the settings, an old target and
+    // an old backup.
+    void przygotuj(bool dopisywanie, const QByteArray& stary, const QByteArray& staraKopia) {
+        QDir(robocze.path()).removeRecursively();
+        QDir().mkpath(robocze.path());
+        const QStringList ini{QStringLiteral("Numer portu:"),
+                              QStringLiteral("COM1"),
+                              QString(),
+                              QStringLiteral("Predkosc transmisji:"),
+                              QStringLiteral("115200"),
+                              QString(),
+                              QStringLiteral("Dopisywac do pliku:"),
+                              dopisywanie ? QStringLiteral("Tak") : QStringLiteral("Nie")};
+        ASSERT_TRUE(kv::writeTextLines(w(QStringLiteral("KOLVEX.INI")), ini));
+        zapisz(w(QStringLiteral("KOLVEX.DAT")), stary);
+        zapisz(w(QStringLiteral("kolvex.bak")), staraKopia);
+    }
+
+    Przebieg uruchom(const QByteArray& zmienna = {}, const QString& wartosc = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* n : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(n));
+        if (!zmienna.isEmpty())
+            env.insert(QString::fromLatin1(zmienna), wartosc);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(robocze.path());
+        p.start(QStringLiteral(KV_BIN_DIR "/kolvex"),
+                {QStringLiteral("READ"), QStringLiteral("-O")});
+        EXPECT_TRUE(p.waitForStarted());
+        EXPECT_TRUE(p.waitForFinished(60000));
+        Przebieg wynik;
+        wynik.zabity = p.exitStatus() == QProcess::CrashExit;
+        wynik.kod = p.exitCode();
+        wynik.rsl = czytaj(w(QStringLiteral("kolvex.rsl")));
+        wynik.stderrTekst = QString::fromLocal8Bit(p.readAllStandardError());
+        return wynik;
+    }
+
+    QStringList archiwa() const {
+        QStringList pliki;
+        QDirIterator it(w(QStringLiteral("KOLVEX.ARC")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            pliki << it.next();
+        pliki.sort();
+        return pliki;
+    }
+
+    // Files that only an unfinished readout may leave.
+    QStringList pozostalosci() const {
+        QStringList zostaly;
+        QDirIterator it(robocze.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo f(it.next());
+            if (f.fileName().endsWith(QStringLiteral("$$$")) ||
+                f.fileName().compare(QStringLiteral("KOLVEX.JRN"), Qt::CaseInsensitive) == 0 ||
+                f.size() == 0)
+                zostaly << f.fileName();
+        }
+        return zostaly;
+    }
+};
+
+} // namespace
+
+TEST_F(PunktyAwarii, EveryRecordExactlyOnceWhereverTheReadoutDies) {
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    // Small enough for a quick table, two delivery blocks of 6000 bytes.
+    ASSERT_TRUE(sim.fillGenerated(7000));
+    ASSERT_TRUE(sim.set(QStringLiteral("idle"), 1000));
+    const QByteArray pamiec = sim.memory();
+    ASSERT_GT(pamiec.size(), 6000);
+    const QByteArray stary = pamiec.left(1500); // records of an earlier readout
+    const QByteArray staraKopia = pamiec.left(700);
+    const QByteArray ok = kv::toAnsi(QStringLiteral("00 - operacja zakończona poprawnie")) + "\r\n";
+
+    for (const bool dopisywanie : {true, false}) {
+        SCOPED_TRACE(dopisywanie ? "append" : "replace");
+        // The points a whole readout passes.
+        przygotuj(dopisywanie, stary, staraKopia);
+        ASSERT_TRUE(sim.fill(pamiec));
+        const QString log = QDir(robocze.path()).filePath(QStringLiteral("../punkty.log"));
+        QFile::remove(log);
+        Przebieg pelny = uruchom("KOLVEX_AWARIA_LOG", log);
+        ASSERT_EQ(pelny.rsl, ok) << pelny.stderrTekst.toStdString();
+        const QList<QByteArray> punkty = czytaj(log).trimmed().split('\n');
+        QFile::remove(log);
+        ASSERT_GT(punkty.size(), 15);
+        const QByteArray oczekiwanyCel = dopisywanie ? stary + pamiec : pamiec;
+
+        for (qsizetype i = 1; i <= punkty.size(); ++i) {
+            const std::string punkt = punkty[i - 1].toStdString();
+            SCOPED_TRACE(punkt);
+            przygotuj(dopisywanie, stary, staraKopia);
+            ASSERT_TRUE(sim.fill(pamiec));
+            const Przebieg zabity = uruchom("KOLVEX_AWARIA", QString::number(i));
+            ASSERT_TRUE(zabity.zabity) << zabity.stderrTekst.toStdString();
+            // A device left at the raised speed falls back to 9600 after a silence.
+            for (int i = 0; i < 200 && sim.settings().baud != 9600; ++i)
+                QThread::msleep(50);
+            // What a crash leaves: the old files or the new ones, never a mix.
+            const QByteArray celPo = czytaj(w(QStringLiteral("KOLVEX.DAT")));
+            const QByteArray kopiaPo = czytaj(w(QStringLiteral("kolvex.bak")));
+            if (!dopisywanie) {
+                EXPECT_TRUE(celPo == stary || celPo == pamiec);
+            }
+            EXPECT_TRUE(kopiaPo == staraKopia || kopiaPo == stary);
+
+            const Przebieg ponowny = uruchom();
+            EXPECT_EQ(ponowny.kod, 0) << ponowny.stderrTekst.toStdString();
+            EXPECT_EQ(ponowny.rsl, ok) << ponowny.stderrTekst.toStdString();
+            EXPECT_EQ(czytaj(w(QStringLiteral("KOLVEX.DAT"))), oczekiwanyCel);
+            QByteArray wArchiwum;
+            for (const QString& a : archiwa())
+                wArchiwum += czytaj(a);
+            EXPECT_EQ(wArchiwum, pamiec);
+            EXPECT_EQ(czytaj(w(QStringLiteral("kolvex.bak"))), stary);
+            EXPECT_EQ(sim.settings().used, 0u);
+            EXPECT_EQ(pozostalosci(), QStringList{});
+        }
+    }
+}
