@@ -1,13 +1,11 @@
 #include "basProcedury.h"
 #include "basZmienne.h"
 #include "frmMenuGlowne.h"
+#include "kvtranslations.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QStringList>
-#include <QTranslator>
 
 int main(int argc, char** argv) {
     // Unattended runs (cron, a timer) have no display: no dialog may wait for a person.
@@ -21,11 +19,7 @@ int main(int argc, char** argv) {
     }
 #endif
     QApplication app(argc, argv);
-    // Qt's own buttons and dialogs ("Yes", the file dialog) in Polish as well.
-    QTranslator tlumaczenieQt;
-    if (tlumaczenieQt.load(QLocale(QLocale::Polish), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&tlumaczenieQt);
+    kv::installQtTranslations();
     // A caller may have chosen a platform without a screen itself
     // (QT_QPA_PLATFORM=offscreen): nobody could answer a dialog there either.
     const QString platforma = QGuiApplication::platformName();

@@ -1,11 +1,13 @@
 #include "frmRoot.h"
 #include "kvinstance.h"
+#include "kvtranslations.h"
 
 #include <QApplication>
 #include <QStringList>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    kv::installQtTranslations();
     // The whole rest of the command line is one path, blanks included.
     const QString plik = QCoreApplication::arguments().mid(1).join(u' ');
     frmRoot okno;
