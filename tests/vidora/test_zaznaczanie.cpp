@@ -1,6 +1,7 @@
 // Marking report lines with the mouse, the list's keys and the typed switch code,
 // with real mouse and key events on the list.
 #include "OrvEditBox.h"
+#include "Raport.h"
 #include "modal.h"
 #include "vidora_fixture.h"
 
@@ -33,14 +34,18 @@ class Zaznaczanie : public VidoraTest {
 protected:
     void SetUp() override {
         VidoraTest::SetUp();
-        FAKE_SetLines(1000);
-        okno = uruchom(dodajOdczyt(QStringLiteral("20260501"), QStringLiteral("080000.DAT")));
+        okno = uruchom(przygotujOdczyt());
         ASSERT_TRUE(okno);
         okno->resize(700, 500);
         okno->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
         lista = okno->Lista;
         ASSERT_GE(lista->liczbaWierszy(), 12);
+    }
+    // A readout of 1000 report lines, on the stand-in engine unless a test says otherwise.
+    virtual QString przygotujOdczyt() {
+        FAKE_SetLines(1000);
+        return dodajOdczyt(QStringLiteral("20260501"), QStringLiteral("080000.DAT"));
     }
     QWidget* pole() const { return lista->viewport(); }
     QPoint punkt(int r) const {
@@ -81,7 +86,32 @@ protected:
     ::Lista* lista = nullptr;
 };
 
-TEST_F(Zaznaczanie, ClicksWithAndWithoutCtrl) {
+// The gestures on the stand-in engine and on the real one, over a real readout file.
+class ZaznaczanieNaSilniku : public Zaznaczanie, public ::testing::WithParamInterface<bool> {
+protected:
+    QString przygotujOdczyt() override {
+        if (!GetParam())
+            return Zaznaczanie::przygotujOdczyt();
+        X.bibliotekaRaportu = QStringLiteral(KV_BIN_DIR "/libvorlib.so");
+        QByteArray tresc;
+        for (int i = 0; i < 1000; ++i)
+            tresc += QStringLiteral("Linia testowa %1\r\n").arg(i, 4, 10, QChar(u'0')).toLatin1();
+        return dodajOdczyt(QStringLiteral("20260501"), QStringLiteral("080000.DAT"), tresc);
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Silniki, ZaznaczanieNaSilniku, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "Prawdziwy" : "Zastepczy"; });
+
+TEST_P(ZaznaczanieNaSilniku, LineCountOfTheReadout) {
+    EXPECT_EQ(X.liczbaLinii, 1000);
+    if (GetParam()) {
+        QByteArray linia;
+        ASSERT_EQ(Raport::GetReportLine(X.uchwytRaportu, linia, 999), 0);
+        EXPECT_TRUE(linia.startsWith("Linia testowa 0999"));
+    }
+}
+
+TEST_P(ZaznaczanieNaSilniku, ClicksWithAndWithoutCtrl) {
     klik(3, Qt::ControlModifier);
     klik(7, Qt::ControlModifier);
     EXPECT_EQ(zaznaczone(), QList<int>({3, 7}));
@@ -98,7 +128,7 @@ TEST_F(Zaznaczanie, ClicksWithAndWithoutCtrl) {
     EXPECT_EQ(lista->wierszKotwicy, -1);
 }
 
-TEST_F(Zaznaczanie, ClickOnAMarkedLineClearsEveryMarkAlsoOutOfView) {
+TEST_P(ZaznaczanieNaSilniku, ClickOnAMarkedLineClearsEveryMarkAlsoOutOfView) {
     klik(2);
     lista->VScroll->setValue(50);
     klik(51, Qt::ControlModifier);
@@ -108,7 +138,7 @@ TEST_F(Zaznaczanie, ClickOnAMarkedLineClearsEveryMarkAlsoOutOfView) {
     EXPECT_FALSE(pomalowany(wiersz(51)));
 }
 
-TEST_F(Zaznaczanie, ShiftClickExtendsFromTheLastClick) {
+TEST_P(ZaznaczanieNaSilniku, ShiftClickExtendsFromTheLastClick) {
     klik(15, Qt::ControlModifier);
     klik(10, Qt::ControlModifier);
     klik(4, Qt::ShiftModifier);
@@ -122,12 +152,12 @@ TEST_F(Zaznaczanie, ShiftClickExtendsFromTheLastClick) {
     EXPECT_EQ(zaznaczone(), zakres(4, 12) << 15);
 }
 
-TEST_F(Zaznaczanie, ShiftClickBeforeAnyClickStartsAtTheFirstLine) {
+TEST_P(ZaznaczanieNaSilniku, ShiftClickBeforeAnyClickStartsAtTheFirstLine) {
     klik(6, Qt::ShiftModifier);
     EXPECT_EQ(zaznaczone(), zakres(0, 6));
 }
 
-TEST_F(Zaznaczanie, DragMarksAndDragFromAMarkedLineUnmarks) {
+TEST_P(ZaznaczanieNaSilniku, DragMarksAndDragFromAMarkedLineUnmarks) {
     ciagnij(2, 6);
     EXPECT_EQ(zaznaczone(), zakres(2, 6));
     ciagnij(4, 1);
@@ -135,7 +165,7 @@ TEST_F(Zaznaczanie, DragMarksAndDragFromAMarkedLineUnmarks) {
     EXPECT_FALSE(pomalowany(wiersz(2)));
 }
 
-TEST_F(Zaznaczanie, DoubleClickTogglesAfterTheClick) {
+TEST_P(ZaznaczanieNaSilniku, DoubleClickTogglesAfterTheClick) {
     // The first click marks line 3 alone, the double click toggles it off again.
     klik(7);
     dwuklik(3);
