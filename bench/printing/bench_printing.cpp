@@ -9,6 +9,7 @@
 #include "dialogi.h"
 #include "fakevorlib.h"
 #include "frmRoot.h"
+#include "wymyslone.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,18 +44,8 @@ void zerujSzczyt() {
 
 // A viewer with the stand-in engine's linie made-up lines, all of them marked.
 std::unique_ptr<frmRoot> przegladarka(const QTemporaryDir& katalog, int linie) {
-    X = XZmienne{};
-    X.katalogStartowy = katalog.path();
-    X.bibliotekaRaportu = QStringLiteral(FAKE_VORLIB);
-    X.czasPowitania = 0;
-    FAKE_Reset();
-    FAKE_SetLines(linie);
-    QFile plik(katalog.filePath(QStringLiteral("a.DAT")));
-    plik.open(QIODevice::WriteOnly);
-    plik.write("x\r\n");
-    plik.close();
     auto okno = std::make_unique<frmRoot>();
-    if (!okno->Form_Load(plik.fileName()))
+    if (!zaladujWymyslone(*okno, katalog, linie))
         return nullptr;
     okno->show();
     X.zaznaczenia = QVector<bool>(X.liczbaLinii, true);

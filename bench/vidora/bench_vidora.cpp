@@ -7,6 +7,7 @@
 #include "XZmienne.h"
 #include "fakevorlib.h"
 #include "frmRoot.h"
+#include "wymyslone.h"
 
 #include <QApplication>
 #include <QDate>
@@ -23,18 +24,7 @@ namespace {
 // A viewer of 800 x 600 showing a file of the stand-in engine's made-up lines,
 // as many as the benchmark's argument says.
 bool uruchom(frmRoot& okno, const QTemporaryDir& katalog, const benchmark::State& state) {
-    const int linie = static_cast<int>(state.range(0));
-    X = XZmienne{};
-    X.katalogStartowy = katalog.path();
-    X.bibliotekaRaportu = QStringLiteral(FAKE_VORLIB);
-    X.czasPowitania = 0;
-    FAKE_Reset();
-    FAKE_SetLines(linie);
-    QFile plik(katalog.filePath(QStringLiteral("a.DAT")));
-    plik.open(QIODevice::WriteOnly);
-    plik.write("x\r\n");
-    plik.close();
-    if (!okno.Form_Load(plik.fileName()))
+    if (!zaladujWymyslone(okno, katalog, static_cast<int>(state.range(0))))
         return false;
     okno.resize(800, 600);
     okno.show();
