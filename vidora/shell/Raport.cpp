@@ -12,7 +12,7 @@ namespace Raport {
 namespace {
 
 // Status of an engine that is not there.
-constexpr uint8_t brakSilnika = 4;
+constexpr uint8_t brakSilnika = VRL_ERR_ARGUMENT;
 
 struct Funkcje {
     VRL_Open_t open = nullptr;
@@ -23,6 +23,9 @@ struct Funkcje {
     VRL_GetReportLine_t line = nullptr;
     VRL_DateToLong_t date = nullptr;
     VRL_GetVersion_t version = nullptr;
+    // Totals: an engine without them still shows and prints the report.
+    VRL_GetTotals_t totals = nullptr;
+    VRL_GetMarkedTotals_t markedTotals = nullptr;
 };
 
 Funkcje f;
@@ -54,6 +57,8 @@ bool zaladuj(const QString& sciezka) {
                     wez(lib, "VRL_GetVersion", n.version);
     if (!ok)
         return false;
+    wez(lib, "VRL_GetTotals", n.totals);
+    wez(lib, "VRL_GetMarkedTotals", n.markedTotals);
     f = n;
     return true;
 }
@@ -95,7 +100,7 @@ uint8_t GetReportLine(int32_t uchwyt, QByteArray& linia, int32_t indeks) {
     char bufor[VRL_LINE_SIZE + 1];
     std::memset(bufor, 0, sizeof bufor);
     const uint8_t wynik = f.line(uchwyt, bufor, indeks);
-    linia = wynik == 0 ? QByteArray(bufor) : QByteArray();
+    linia = wynik == VRL_OK ? QByteArray(bufor) : QByteArray();
     return wynik;
 }
 
@@ -106,6 +111,25 @@ int64_t DateToLong(int32_t rok, uint8_t miesiac, uint8_t dzien, uint8_t godzina,
 
 uint8_t GetVersion(uint8_t* a, uint8_t* b, int32_t* c) {
     return f.version ? f.version(a, b, c) : brakSilnika;
+}
+
+uint8_t GetTotals(int32_t uchwyt, int32_t pierwsza, int32_t liczba, VRL_Totals* sumy) {
+    if (!f.totals || uchwyt == 0)
+        return brakSilnika;
+    return f.totals(uchwyt, pierwsza, liczba, sumy);
+}
+
+uint8_t GetMarkedTotals(int32_t uchwyt, const QVector<bool>& zaznaczenia, VRL_Totals* sumy) {
+    if (!f.markedTotals || uchwyt == 0)
+        return brakSilnika;
+    // The marks are the engine's byte flags as they stand: no copy per change.
+    static_assert(sizeof(bool) == sizeof(uint8_t));
+    return f.markedTotals(uchwyt, reinterpret_cast<const uint8_t*>(zaznaczenia.constData()),
+                          static_cast<int32_t>(zaznaczenia.size()), sumy);
+}
+
+bool saSumy() {
+    return f.totals && f.markedTotals;
 }
 
 } // namespace Raport
