@@ -120,7 +120,7 @@ protected:
         return t;
     }
     std::string oczekiwane() const { return tekstSum(zLinii(false), zLinii(true)).toStdString(); }
-    std::string pokazane() const { return okno->lblSumy->text().toStdString(); }
+    std::string pokazane() const { return okno->lblSumy->toolTip().toStdString(); }
     QPoint punkt(int r) const {
         return {40, okno->Lista->rowViewportPosition(r) + okno->Lista->rowHeight(r) / 2};
     }
@@ -180,9 +180,26 @@ TEST_F(Sumy, FitsTheWindow) {
     ASSERT_TRUE(kvtest::waitFor(
         [&] { return QString::fromStdString(pokazane()).contains(QStringLiteral("Zaznaczone")); }));
     const QLabel* l = okno->lblSumy;
+    EXPECT_EQ(l->text(), l->toolTip());
     EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width());
     EXPECT_LE(l->x() + l->width(), okno->cmdEksport->x());
     EXPECT_LE(okno->cmdEksport->x() + okno->cmdEksport->width(), okno->width());
     EXPECT_GE(l->y(), okno->Frame->y() + okno->Frame->height());
     EXPECT_LE(l->y() + l->height(), okno->height());
+}
+
+// A window too narrow for the whole line cuts it with an ellipsis; the tooltip
+// still holds all of it.
+TEST_F(Sumy, CutInANarrowWindow) {
+    klik(0);
+    klik(9, Qt::ShiftModifier);
+    ASSERT_TRUE(kvtest::waitFor(
+        [&] { return QString::fromStdString(pokazane()).contains(QStringLiteral("Zaznaczone")); }));
+    okno->resize(okno->minimumWidth(), okno->height());
+    const QLabel* l = okno->lblSumy;
+    ASSERT_GT(l->fontMetrics().horizontalAdvance(l->toolTip()), l->width());
+    EXPECT_TRUE(l->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(l->toolTip().startsWith(l->text().chopped(1)));
+    EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width());
+    EXPECT_EQ(pokazane(), oczekiwane());
 }

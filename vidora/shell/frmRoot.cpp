@@ -174,8 +174,6 @@ void frmRoot::zbudujKontrolki() {
 void frmRoot::zbudujSumy() {
     lblSumy = new QLabel(this);
     lblSumy->setObjectName(QStringLiteral("lblSumy"));
-    lblSumy->setToolTip(
-        QStringLiteral("Liczba linii, czas rozmów i koszt wyniku filtru oraz zaznaczonych linii"));
     lblSumy->setGeometry(5, wysokoscProjektu, 520, wysokoscSum);
     cmdEksport = new QToolButton(this);
     cmdEksport->setObjectName(QStringLiteral("cmdEksport"));
@@ -209,6 +207,14 @@ void frmRoot::ulozSumy() {
     const int prawa = Frame->x() + cmdZamknij->x() + cmdZamknij->width();
     cmdEksport->move(prawa - cmdEksport->width(), gora + 1);
     lblSumy->setGeometry(5, gora, std::max(0, cmdEksport->x() - 4 - 5), wysokoscSum);
+    pokazSumy();
+}
+
+// Cut with an ellipsis where the window is too narrow; the tooltip holds it whole.
+void frmRoot::pokazSumy() {
+    const QString tekst = lblSumy->toolTip();
+    lblSumy->setText(
+        lblSumy->fontMetrics().elidedText(tekst, Qt::ElideRight, lblSumy->contentsRect().width()));
 }
 
 void frmRoot::odswiezSumy() {
@@ -225,14 +231,12 @@ void frmRoot::odswiezSumy() {
 // reads the marked lines' numbers: a few milliseconds for a million lines.
 void frmRoot::odswiezZaznaczone() {
     czasSum->stop();
-    if (!saSumyWyniku) {
-        lblSumy->clear();
-        return;
-    }
     VRL_Totals zaznaczone{};
-    if (Raport::GetMarkedTotals(X.uchwytRaportu, X.zaznaczenia, &zaznaczone) != VRL_OK)
+    if (saSumyWyniku &&
+        Raport::GetMarkedTotals(X.uchwytRaportu, X.zaznaczenia, &zaznaczone) != VRL_OK)
         zaznaczone = VRL_Totals{};
-    lblSumy->setText(tekstSum(sumyWyniku, zaznaczone));
+    lblSumy->setToolTip(saSumyWyniku ? tekstSum(sumyWyniku, zaznaczone) : QString());
+    pokazSumy();
 }
 
 // Every button of the bottom row stays whole and apart, and the list shows a few rows.

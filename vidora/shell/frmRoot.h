@@ -70,7 +70,8 @@ public:
     QPushButton* cmdZamknij;
     QTimer* Timer1;
 
-    // The totals line at the bottom and the export of the report to files.
+    // The totals line at the bottom (whole in its tooltip) and the export of the
+    // report to files.
     QLabel* lblSumy;
     QToolButton* cmdEksport;
     // Totals of the filter result anew (after a load or a filter), then of the marks.
@@ -95,6 +96,7 @@ private:
     void zbudujSumy();
     void ulozSumy();
     void odswiezZaznaczone();
+    void pokazSumy();
 
     KlawiszPomocy* pomoc;
     frmFiltr* filtry = nullptr;
