@@ -1,10 +1,13 @@
 // Page refill of the grid (1,000 and 1,000,000 report lines), marking a range of
-// 1,000,000 lines with a Shift click, and the scan of an archive of 10,000
-// readouts. Run: build/bench/vidora/bench_vidora
+// 1,000,000 lines with a Shift click, the scan of an archive of 10,000
+// readouts, and the CSV export of 1,000,000 call records through the real
+// engine. Run: build/bench/vidora/bench_vidora
 #include "Archiwum.h"
+#include "Eksport.h"
 #include "Lista.h"
 #include "Raport.h"
 #include "XZmienne.h"
+#include "callgen.h"
 #include "fakevorlib.h"
 #include "frmRoot.h"
 #include "wymyslone.h"
@@ -13,6 +16,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,6 +122,41 @@ void BM_ScanArchive(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScanArchive)->Unit(benchmark::kMillisecond);
+
+// "Eksport", "Plik CSV" of a readout of 1,000,000 KX-TDA calls with costs, all
+// of them (none marked), from the real engine to a file.
+void BM_ExportCsvMillion(benchmark::State& state) {
+    QTemporaryDir katalog;
+    callgen::Options o;
+    o.tdaLayout = callgen::TdaLayout::Cost80;
+    o.pageLines = 0;
+    o.extras = false;
+    o.bytes = 70 * 1000 * 1000; // a little over 1,000,000 records
+    QFile odczyt(katalog.filePath(QStringLiteral("a.DAT")));
+    if (!odczyt.open(QIODevice::WriteOnly) ||
+        odczyt.write(QByteArray::fromStdString(callgen::generate(o))) <= 0) {
+        state.SkipWithError("no readout");
+        return;
+    }
+    odczyt.close();
+    X = XZmienne{};
+    X.katalogStartowy = katalog.path();
+    X.bibliotekaRaportu = QStringLiteral(REAL_VORLIB);
+    X.czasPowitania = 0;
+    frmRoot okno;
+    if (!okno.Form_Load(odczyt.fileName()) || X.liczbaLinii < 1000000) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    const QString csv = katalog.filePath(QStringLiteral("a.csv"));
+    for (auto _ : state) {
+        if (!zapiszCsv(csv))
+            state.SkipWithError("export failed");
+    }
+    state.counters["lines"] = X.liczbaLinii;
+    state.counters["MB"] = static_cast<double>(QFileInfo(csv).size()) / 1e6;
+}
+BENCHMARK(BM_ExportCsvMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
