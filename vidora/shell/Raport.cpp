@@ -128,8 +128,4 @@ uint8_t GetMarkedTotals(int32_t uchwyt, const QVector<bool>& zaznaczenia, VRL_To
                           static_cast<int32_t>(zaznaczenia.size()), sumy);
 }
 
-bool saSumy() {
-    return f.totals && f.markedTotals;
-}
-
 } // namespace Raport

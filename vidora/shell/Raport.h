@@ -29,7 +29,5 @@ uint8_t GetVersion(uint8_t* a, uint8_t* b, int32_t* c);
 // Totals of lines of the filter result, and of the marked ones (one mark per line).
 uint8_t GetTotals(int32_t uchwyt, int32_t pierwsza, int32_t liczba, VRL_Totals* sumy);
 uint8_t GetMarkedTotals(int32_t uchwyt, const QVector<bool>& zaznaczenia, VRL_Totals* sumy);
-// The loaded engine sums (an older one only shows and prints).
-bool saSumy();
 
 } // namespace Raport
