@@ -36,8 +36,9 @@ protected:
     }
     static void ustawWiersze(frmRoot& okno, int R) {
         const int wiersz = okno.Lista->verticalHeader()->defaultSectionSize();
-        // The list takes the window's height less 81 pixels.
-        okno.resize(700, 81 + 2 * okno.Lista->frameWidth() + (R - 1) * wiersz + wiersz / 2);
+        // The list takes the window's height less 81 pixels and the totals line.
+        okno.resize(700, 81 + okno.lblSumy->height() + 2 * okno.Lista->frameWidth() +
+                             (R - 1) * wiersz + wiersz / 2);
     }
 };
 
