@@ -23,6 +23,8 @@
 namespace {
 
 constexpr int kLines = 1000000;
+// The day the generated readouts end on, the same on every run.
+constexpr int kLastDate = 20260301;
 
 std::string benchDir() {
     const auto d = std::filesystem::temp_directory_path() / "vorlib_bench";
@@ -36,6 +38,7 @@ std::string readout(const std::string& tag, callgen::Options o, std::size_t byte
                     std::uint32_t seed = 1) {
     o.bytes = bytes;
     o.seed = seed;
+    o.lastDate = kLastDate;
     const std::string path =
         benchDir() + "/" + tag + "_" + std::to_string(bytes) + "_" + std::to_string(seed) + ".dat";
     if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0)
@@ -67,6 +70,7 @@ std::string exactReadout(const std::string& name, callgen::Options o, int lines,
     const std::string path = benchDir() + "/" + name + "_" + std::to_string(lines) + ".dat";
     if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) {
         o.bytes = bytes * static_cast<std::size_t>(lines);
+        o.lastDate = kLastDate;
         std::string s = callgen::generate(o);
         std::size_t at = 0;
         for (int i = 0; i < lines && at != std::string::npos; ++i)

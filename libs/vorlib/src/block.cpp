@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -280,8 +281,12 @@ std::uint8_t loadBlock(const char* path, Block& block) {
     try {
         struct stat st {};
         const bool sized = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-        Loader loader(block, sized ? static_cast<std::size_t>(st.st_size) : SIZE_MAX,
-                      readoutDate(path));
+        std::int32_t readout = readoutDate(path);
+        std::tm changed{};
+        if (readout == 0 && sized && localtime_r(&st.st_mtime, &changed))
+            readout =
+                (changed.tm_year + 1900) * 10000 + (changed.tm_mon + 1) * 100 + changed.tm_mday;
+        Loader loader(block, sized ? static_cast<std::size_t>(st.st_size) : SIZE_MAX, readout);
         std::unique_ptr<char[]> buf(new char[1 << 20]);
         std::string carry; // a line not finished in the buffer
         bool lineOpen = false, afterCr = false;

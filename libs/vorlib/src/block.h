@@ -85,7 +85,9 @@ struct Block {
 };
 
 // Status of the engine's interface (VRL_OK, VRL_ERR_...). The block is left
-// empty unless VRL_OK or VRL_ERR_NO_DATA.
+// empty unless VRL_OK or VRL_ERR_NO_DATA. The readout's date is its day
+// folder's (readoutDate) or, for a file outside the archive (the target
+// file), the day of its last change, which is when it was read out.
 std::uint8_t loadBlock(const char* path, Block& block);
 
 // The readout's date as yyyymmdd from an archive path (day folder yyyymmdd,

@@ -936,6 +936,17 @@ void DateVotes::add(const char* p) {
     ++dates;
 }
 
+namespace {
+// Days since 1 March of year 0 of a yyyymmdd: only differences are used.
+std::int32_t dayNumber(std::int32_t date) {
+    int y = date / 10000;
+    const int m = date / 100 % 100, d = date % 100;
+    y -= m <= 2;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    return y * 365 + y / 4 - y / 100 + y / 400 + doy;
+}
+} // namespace
+
 DateOrder DateVotes::decide(std::int32_t readout) const {
     if (dates == 0)
         return DateOrder::DMY;
@@ -944,20 +955,30 @@ DateOrder DateVotes::decide(std::int32_t readout) const {
     std::uint32_t fewest = impossible[0];
     for (std::uint32_t v : impossible)
         fewest = v < fewest ? v : fewest;
-    int best = -1;
+    int first = -1, candidates = 0;
     for (int o = 0; o < 4; ++o) {
-        if (impossible[o] != fewest)
-            continue;
-        // ...of them, none later than the readout; the latest date nearest
-        // to it wins; on equal terms the first in DMY, MDY, YMD, YDM.
-        if (readout > 0 && latest[o] > readout)
-            continue;
-        if (best < 0 || (readout > 0 && latest[o] > latest[best]))
-            best = o;
+        if (impossible[o] == fewest) {
+            first = first < 0 ? o : first;
+            ++candidates;
+        }
     }
-    if (best < 0) // every order is later than the readout: its date says nothing
-        return readout > 0 ? DateVotes{*this}.decide(0) : DateOrder::DMY;
-    return static_cast<DateOrder>(best + 1);
+    // ...where more than one is left, the readout's date tells only if
+    // exactly one of them puts the block's latest call shortly before it
+    // (records are never later than their readout, and a readout holds
+    // recent calls); otherwise the first in DMY, MDY, YMD, YDM: day first.
+    if (candidates > 1 && readout > 0) {
+        int recent = -1, count = 0;
+        for (int o = 0; o < 4; ++o) {
+            if (impossible[o] != fewest || latest[o] > readout ||
+                dayNumber(readout) - dayNumber(latest[o]) > kRecentDays)
+                continue;
+            recent = o;
+            ++count;
+        }
+        if (count == 1)
+            return static_cast<DateOrder>(recent + 1);
+    }
+    return static_cast<DateOrder>(first + 1);
 }
 
 LineKind parseLine(std::string_view line, Record& rec, DateOrder order) {
