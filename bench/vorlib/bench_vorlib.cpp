@@ -150,7 +150,7 @@ void BM_FilterRingOver20s(benchmark::State& s) {
     runFilter(s, filterAt(66, ">00:20"));
 }
 void BM_FilterDateAfter(benchmark::State& s) {
-    runFilter(s, filterAt(0, ">20-01-2026"));
+    runFilter(s, filterAt(0, ">20-01-2020"));
 }
 void BM_FilterClockBefore(benchmark::State& s) {
     runFilter(s, filterAt(11, "<09:00"));

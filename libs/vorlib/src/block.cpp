@@ -113,13 +113,10 @@ public:
                 unstage();
             break;
         case LineKind::Other: {
-            const std::size_t at = b_.otherText.size();
-            if (at > 0xF0000000u)
-                throw std::bad_alloc();
-            b_.otherText.resize(at + (n < kLineSize ? n : kLineSize));
-            const std::size_t len = printable(p, n, b_.otherText.data() + at);
-            b_.others.push_back(
-                {b_.lines, static_cast<std::uint32_t>(at), static_cast<std::uint16_t>(len)});
+            std::uint32_t at = 0;
+            char* text = b_.otherText.append(n < kLineSize ? n : kLineSize, at);
+            const std::size_t len = printable(p, n, text);
+            b_.others.push_back({b_.lines, at, static_cast<std::uint16_t>(len)});
             break;
         }
         }
@@ -151,13 +148,32 @@ public:
         b_.dateOrder = votes_.decide(readout_);
         if (votes_.dates == 0)
             return;
+        // Records of a day follow one another: the last date written is kept.
+        constexpr int w = kColumns[Data].width;
+        std::uint64_t printed = 0;
+        char written[w];
+        std::int32_t writtenSide = kNone;
+        bool have = false;
         for (Chunk& c : b_.chunks) {
             char* date =
                 c.data.get() + static_cast<std::ptrdiff_t>(c.n) * kGeometry.recordPos[Data];
             std::int32_t* side = c.side(SideDate);
-            for (int r = 0; r < c.n; ++r, date += kColumns[Data].width)
-                if (isPendingDate(date))
-                    settleDate(date, side[r], b_.dateOrder);
+            for (int r = 0; r < c.n; ++r, date += w) {
+                if (!isPendingDate(date))
+                    continue;
+                std::uint64_t key;
+                std::memcpy(&key, date, sizeof key);
+                if (have && key == printed) {
+                    std::memcpy(date, written, w);
+                    side[r] = writtenSide;
+                    continue;
+                }
+                settleDate(date, side[r], b_.dateOrder);
+                printed = key;
+                std::memcpy(written, date, w);
+                writtenSide = side[r];
+                have = true;
+            }
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "bytemask.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -34,12 +35,21 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Fixed columns are mostly blanks: eight of them at a time first.
 sv trim(sv s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    const char* b = s.data();
+    const char* e = b + s.size();
+    std::uint64_t w;
+    while (e - b >= 8 && (std::memcpy(&w, b, 8), w == kBlanks))
+        b += 8;
+    while (b < e && isBlank(*b))
+        ++b;
+    while (e - b >= 8 && (std::memcpy(&w, e - 8, 8), w == kBlanks))
+        e -= 8;
+    while (e > b && isBlank(e[-1]))
+        --e;
+    return sv(b, static_cast<std::size_t>(e - b));
 }
 
 int toInt(sv s) {
@@ -57,25 +67,26 @@ sv fixed(sv line, std::size_t pos, std::size_t w) {
     return pos >= line.size() ? sv() : trim(line.substr(pos, w));
 }
 
-// Tokens between blanks, found from the blank masks of 64 bytes at a time:
+// Tokens between blanks, found from the blank masks of 16 bytes at a time:
 // fixed columns are mostly blanks.
 void split(sv line, Tokens& out) {
     out.n = 0;
     out.overflow = false;
     const char* d = line.data();
     const std::size_t size = line.size();
-    std::uint64_t inToken = 0; // 1 while a token runs on from the last stretch
+    unsigned inToken = 0; // 1 while a token runs on from the last stretch
     std::size_t start = 0;
-    for (std::size_t base = 0; base < size; base += 64) {
+    for (std::size_t base = 0; base < size; base += kMaskBytes) {
         const std::size_t left = size - base;
         // Past the end counts as blank, which ends a last token.
-        const std::uint64_t blank =
-            mask64(d, d + base, d + size, ' ', '\t') | (left >= 64 ? 0 : ~std::uint64_t(0) << left);
-        const std::uint64_t token = ~blank;
+        unsigned blank = maskOfRange(d, d + base, d + size, ' ', '\t');
+        if (left < kMaskBytes)
+            blank |= ~0u << left;
+        const unsigned token = ~blank & 0xFFFFu;
         // Where blank turns to token or back.
-        std::uint64_t edges = token ^ (token << 1 | inToken);
+        unsigned edges = (token ^ (token << 1 | inToken)) & 0xFFFFu;
         while (edges) {
-            const std::size_t at = base + static_cast<std::size_t>(lowestBit(edges));
+            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(edges));
             edges &= edges - 1;
             if (!inToken) {
                 if (out.n == Tokens::kMax) {
@@ -221,9 +232,39 @@ bool parseSpan(sv s, int& seconds) {
     return true;
 }
 
+constexpr std::array<std::uint8_t, 256> makeSpanClass() {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = '0'; c <= '9'; ++c)
+        t[static_cast<std::size_t>(c)] = 1;
+    t['*'] = 3;
+    t[':'] = t['\''] = 4;
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> kSpanClass = makeSpanClass();
+
 // The shape of a span whose digits may be '*': digits groups split by ':'
 // or '\'', the last group two characters. stars: some digit was a '*'.
 bool spanShape(sv s, int groups, bool& stars) {
+    // The shapes every exchange prints, without the loop: hh:mm'ss, mm:ss,
+    // m'ss. Bit 0 of a byte's class: digit or '*'; bit 1: '*'; bit 2: separator.
+    const auto k = [&](std::size_t i) { return kSpanClass[static_cast<unsigned char>(s[i])]; };
+    const auto shape = [&](unsigned all, unsigned any) {
+        stars = (any & 2) != 0;
+        return (all & 1) != 0;
+    };
+    if (groups == 3 && s.size() == 8 && (k(2) & k(5) & 4)) {
+        const unsigned all = k(0) & k(1) & k(3) & k(4) & k(6) & k(7);
+        if (all & 1)
+            return shape(all, k(0) | k(1) | k(3) | k(4) | k(6) | k(7));
+    } else if (groups == 2 && s.size() == 5 && (k(2) & 4)) {
+        const unsigned all = k(0) & k(1) & k(3) & k(4);
+        if (all & 1)
+            return shape(all, k(0) | k(1) | k(3) | k(4));
+    } else if (groups == 2 && s.size() == 4 && (k(1) & 4)) {
+        const unsigned all = k(0) & k(2) & k(3);
+        if (all & 1)
+            return shape(all, k(0) | k(2) | k(3));
+    }
     stars = false;
     int n = 1;
     std::size_t run = 0;
@@ -258,6 +299,32 @@ template <Col col> bool readSpan(Record& rec, sv s) {
         return false;
     if (stars) {
         std::memcpy(rec.field(col), col == Czas ? "**:**:**" : "**:**", col == Czas ? 8 : 5);
+        return true;
+    }
+    // hh:mm'ss, mm:ss and m'ss of digits: their text is the column's as it
+    // stands, with a colon (what setSpan would write, without the arithmetic).
+    const auto d2 = [&](std::size_t i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
+    char* f = rec.field(col);
+    const auto sep = [&](std::size_t i) { return s[i] == ':' || s[i] == '\''; };
+    if (col == Czas && s.size() == 8 && sep(2) && sep(5) && d2(3) < 60 && d2(6) < 60) {
+        std::memcpy(f, s.data(), 8);
+        f[2] = f[5] = ':';
+        rec.side[SideDuration] = d2(0) * 3600 + d2(3) * 60 + d2(6);
+        return true;
+    }
+    if (col == Dzw && s.size() == 5 && d2(3) < 60) {
+        std::memcpy(f, s.data(), 5);
+        f[2] = ':';
+        rec.side[SideRing] = d2(0) * 60 + d2(3);
+        return true;
+    }
+    if (col == Dzw && s.size() == 4 && d2(2) < 60) {
+        f[0] = '0';
+        f[1] = s[0];
+        f[2] = ':';
+        f[3] = s[2];
+        f[4] = s[3];
+        rec.side[SideRing] = (s[0] - '0') * 60 + d2(2);
         return true;
     }
     int seconds = 0;
@@ -371,8 +438,9 @@ bool panaTime(sv s, Record& rec) {
     const std::size_t c = s.size() - 3;
     if (s[c] != ':')
         return false;
-    int h = toInt(s.substr(0, c));
-    const int m = toInt(s.substr(c + 1));
+    // Digits only here (spanShape, no stars): h or hh, then mm.
+    int h = c == 2 ? (s[0] - '0') * 10 + (s[1] - '0') : s[0] - '0';
+    const int m = (s[c + 1] - '0') * 10 + (s[c + 2] - '0');
     if (pm >= 0) {
         if (h < 1 || h > 12)
             return false;
@@ -419,7 +487,10 @@ bool isPanaCost(sv s) {
 
 // The dial number with its markers: direction, number and code.
 void panaDial(sv dial, Record& rec) {
-    const auto starts = [&](const char* p) { return dial.substr(0, std::strlen(p)) == p; };
+    const auto starts = [&](const auto& p) {
+        constexpr std::size_t n = sizeof p - 1;
+        return dial.size() >= n && std::memcmp(dial.data(), p, n) == 0;
+    };
     if (starts("<D>")) {
         // <D>ddi<I>caller: the caller is shown, as for every incoming call.
         rec.set(Kier, kDdi);
@@ -918,6 +989,16 @@ void settleDate(char* p, std::int32_t& side, DateOrder order) {
 }
 
 void DateVotes::add(const char* p) {
+    std::uint64_t key;
+    std::memcpy(&key, p, sizeof key);
+    ++dates;
+    if (dates > 1 && key == lastDate) {
+        for (int o = 0; o < 4; ++o)
+            impossible[o] += (lastImpossible >> o) & 1;
+        return;
+    }
+    lastDate = key;
+    lastImpossible = 0;
     const int a = (p[0] - '0') * 10 + (p[1] - '0'), b = (p[3] - '0') * 10 + (p[4] - '0'),
               c = (p[6] - '0') * 10 + (p[7] - '0');
     // DMY, MDY, YMD, YDM
@@ -927,13 +1008,13 @@ void DateVotes::add(const char* p) {
     for (int o = 0; o < 4; ++o) {
         if (!possibleDate(ys[o], ms[o], ds[o])) {
             ++impossible[o];
+            lastImpossible = static_cast<std::uint8_t>(lastImpossible | 1 << o);
             continue;
         }
-        const std::int32_t key = ys[o] * 10000 + ms[o] * 100 + ds[o];
-        if (key > latest[o])
-            latest[o] = key;
+        const std::int32_t day = ys[o] * 10000 + ms[o] * 100 + ds[o];
+        if (day > latest[o])
+            latest[o] = day;
     }
-    ++dates;
 }
 
 namespace {

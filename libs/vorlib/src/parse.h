@@ -47,6 +47,9 @@ struct DateVotes {
     std::int32_t latest[4] = {};
     std::uint32_t dates = 0;
     static constexpr int kRecentDays = 31;
+    // Records of a day follow one another: the last date's verdict is kept.
+    std::uint64_t lastDate = 0;
+    std::uint8_t lastImpossible = 0; // bit o: impossible in order o
     void add(const char* field);
     // readout: yyyymmdd, 0 when unknown.
     DateOrder decide(std::int32_t readout) const;
