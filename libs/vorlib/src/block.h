@@ -6,6 +6,7 @@
 
 #include "layout.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -26,6 +27,8 @@ inline constexpr std::size_t kChunkPadding = 8;
 struct Chunk {
     int n = 0;
     std::unique_ptr<char[]> data;
+    // Made by the filter on first use (layout.h); the records never change.
+    mutable std::array<std::unique_ptr<TextCodes>, ColumnCount> textCodes;
     const char* column(int c) const {
         return data.get() + static_cast<std::ptrdiff_t>(n) * kGeometry.recordPos[c];
     }

@@ -119,7 +119,7 @@ void Engine::matchBlock(std::uint32_t index, const Filter& f) {
         for (int k = 0; k < SideCount; ++k)
             sides[k] = c.side(static_cast<Side>(k));
         mask_.resize(static_cast<std::size_t>(c.n));
-        f.matchRecords(cols, sides, c.n, mask_.data());
+        f.matchRecords(cols, sides, c.n, c.textCodes.data(), mask_.data());
         if (b.others.empty()) {
             // Capacity for every line was reserved: no reallocation here.
             codes_.resize(at + static_cast<std::size_t>(c.n));
