@@ -47,6 +47,19 @@ const char* findSpecial(const char* p, const char* end) {
 // Control characters of an other line become '.', tabs blanks; at most a report line.
 std::size_t printable(const char* text, std::size_t n, char* out) {
     n = n < static_cast<std::size_t>(kLineSize) ? n : static_cast<std::size_t>(kLineSize);
+    // Mostly there is nothing to change: a test sixteen bytes at a time, then a copy.
+    bool plain = true;
+    std::size_t i = 0;
+    for (; i + kMaskBytes <= n && plain; i += kMaskBytes)
+        plain = maskControl(text + i) == 0;
+    for (; i < n && plain; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        plain = c >= 0x20 && c != 0x7F;
+    }
+    if (plain) {
+        std::memcpy(out, text, n);
+        return n;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         out[i] = c == '\t' ? ' ' : (c < 0x20 || c == 0x7F) ? '.' : static_cast<char>(c);

@@ -634,14 +634,22 @@ bool hipathWhen(sv date, sv time, Record& rec) {
     for (std::size_t i : {0, 1, 3, 4, 6, 7})
         if (!isDigit(date[i]) || !isDigit(time[i]))
             return false;
-    const int d = toInt(date.substr(0, 2)), m = toInt(date.substr(3, 2)),
-              y = year2(toInt(date.substr(6, 2)));
-    const int h = toInt(time.substr(0, 2)), mi = toInt(time.substr(3, 2)),
-              s = toInt(time.substr(6, 2));
+    const auto two = [](sv f, std::size_t i) { return (f[i] - '0') * 10 + (f[i + 1] - '0'); };
+    const int d = two(date, 0), m = two(date, 3), y = year2(two(date, 6));
+    const int h = two(time, 0), mi = two(time, 3), s = two(time, 6);
     if (!possibleDate(y, m, d) || h > 23 || mi > 59 || s > 59)
         return false;
-    putDate(rec, y, m, d);
-    putClock(rec, h, mi, s, true);
+    // dd-mm-yyyy and hh:mm:ss from the printed digits, as putDate and putClock write them.
+    char* f = rec.field(Data);
+    std::memcpy(f, date.data(), 8);
+    f[2] = f[5] = '-';
+    f[6] = y < 2000 ? '1' : '2';
+    f[7] = y < 2000 ? '9' : '0';
+    f[8] = date[6];
+    f[9] = date[7];
+    rec.side[SideDate] = y * 10000 + m * 100 + d;
+    std::memcpy(rec.field(Godz), time.data(), 8);
+    rec.side[SideClock] = h * 3600 + mi * 60 + s;
     return true;
 }
 
@@ -800,8 +808,17 @@ LineKind parseHiPathCompressed(sv t, Record& rec) {
     if (t.size() < 40 || !hipathWhen(t.substr(0, 8), t.substr(8, 8), rec))
         return LineKind::Other;
     const Record when = rec;
+    bool first = true;
     for (const Compressed* c : {&kGetAccount, &kHicom150, &kHicom100}) {
-        rec = when;
+        // The duration's colons, where present, tell the layouts apart: a
+        // layout they do not fit is passed over before anything is read.
+        const std::size_t d = static_cast<std::size_t>(c->dur);
+        if (t.size() > d && !trim(t.substr(d, static_cast<std::size_t>(c->durW))).empty() &&
+            (t.size() < d + 8 || t[d + 2] != ':'))
+            continue;
+        if (!first)
+            rec = when;
+        first = false;
         const LineKind k = parseCompressed(t, *c, rec);
         if (k != LineKind::Skip) // Skip here: not this layout
             return k;
@@ -937,9 +954,10 @@ bool isSkipped(sv t) {
     if (t.empty())
         return true;
     bool ruler = t.size() >= 3;
-    for (char c : t)
-        if (c != '-' && c != '=' && c != '_' && c != '*' && c != '+' && !isBlank(c))
-            ruler = false;
+    for (std::size_t i = 0; i < t.size() && ruler; ++i) {
+        const char c = t[i];
+        ruler = c == '-' || c == '=' || c == '_' || c == '*' || c == '+' || isBlank(c);
+    }
     if (ruler)
         return true;
     // A caption row: words only, three or more of them captions. Data
