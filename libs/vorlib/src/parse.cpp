@@ -31,6 +31,10 @@ bool allDigits(sv s) {
             return false;
     return true;
 }
+// A field of one character, c.
+bool is(sv s, char c) {
+    return s.size() == 1 && s[0] == c;
+}
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -155,12 +159,6 @@ void writeDate(char* p, int y, int m, int d) {
     p[5] = '-';
     put2(p + 6, y / 100);
     put2(p + 8, y % 100);
-}
-
-// dd-mm-yyyy and its side number.
-void putDate(Record& rec, int y, int m, int d) {
-    writeDate(rec.field(Data), y, m, d);
-    rec.side[SideDate] = y * 10000 + m * 100 + d;
 }
 
 // A date whose digits the exchange replaced by '*' (its clock was set while
@@ -489,7 +487,12 @@ bool isPanaCost(sv s) {
 void panaDial(sv dial, Record& rec) {
     const auto starts = [&](const auto& p) {
         constexpr std::size_t n = sizeof p - 1;
-        return dial.size() >= n && std::memcmp(dial.data(), p, n) == 0;
+        if (dial.size() < n)
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (dial[i] != p[i])
+                return false;
+        return true;
     };
     if (starts("<D>")) {
         // <D>ddi<I>caller: the caller is shown, as for every incoming call.
@@ -524,7 +527,7 @@ bool parsePanasonic(Tokens& tk, Record& rec, DateOrder order) {
         return false;
     int k = 1;
     bool transferred = false; // KX-TA/TES: '*' before the time
-    if (tk.t[k] == "*") {
+    if (is(tk.t[k], '*')) {
         transferred = true;
         ++k;
     }
@@ -794,9 +797,9 @@ LineKind parseCompressed(sv t, const Compressed& c, Record& rec) {
     const sv info = at(c.info, c.infoW);
     bool notice = false;
     if (c.getAccount) {
-        if (info != "1" && info != "2")
+        if (!is(info, '1') && !is(info, '2'))
             return LineKind::Skip;
-        rec.set(Kier, info == "1" ? kIn : kOut);
+        rec.set(Kier, is(info, '1') ? kIn : kOut);
     } else if (!hipathInfo(rec, info, notice)) {
         return LineKind::Skip;
     }
@@ -861,16 +864,29 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
               s = toInt(start.substr(17, 2));
     if (!possibleDate(y, mo, d) || h > 23 || mi > 59 || s > 59)
         return LineKind::Other;
-    putDate(rec, y, mo, d);
-    putClock(rec, h, mi, s, true);
+    // dd-mm-yyyy and hh:mm:ss from the printed digits, as putDate and putClock write them.
+    char* day = rec.field(Data);
+    std::memcpy(day, start.data() + 8, 2);
+    day[2] = day[5] = '-';
+    std::memcpy(day + 3, start.data() + 5, 2);
+    std::memcpy(day + 6, start.data(), 4);
+    rec.side[SideDate] = y * 10000 + mo * 100 + d;
+    std::memcpy(rec.field(Godz), start.data() + 11, 8);
+    rec.side[SideClock] = h * 3600 + mi * 60 + s;
     int seconds = 0;
     if (!parseSpan(f[1], seconds) || (!f[2].empty() && !allDigits(f[2])))
         return LineKind::Other;
-    setSpan<Czas>(rec, seconds);
+    if (f[1].size() == 8 && f[1][2] == ':' && f[1][5] == ':') {
+        // hh:mm:ss as it stands (parseSpan checked its digits).
+        std::memcpy(rec.field(Czas), f[1].data(), 8);
+        rec.side[SideDuration] = seconds;
+    } else {
+        setSpan<Czas>(rec, seconds);
+    }
     const int ring = toInt(f[2]);
-    const bool incoming = f[4] == "I";
-    const bool internal = f[8] == "1";
-    if ((!incoming && f[4] != "O") || (!internal && f[8] != "0" && !f[8].empty()))
+    const bool incoming = is(f[4], 'I');
+    const bool internal = is(f[8], '1');
+    if ((!incoming && !is(f[4], 'O')) || (!internal && !is(f[8], '0') && !f[8].empty()))
         return LineKind::Other;
     if (ring > 0)
         setSpan<Dzw>(rec, ring);
@@ -894,7 +910,7 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
         rec.set(Wewn, party);
         rec.set(Linia, trunk);
         rec.set(Numer, caller);
-        if (seconds == 0 && ring > 0 && f[10] != "1")
+        if (seconds == 0 && ring > 0 && !is(f[10], '1'))
             rec.set(Kod, kLost); // lost call
     } else {
         rec.set(Kier, kOut);
@@ -902,7 +918,7 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
         rec.set(Linia, trunk);
         rec.set(Numer, f[6].empty() ? f[5] : f[6]);
     }
-    if (f[10] == "1")
+    if (is(f[10], '1'))
         rec.set(Kod, kTransfer); // moved on: another segment of the call follows
     sv account = f[7];
     if (account.empty() && n > 18 && f[18] != "n/a")
