@@ -170,7 +170,12 @@ void putStarDate(char* p) {
 // hh:mm or hh:mm:ss and its side number.
 void putClock(Record& rec, int h, int m, int s, bool seconds) {
     char* p = rec.field(Godz);
-    put2(p, h);
+    if (h < 10) {
+        p[0] = '0';
+        p[1] = static_cast<char>('0' + h);
+    } else {
+        put2(p, h);
+    }
     p[2] = ':';
     put2(p + 3, m);
     if (seconds) {
@@ -281,13 +286,19 @@ bool spanShape(sv s, int groups, bool& stars) {
     }
     return n == groups && run == 2;
 }
+// The last group is two characters: a separator before them, or no span
+// (a dial number of as many digits is passed over at once).
+bool sepBeforeLastTwo(sv s) {
+    const char c = s[s.size() - 3];
+    return c == ':' || c == '\'';
+}
 bool isDuration(sv s) { // hh:mm'ss or hh:mm:ss
     bool stars;
-    return s.size() >= 7 && s.size() <= 9 && spanShape(s, 3, stars);
+    return s.size() >= 7 && s.size() <= 9 && sepBeforeLastTwo(s) && spanShape(s, 3, stars);
 }
 bool isRing(sv s) { // m'ss or mm:ss
     bool stars;
-    return s.size() >= 4 && s.size() <= 6 && spanShape(s, 2, stars);
+    return s.size() >= 4 && s.size() <= 6 && sepBeforeLastTwo(s) && spanShape(s, 2, stars);
 }
 
 // A span into its column; one with '*' for digits is shown so, without a number.
@@ -446,6 +457,11 @@ bool panaTime(sv s, Record& rec) {
     }
     if (h > 23 || m > 59)
         return false;
+    if (pm < 0 && c == 2) { // hh:mm as it stands
+        std::memcpy(rec.field(Godz), s.data(), 5);
+        rec.side[SideClock] = h * 3600 + m * 60;
+        return true;
+    }
     putClock(rec, h, m, 0, false);
     return true;
 }
