@@ -1,6 +1,8 @@
-// Report engine figures: filter over 1,000,000 report lines, loading speed,
-// line reading at any report size, memory against the loaded files; totals,
-// groups and CSV export over 1,000,000 lines.
+// Report engine figures: filter over 1,000,000 report lines (every kind of
+// run under 2 ms is the aim), loading speed (500 MB/s a core for every
+// exchange family at least, 1 GB/s the aim), line reading at any report
+// size, memory against the loaded files; totals, groups and CSV export over
+// 1,000,000 lines.
 // `bench_vorlib --dump FILE` writes the 1,000,000 report lines to FILE for
 // the grep comparison of run.sh.
 
@@ -39,8 +41,8 @@ std::string readout(const std::string& tag, callgen::Options o, std::size_t byte
     o.bytes = bytes;
     o.seed = seed;
     o.lastDate = kLastDate;
-    const std::string path =
-        benchDir() + "/" + tag + "_" + std::to_string(bytes) + "_" + std::to_string(seed) + ".dat";
+    const std::string path = benchDir() + "/" + tag + "_" + std::to_string(bytes) + "_" +
+                             std::to_string(seed) + "_" + std::to_string(kLastDate) + ".dat";
     if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0)
         std::ofstream(path, std::ios::binary) << callgen::generate(o);
     return path;
@@ -67,7 +69,8 @@ callgen::Options hipath(callgen::HiPathLayout layout) {
 // `bytes` per record is enough for every one.
 std::string exactReadout(const std::string& name, callgen::Options o, int lines,
                          std::size_t bytes) {
-    const std::string path = benchDir() + "/" + name + "_" + std::to_string(lines) + ".dat";
+    const std::string path = benchDir() + "/" + name + "_" + std::to_string(lines) + "_" +
+                             std::to_string(kLastDate) + ".dat";
     if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) {
         o.bytes = bytes * static_cast<std::size_t>(lines);
         o.lastDate = kLastDate;
@@ -324,7 +327,8 @@ void BM_Totals(benchmark::State& state) {
 // The first sum after a load, before its numbers are in the processor's caches.
 void BM_TotalsFirstAfterLoad(benchmark::State& state) {
     costReport();
-    const std::string path = benchDir() + "/cost_" + std::to_string(kLines) + ".dat";
+    const std::string path =
+        benchDir() + "/cost_" + std::to_string(kLines) + "_" + std::to_string(kLastDate) + ".dat";
     VRL_Totals t{};
     int32_t count = 0;
     for (auto _ : state) {
