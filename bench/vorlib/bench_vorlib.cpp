@@ -1,6 +1,8 @@
-// Report engine figures: filter over 1,000,000 report lines, loading speed,
-// line reading at any report size, memory against the loaded files; totals,
-// groups and CSV export over 1,000,000 lines.
+// Report engine figures: filter over 1,000,000 report lines (every kind of
+// run under 2 ms is the aim), loading speed (500 MB/s a core for every
+// exchange family at least, 1 GB/s the aim), line reading at any report
+// size, memory against the loaded files; totals, groups and CSV export over
+// 1,000,000 lines.
 // `bench_vorlib --dump FILE` writes the 1,000,000 report lines to FILE for
 // the grep comparison of run.sh.
 
@@ -23,6 +25,8 @@
 namespace {
 
 constexpr int kLines = 1000000;
+// The day the generated readouts end on, the same on every run.
+constexpr int kLastDate = 20260301;
 
 std::string benchDir() {
     const auto d = std::filesystem::temp_directory_path() / "vorlib_bench";
@@ -36,8 +40,9 @@ std::string readout(const std::string& tag, callgen::Options o, std::size_t byte
                     std::uint32_t seed = 1) {
     o.bytes = bytes;
     o.seed = seed;
-    const std::string path =
-        benchDir() + "/" + tag + "_" + std::to_string(bytes) + "_" + std::to_string(seed) + ".dat";
+    o.lastDate = kLastDate;
+    const std::string path = benchDir() + "/" + tag + "_" + std::to_string(bytes) + "_" +
+                             std::to_string(seed) + "_" + std::to_string(kLastDate) + ".dat";
     if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0)
         std::ofstream(path, std::ios::binary) << callgen::generate(o);
     return path;
@@ -64,9 +69,11 @@ callgen::Options hipath(callgen::HiPathLayout layout) {
 // `bytes` per record is enough for every one.
 std::string exactReadout(const std::string& name, callgen::Options o, int lines,
                          std::size_t bytes) {
-    const std::string path = benchDir() + "/" + name + "_" + std::to_string(lines) + ".dat";
+    const std::string path = benchDir() + "/" + name + "_" + std::to_string(lines) + "_" +
+                             std::to_string(kLastDate) + ".dat";
     if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) {
         o.bytes = bytes * static_cast<std::size_t>(lines);
+        o.lastDate = kLastDate;
         std::string s = callgen::generate(o);
         std::size_t at = 0;
         for (int i = 0; i < lines && at != std::string::npos; ++i)
@@ -146,7 +153,7 @@ void BM_FilterRingOver20s(benchmark::State& s) {
     runFilter(s, filterAt(66, ">00:20"));
 }
 void BM_FilterDateAfter(benchmark::State& s) {
-    runFilter(s, filterAt(0, ">20-01-2026"));
+    runFilter(s, filterAt(0, ">20-01-2020"));
 }
 void BM_FilterClockBefore(benchmark::State& s) {
     runFilter(s, filterAt(11, "<09:00"));
@@ -320,7 +327,8 @@ void BM_Totals(benchmark::State& state) {
 // The first sum after a load, before its numbers are in the processor's caches.
 void BM_TotalsFirstAfterLoad(benchmark::State& state) {
     costReport();
-    const std::string path = benchDir() + "/cost_" + std::to_string(kLines) + ".dat";
+    const std::string path =
+        benchDir() + "/cost_" + std::to_string(kLines) + "_" + std::to_string(kLastDate) + ".dat";
     VRL_Totals t{};
     int32_t count = 0;
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -33,12 +34,10 @@ int daysIn(int year, int month) {
 // Calls of an office day after day: working hours, a few minutes apart.
 class CallSource {
 public:
-    CallSource(const Options& o, std::uint32_t salt)
-        : rng_(o.seed * 2654435761u + salt), year_(o.year),
-          month_(o.month < 1 || o.month > 12 ? 1 : o.month), day_(o.day < 1 ? 1 : o.day) {
-        if (day_ > daysIn(year_, month_))
-            day_ = daysIn(year_, month_);
-    }
+    // first: yyyymmdd of the first call.
+    CallSource(const Options& o, std::uint32_t salt, int first)
+        : rng_(o.seed * 2654435761u + salt), year_(first / 10000), month_(first / 100 % 100),
+          day_(first % 100) {}
 
     int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
     bool chance(int percent) { return pick(100) < percent; }
@@ -599,12 +598,41 @@ bool emit(Format format, CallSource& src, const Options& o, DateOrder order, Wri
     return true;
 }
 
-} // namespace
+// Days since 1 January 1970 of a valid yyyymmdd, and back (civil calendar).
+long dayNumber(int date) {
+    int y = date / 10000;
+    const int m = date / 100 % 100, d = date % 100;
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097L + doe - 719468;
+}
+int dateOf(long days) {
+    days += 719468;
+    const long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long doe = days - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    const long d = doy - (153 * mp + 2) / 5 + 1;
+    const long m = mp < 10 ? mp + 3 : mp - 9;
+    const long y = yoe + era * 400 + (m <= 2);
+    return static_cast<int>(y * 10000 + m * 100 + d);
+}
 
-std::string generate(const Options& options, Summary* summary) {
+int today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
+}
+
+// One readout from the given date of the first call.
+std::string generateFrom(const Options& options, int first, Summary& sum) {
     Writer w(options.bytes);
-    CallSource src(options, 0);
-    Summary sum;
+    CallSource src(options, 0, first);
     // One date order for a readout: the exchange has one setting.
     const DateOrder order = chooseEnum(options.dateOrder, src, 4);
     if (options.format != Format::Mixed) {
@@ -622,9 +650,27 @@ std::string generate(const Options& options, Summary* summary) {
                 break;
         }
     }
+    return w.take();
+}
+
+} // namespace
+
+std::string generate(const Options& options, Summary* summary) {
+    int last = options.lastDate;
+    if (last <= 0 || dateOf(dayNumber(last)) != last)
+        last = today();
+    // How many days the calls span does not hang on their dates (every date
+    // is printed in the same width), so a first run tells where to start.
+    Summary sum;
+    std::string out = generateFrom(options, last, sum);
+    if (sum.lastDate != 0 && sum.lastDate != last) {
+        const int first = dateOf(2 * dayNumber(last) - dayNumber(sum.lastDate));
+        sum = Summary();
+        out = generateFrom(options, first, sum);
+    }
     if (summary)
         *summary = sum;
-    return w.take();
+    return out;
 }
 
 } // namespace callgen

@@ -44,7 +44,9 @@ struct Options {
     Format format = Format::PanasonicTda;
     std::size_t bytes = 64 * 1024; // stops at the last whole record that fits
     std::uint32_t seed = 1;
-    int year = 2026, month = 1, day = 5; // date of the first call
+    // Date of the last call, yyyymmdd; 0: today (local time). The calls run
+    // up to it, as in a readout taken that day.
+    int lastDate = 0;
     TdaLayout tdaLayout = TdaLayout::Auto;
     Clock clock = Clock::Auto;
     DateOrder dateOrder = DateOrder::Auto;
@@ -62,7 +64,7 @@ struct Summary {
     int lastDate = 0; // yyyymmdd of the last record
 };
 
-// Deterministic for equal options.
+// Deterministic for equal options (and, with lastDate 0, the same day).
 std::string generate(const Options& options, Summary* summary = nullptr);
 
 } // namespace callgen

@@ -34,6 +34,7 @@ Memory:
   --generate BYTES     store generated call records (up to BYTES bytes)
   --format NAME        panasonic, avaya, siemens or mixed (default panasonic)
   --seed N             seed for --generate and for the faults
+  --date YYYYMMDD      date of the last generated call (default today)
 Device:
   --speed 0-6          exchange-side speed: 0 AUTO, 1-6 = 300..9600 (default 0)
   --parity 0-3         0 NONE, 1 SPACE, 2 EVEN, 3 ODD (default 0)
@@ -164,6 +165,10 @@ int runEmulator(int argc, char** argv) {
         } else if (a == "--format" && next) {
             if (!parseFormat(argv[++i], gen.format))
                 return fail("unknown format " + std::string(argv[i]));
+        } else if (a == "--date") {
+            if (!numeric(19700101, 99991231))
+                return fail("--date needs a date YYYYMMDD");
+            gen.lastDate = static_cast<int>(v);
         } else if (a == "--seed") {
             if (!numeric(0, 0xFFFFFFFFLL))
                 return fail("--seed needs a number");

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -46,6 +47,19 @@ const char* findSpecial(const char* p, const char* end) {
 // Control characters of an other line become '.', tabs blanks; at most a report line.
 std::size_t printable(const char* text, std::size_t n, char* out) {
     n = n < static_cast<std::size_t>(kLineSize) ? n : static_cast<std::size_t>(kLineSize);
+    // Mostly there is nothing to change: a test sixteen bytes at a time, then a copy.
+    bool plain = true;
+    std::size_t i = 0;
+    for (; i + kMaskBytes <= n && plain; i += kMaskBytes)
+        plain = maskControl(text + i) == 0;
+    for (; i < n && plain; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        plain = c >= 0x20 && c != 0x7F;
+    }
+    if (plain) {
+        std::memcpy(out, text, n);
+        return n;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         out[i] = c == '\t' ? ' ' : (c < 0x20 || c == 0x7F) ? '.' : static_cast<char>(c);
@@ -112,13 +126,10 @@ public:
                 unstage();
             break;
         case LineKind::Other: {
-            const std::size_t at = b_.otherText.size();
-            if (at > 0xF0000000u)
-                throw std::bad_alloc();
-            b_.otherText.resize(at + (n < kLineSize ? n : kLineSize));
-            const std::size_t len = printable(p, n, b_.otherText.data() + at);
-            b_.others.push_back(
-                {b_.lines, static_cast<std::uint32_t>(at), static_cast<std::uint16_t>(len)});
+            std::uint32_t at = 0;
+            char* text = b_.otherText.append(n < kLineSize ? n : kLineSize, at);
+            const std::size_t len = printable(p, n, text);
+            b_.others.push_back({b_.lines, at, static_cast<std::uint16_t>(len)});
             break;
         }
         }
@@ -150,13 +161,32 @@ public:
         b_.dateOrder = votes_.decide(readout_);
         if (votes_.dates == 0)
             return;
+        // Records of a day follow one another: the last date written is kept.
+        constexpr int w = kColumns[Data].width;
+        std::uint64_t printed = 0;
+        char written[w];
+        std::int32_t writtenSide = kNone;
+        bool have = false;
         for (Chunk& c : b_.chunks) {
             char* date =
                 c.data.get() + static_cast<std::ptrdiff_t>(c.n) * kGeometry.recordPos[Data];
             std::int32_t* side = c.side(SideDate);
-            for (int r = 0; r < c.n; ++r, date += kColumns[Data].width)
-                if (isPendingDate(date))
-                    settleDate(date, side[r], b_.dateOrder);
+            for (int r = 0; r < c.n; ++r, date += w) {
+                if (!isPendingDate(date))
+                    continue;
+                std::uint64_t key;
+                std::memcpy(&key, date, sizeof key);
+                if (have && key == printed) {
+                    std::memcpy(date, written, w);
+                    side[r] = writtenSide;
+                    continue;
+                }
+                settleDate(date, side[r], b_.dateOrder);
+                printed = key;
+                std::memcpy(written, date, w);
+                writtenSide = side[r];
+                have = true;
+            }
         }
     }
 
@@ -280,8 +310,12 @@ std::uint8_t loadBlock(const char* path, Block& block) {
     try {
         struct stat st {};
         const bool sized = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-        Loader loader(block, sized ? static_cast<std::size_t>(st.st_size) : SIZE_MAX,
-                      readoutDate(path));
+        std::int32_t readout = readoutDate(path);
+        std::tm changed{};
+        if (readout == 0 && sized && localtime_r(&st.st_mtime, &changed))
+            readout =
+                (changed.tm_year + 1900) * 10000 + (changed.tm_mon + 1) * 100 + changed.tm_mday;
+        Loader loader(block, sized ? static_cast<std::size_t>(st.st_size) : SIZE_MAX, readout);
         std::unique_ptr<char[]> buf(new char[1 << 20]);
         std::string carry; // a line not finished in the buffer
         bool lineOpen = false, afterCr = false;

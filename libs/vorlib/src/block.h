@@ -6,9 +6,11 @@
 
 #include "layout.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,8 @@ inline constexpr std::size_t kChunkPadding = 8;
 struct Chunk {
     int n = 0;
     std::unique_ptr<char[]> data;
+    // Made by the filter on first use (layout.h); the records never change.
+    mutable std::array<std::unique_ptr<TextCodes>, ColumnCount> textCodes;
     const char* column(int c) const {
         return data.get() + static_cast<std::ptrdiff_t>(n) * kGeometry.recordPos[c];
     }
@@ -72,20 +76,54 @@ struct OtherLine {
     std::uint16_t length;
 };
 
+// The texts of other lines, in pieces that are never moved: a growing
+// array would copy (and fault in) its whole text again at every doubling.
+// Pieces double from 4 kB to 1 MB, so a block of few other lines holds
+// little. An offset is the piece's number (high bits) and the place in it;
+// no text crosses a piece's end.
+class TextPieces {
+public:
+    static constexpr int kShift = 20;
+    static constexpr std::size_t kLargest = std::size_t{1} << kShift;
+    // Room for n bytes (at most kLineSize); returns where they go and their offset.
+    char* append(std::size_t n, std::uint32_t& offset) {
+        if (pieces_.empty() || used_ + n > size_) {
+            if (pieces_.size() >= (std::size_t{1} << (32 - kShift)))
+                throw std::bad_alloc(); // beyond the offsets
+            size_ = pieces_.empty() ? 4096 : size_ < kLargest ? 2 * size_ : kLargest;
+            pieces_.emplace_back(new char[size_]);
+            used_ = 0;
+        }
+        offset = static_cast<std::uint32_t>(((pieces_.size() - 1) << kShift) | used_);
+        char* at = pieces_.back().get() + used_;
+        used_ += n;
+        return at;
+    }
+    const char* at(std::uint32_t offset) const {
+        return pieces_[offset >> kShift].get() + (offset & (kLargest - 1));
+    }
+
+private:
+    std::vector<std::unique_ptr<char[]>> pieces_;
+    std::size_t used_ = 0, size_ = 0;
+};
+
 struct Block {
     std::vector<Chunk> chunks;
     DateOrder dateOrder = DateOrder::DMY;
     std::uint32_t records = 0;
     std::uint32_t lines = 0; // body lines: records and other lines
     std::vector<OtherLine> others;
-    std::vector<char> otherText;
+    TextPieces otherText;
     // The first whole line and the unfinished last line, not in the body.
     bool hasHead = false, hasTail = false;
     std::string head, tail;
 };
 
 // Status of the engine's interface (VRL_OK, VRL_ERR_...). The block is left
-// empty unless VRL_OK or VRL_ERR_NO_DATA.
+// empty unless VRL_OK or VRL_ERR_NO_DATA. The readout's date is its day
+// folder's (readoutDate) or, for a file outside the archive (the target
+// file), the day of its last change, which is when it was read out.
 std::uint8_t loadBlock(const char* path, Block& block);
 
 // The readout's date as yyyymmdd from an archive path (day folder yyyymmdd,

@@ -42,6 +42,23 @@ inline unsigned maskLow(const char* p) {
 #endif
 }
 
+// Bit i set where p[i] is a control byte (below 0x20, or 0x7F).
+inline unsigned maskControl(const char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1F)), v);
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)))));
+#else
+    unsigned m = 0;
+    for (unsigned i = 0; i < kMaskBytes; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        m |= static_cast<unsigned>(c < 0x20 || c == 0x7F) << i;
+    }
+    return m;
+#endif
+}
+
 // maskOf over [p, end) of the text that starts at begin, reading no byte
 // outside the text; bits from end - p on are clear.
 inline unsigned maskOfRange(const char* begin, const char* p, const char* end, char a, char b) {

@@ -95,7 +95,7 @@ void Engine::matchBlock(std::uint32_t index, const Filter& f) {
     auto othersUpTo = [&](std::uint32_t record) {
         while (other < b.others.size() && b.others[other].line < record + other) {
             const OtherLine& o = b.others[other];
-            if (f.matchLine(b.otherText.data() + o.offset, o.length, false))
+            if (f.matchLine(b.otherText.at(o.offset), o.length, false))
                 ref(static_cast<std::uint32_t>(other));
             ++other;
         }
@@ -119,7 +119,7 @@ void Engine::matchBlock(std::uint32_t index, const Filter& f) {
         for (int k = 0; k < SideCount; ++k)
             sides[k] = c.side(static_cast<Side>(k));
         mask_.resize(static_cast<std::size_t>(c.n));
-        f.matchRecords(cols, sides, c.n, mask_.data());
+        f.matchRecords(cols, sides, c.n, c.textCodes.data(), mask_.data());
         if (b.others.empty()) {
             // Capacity for every line was reserved: no reallocation here.
             codes_.resize(at + static_cast<std::size_t>(c.n));
@@ -187,7 +187,7 @@ std::uint8_t Engine::line(char* buffer, std::int32_t index) const {
             } else {
                 const OtherLine& o = s.block->others[r.what];
                 len = o.length;
-                std::memcpy(out, s.block->otherText.data() + o.offset, o.length);
+                std::memcpy(out, s.block->otherText.at(o.offset), o.length);
             }
         } else {
             const Chunk& c = *chunks_[code >> kChunkShift];

@@ -271,8 +271,11 @@ bool fieldKey(ColumnType type, const char* p, int w, double& key) {
     return true;
 }
 
-// out[r] &= whether record r's field of the piece's column matches the piece.
-void scanPiece(const Filter::Piece& piece, const char* column, int n, std::uint8_t* out) {
+// out[r] &= whether record r's field of the piece's column matches the
+// piece (does not, with neg 1). Rows already out are passed over eight at a
+// time: a later run of a filter reads only the fields that still count.
+void scanPiece(const Filter::Piece& piece, const char* column, int n, std::uint8_t* out,
+               std::uint8_t neg) {
     const int w = kColumns[static_cast<std::size_t>(piece.column)].width;
     // The positions that constrain anything, and their bytes.
     int at[kLineSize];
@@ -303,11 +306,22 @@ void scanPiece(const Filter::Piece& piece, const char* column, int n, std::uint8
     }
     if (wordSized && std::endian::native == std::endian::little) {
         d += at[0];
-        for (int r = 0; r < n; ++r, d += w) {
+        const auto one = [&](int r) {
             std::uint64_t v;
-            std::memcpy(&v, d, sizeof v);
-            out[r] &= ((v ^ wantBits) & maskBits) == 0;
+            std::memcpy(&v, d + static_cast<std::ptrdiff_t>(r) * w, sizeof v);
+            out[r] &= static_cast<std::uint8_t>(((v ^ wantBits) & maskBits) == 0) ^ neg;
+        };
+        int r = 0;
+        for (; r + 8 <= n; r += 8) {
+            std::uint64_t live;
+            std::memcpy(&live, out + r, sizeof live);
+            if (live == 0)
+                continue;
+            for (int j = 0; j < 8; ++j)
+                one(r + j);
         }
+        for (; r < n; ++r)
+            one(r);
         return;
     }
     for (int r = 0; r < n; ++r, d += w) {
@@ -316,115 +330,197 @@ void scanPiece(const Filter::Piece& piece, const char* column, int n, std::uint8
         std::uint8_t ok = 1;
         for (int j = 0; j < k && ok; ++j)
             ok = (fold[j] ? kUpperTable[d[at[j]]] : d[at[j]]) == want[j];
-        out[r] = ok;
+        out[r] = ok ^ neg;
     }
 }
 
-// Bit i set where byte i of the field (w bytes, at most 32; the chunk's
-// bytes after it may be read) is a digit, a blank, a '0'.
-void classify(const unsigned char* d, int w, std::uint32_t& digit, std::uint32_t& blank,
-              std::uint32_t& zero) {
-#if defined(__SSE2__)
-    const auto part = [&](const unsigned char* p, int shift) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i t = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-        const __m128i le9 = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t);
-        digit |= static_cast<std::uint32_t>(_mm_movemask_epi8(le9)) << shift;
-        blank |=
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' '))))
-            << shift;
-        zero |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('0'))))
-                << shift;
-    };
-    part(d, 0);
-    if (w > 16)
-        part(d + 16, 16);
-#else
-    for (int i = 0; i < w; ++i) {
-        digit |= static_cast<std::uint32_t>(d[i] >= '0' && d[i] <= '9') << i;
-        blank |= static_cast<std::uint32_t>(d[i] == ' ') << i;
-        zero |= static_cast<std::uint32_t>(d[i] == '0') << i;
-    }
-#endif
-}
+// Text codes (layout.h). A column of few distinct fields (the narrow ones:
+// extension, trunk, direction, code) numbers them, and a comparison is
+// worked out once for each. Otherwise a field's code is its kind and its
+// first letter, which settle most comparisons without reading the field:
+constexpr int kBlankKind = 0;  // no text: neither more nor less
+constexpr int kIntKind = 1;    // 1 + L: digits only, L of them after leading zeros
+constexpr int kTextKind = 17;  // no number: compared as text
+constexpr int kOtherKind = 18; // a number of another form, or a leading blank: compare()
+constexpr int kDictionaryMax = 256;
 
-// Comparison results of a text column's fields (compare()'s -1, 0, 1, 2),
-// into cmp[r]. Most fields are settled without compare(): a narrow column
-// holds few distinct values, remembered by their bytes; a wide one is
-// mostly digits (numbers compared by their count of digits first) or
-// differs from the operand in its first letter.
-void compareText(const Filter::Operand& o, const char* column, int w, int n, std::int8_t* cmp) {
+void makeTextCodes(const char* column, int w, int n, TextCodes& out) {
+    out.code.resize(static_cast<std::size_t>(n));
     const auto* d = reinterpret_cast<const unsigned char*>(column);
     if (w <= 8) {
         // Chunks are padded: a word may be read at any field.
-        struct Entry {
-            std::uint64_t key;
-            std::int8_t cmp; // 3: empty
-        };
-        constexpr int kBits = 10;
-        Entry cache[1 << kBits];
-        for (auto& e : cache)
-            e = {0, 3};
         const std::uint64_t keep = w == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * w)) - 1;
-        for (int r = 0; r < n; ++r, d += w) {
+        constexpr int kBits = 10; // four slots a value at most
+        std::int16_t slot[1 << kBits];
+        std::fill(std::begin(slot), std::end(slot), -1);
+        out.values.clear();
+        bool fits = true;
+        for (int r = 0; r < n && fits; ++r) {
             std::uint64_t key;
-            std::memcpy(&key, d, sizeof key);
+            std::memcpy(&key, d + static_cast<std::ptrdiff_t>(r) * w, sizeof key);
             key &= keep;
-            Entry& e = cache[(key * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
-            if (e.cmp == 3 || e.key != key) {
-                e.key = key;
-                e.cmp = static_cast<std::int8_t>(
-                    compare(o, sv(reinterpret_cast<const char*>(d), static_cast<std::size_t>(w))));
+            std::size_t h = (key * 0x9E3779B97F4A7C15ull) >> (64 - kBits);
+            while (slot[h] >= 0 && out.values[static_cast<std::size_t>(slot[h])] != key)
+                h = (h + 1) & ((1u << kBits) - 1);
+            if (slot[h] < 0) {
+                if (static_cast<int>(out.values.size()) == kDictionaryMax) {
+                    fits = false;
+                    break;
+                }
+                slot[h] = static_cast<std::int16_t>(out.values.size());
+                out.values.push_back(key);
             }
-            cmp[r] = e.cmp;
+            out.code[static_cast<std::size_t>(r)] = static_cast<std::uint16_t>(slot[h]);
+        }
+        if (fits) {
+            out.dictionary = true;
+            return;
+        }
+        out.values.clear();
+        out.values.shrink_to_fit();
+    }
+    out.dictionary = false;
+    for (int r = 0; r < n; ++r, d += w) {
+        int kind = kBlankKind;
+        int k = 0;
+        while (k < w && d[k] >= '0' && d[k] <= '9')
+            ++k;
+        int rest = k;
+        while (rest < w && d[rest] == ' ')
+            ++rest;
+        if (d[0] == ' ') {
+            kind = rest == w ? kBlankKind : kOtherKind;
+        } else if (k > 0 && k <= 15 && rest == w) {
+            int zeros = 0;
+            while (zeros < k && d[zeros] == '0')
+                ++zeros;
+            kind = kIntKind + (k - zeros);
+        } else {
+            kind = toNumber(sv(reinterpret_cast<const char*>(d), static_cast<std::size_t>(w)))
+                       ? kOtherKind
+                       : kTextKind;
+        }
+        const unsigned char first = kind == kBlankKind ? 0 : kUpperTable[d[0]];
+        int len = w;
+        while (len > 0 && d[len - 1] == ' ')
+            --len;
+        const int longer = len > 1 ? 1 : 0;
+        out.code[static_cast<std::size_t>(r)] =
+            static_cast<std::uint16_t>(kind << 9 | longer << 8 | first);
+    }
+}
+
+// The operand as a whole number of digits (nd of them after leading zeros),
+// for numbers among text fields.
+struct WholeOperand {
+    bool whole = false;
+    char digits[24] = {};
+    int nd = 0;
+    explicit WholeOperand(const Filter::Operand& o) {
+        whole = o.numeric && o.number >= 0 && o.number < 1e15 &&
+                o.number == static_cast<double>(static_cast<std::int64_t>(o.number));
+        if (whole && o.number >= 1)
+            nd = std::snprintf(digits, sizeof digits, "%lld",
+                               static_cast<long long>(static_cast<std::int64_t>(o.number)));
+    }
+};
+
+// compare()'s verdict for each code of a column, or 3 where the field itself
+// must be read; table holds kCodes entries.
+constexpr int kCodes = (kOtherKind + 1) << 9;
+void codeVerdicts(const Filter::Operand& o, const TextCodes& tc, int w, std::int8_t* table) {
+    if (tc.dictionary) {
+        for (std::size_t i = 0; i < tc.values.size(); ++i) {
+            char field[8];
+            std::memcpy(field, &tc.values[i], sizeof field);
+            table[i] = static_cast<std::int8_t>(compare(o, sv(field, static_cast<std::size_t>(w))));
         }
         return;
     }
-    // The operand as a whole number, its digits without leading zeros, for
-    // the numbers among the fields.
-    const bool whole = o.numeric && o.number >= 0 && o.number < 1e15 &&
-                       o.number == static_cast<double>(static_cast<std::int64_t>(o.number));
-    char digits[24];
-    int nd = 0;
-    if (whole && o.number >= 1)
-        nd = std::snprintf(digits, sizeof digits, "%lld",
-                           static_cast<long long>(static_cast<std::int64_t>(o.number)));
+    const WholeOperand whole(o);
     const unsigned char first = o.folded.empty() ? 0 : static_cast<unsigned char>(o.folded[0]);
-    const std::uint32_t valid = w >= 32 ? ~0u : (1u << w) - 1;
-    // A field that is no number is compared as text: by its first letter
-    // when that differs from the operand's.
-    const auto byFirstLetter = [&](const unsigned char* f) {
-        const unsigned char l = kUpperTable[f[0]];
-        return first == 0 || l == first ? 3 : l < first ? -1 : 1;
+    // Text by its first letter; on equal first letters a text of one letter
+    // against an operand of one is settled by the field's length.
+    const std::size_t olen = o.folded.size();
+    const auto byFirst = [&](int letter, bool longer) -> std::int8_t {
+        if (letter != first)
+            return letter < first ? -1 : 1;
+        if (!longer)
+            return olen == 1 ? 0 : -1;
+        return olen == 1 ? 1 : 3;
     };
-    for (int r = 0; r < n; ++r, d += w) {
-        int c = 3;
-        if (o.numeric) {
-            std::uint32_t digit = 0, blank = 0, zero = 0;
-            classify(d, w, digit, blank, zero);
-            const int k = std::countr_one(digit & valid);
-            const std::uint32_t tail = (blank | ~valid) >> k;
-            // Digits, then only blanks: a number of up to 15 digits.
-            const bool number = k > 0 && k <= 15 && tail == (~0u >> k);
-            const int len = k - std::min(std::countr_one(zero), k);
-            if (number && whole && len != nd) {
-                c = len < nd ? -1 : 1; // the common case: fewer or more digits
-            } else if (number) {
-                if (whole) {
-                    const int m = std::memcmp(d + k - len, digits, static_cast<std::size_t>(len));
-                    c = m < 0 ? -1 : m > 0 ? 1 : 0;
-                }
-            } else if ((blank & valid) == valid) {
-                c = 2; // blank: neither more nor less
-            } else if (d[0] != ' ' && d[0] != '-' && (k == w || (d[k] != '.' && d[k] != ','))) {
-                c = byFirstLetter(d); // no number: a sign or decimal point is not where one goes
-            }
-        } else if (d[0] != ' ') {
-            c = byFirstLetter(d);
+    for (int code = 0; code < kCodes; ++code) {
+        const int kind = code >> 9, letter = code & 0xFF;
+        const bool longer = (code >> 8) & 1;
+        std::int8_t v = 3;
+        if (kind == kBlankKind) {
+            v = 2;
+        } else if (kind == kTextKind || (kind < kTextKind && !o.numeric)) {
+            v = byFirst(letter, longer);
+        } else if (kind < kTextKind && whole.whole) {
+            const int len = kind - kIntKind;
+            v = len < whole.nd ? -1 : len > whole.nd ? 1 : 3;
         }
-        if (c == 3)
-            c = compare(o, sv(reinterpret_cast<const char*>(d), static_cast<std::size_t>(w)));
-        cmp[r] = static_cast<std::int8_t>(c);
+        table[code] = v;
+    }
+}
+
+// compare() of a field whose code did not settle it; numbers of as many
+// digits as the operand are told by their digits.
+int compareField(const Filter::Operand& o, const WholeOperand& whole, const TextCodes& tc,
+                 const unsigned char* d, int w, std::uint16_t code) {
+    const int kind = code >> 9;
+    if (!tc.dictionary && o.numeric && whole.whole && kind >= kIntKind && kind < kTextKind) {
+        const int len = kind - kIntKind;
+        int k = 0;
+        while (k < w && d[k] >= '0' && d[k] <= '9')
+            ++k;
+        const int m = std::memcmp(d + k - len, whole.digits, static_cast<std::size_t>(len));
+        return m < 0 ? -1 : m > 0 ? 1 : 0;
+    }
+    if (!tc.dictionary && (kind == kTextKind || (kind < kTextKind && !o.numeric))) {
+        // Text from its first byte on (no leading blank): compare()'s text order.
+        int len = w;
+        while (len > 0 && d[len - 1] == ' ')
+            --len;
+        const std::size_t n = std::min(static_cast<std::size_t>(len), o.folded.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char a = kUpperTable[d[i]];
+            const unsigned char b = static_cast<unsigned char>(o.folded[i]);
+            if (a != b)
+                return a < b ? -1 : 1;
+        }
+        const std::size_t l = static_cast<std::size_t>(len);
+        return l < o.folded.size() ? -1 : l > o.folded.size() ? 1 : 0;
+    }
+    return compare(o, sv(reinterpret_cast<const char*>(d), static_cast<std::size_t>(w)));
+}
+
+// mask[r] &= the run's verdict on row r of a text column, from its codes.
+void scanTextCodes(const Filter::Run& run, const char* column, int w, int n,
+                   std::unique_ptr<TextCodes>& codes, std::uint8_t* mask) {
+    if (!codes) {
+        codes = std::make_unique<TextCodes>();
+        makeTextCodes(column, w, n, *codes);
+    }
+    const TextCodes& tc = *codes;
+    static thread_local std::vector<std::int8_t> table;
+    table.resize(kCodes);
+    codeVerdicts(run.recordOperand, tc, w, table.data());
+    // The mask bit of each verdict: -1, 0, 1, 2 (and 3: the field decides).
+    std::uint8_t bit[4];
+    for (int c = -1; c <= 2; ++c)
+        bit[c + 1] = static_cast<std::uint8_t>(decide(run.op, c) != run.negate);
+    const WholeOperand whole(run.recordOperand);
+    const auto* d = reinterpret_cast<const unsigned char*>(column);
+    const std::uint16_t* code = tc.code.data();
+    const std::int8_t* t = table.data();
+    for (int r = 0; r < n; ++r) {
+        int c = t[code[r]];
+        if (c == 3) [[unlikely]]
+            c = compareField(run.recordOperand, whole, tc, d + static_cast<std::ptrdiff_t>(r) * w,
+                             w, code[r]);
+        mask[r] &= bit[c + 1];
     }
 }
 
@@ -554,11 +650,10 @@ void scanSide(const std::int32_t* v, int n, Filter::Op op, bool negate, double o
 }
 
 void Filter::matchRecords(const char* const* cols, const std::int32_t* const* sides, int n,
-                          std::uint8_t* mask) const {
+                          std::unique_ptr<TextCodes>* codes, std::uint8_t* mask) const {
     std::memset(mask, 1, static_cast<std::size_t>(n));
     // Kept from chunk to chunk: fresh pages for every chunk cost more than the scan.
     static thread_local std::vector<std::uint8_t> runMask;
-    static thread_local std::vector<std::int8_t> cmpBuf;
     for (const Run& run : runs_) {
         if (run.op == Op::Eq && run.recordsNever) {
             if (!run.negate)
@@ -568,14 +663,15 @@ void Filter::matchRecords(const char* const* cols, const std::int32_t* const* si
         if (run.op == Op::Eq) {
             // One contiguous scan per column the run covers; straight into
             // the mask when nothing needs combining.
-            const bool direct = !run.negate && run.pieces.size() == 1;
+            const bool direct = run.pieces.size() == 1;
             std::uint8_t* out = mask;
             if (!direct) {
                 runMask.assign(static_cast<std::size_t>(n), 1);
                 out = runMask.data();
             }
             for (const Piece& piece : run.pieces)
-                scanPiece(piece, cols[piece.column], n, out);
+                scanPiece(piece, cols[piece.column], n, out,
+                          direct && run.negate ? std::uint8_t{1} : std::uint8_t{0});
             if (!direct) {
                 for (int r = 0; r < n; ++r)
                     mask[r] &= out[r] ^ static_cast<std::uint8_t>(run.negate);
@@ -591,18 +687,9 @@ void Filter::matchRecords(const char* const* cols, const std::int32_t* const* si
             continue;
         }
         if (run.column >= 0 && run.recordOperand.type == ColumnType::Text) {
-            const int w = kColumns[static_cast<std::size_t>(run.column)].width;
-            cmpBuf.resize(static_cast<std::size_t>(n));
-            compareText(run.recordOperand, cols[run.column], w, n, cmpBuf.data());
-            const std::uint8_t neg = run.negate ? 1 : 0;
-            const std::int8_t* c = cmpBuf.data();
-            if (run.op == Op::Gt) {
-                for (int r = 0; r < n; ++r)
-                    mask[r] &= static_cast<std::uint8_t>(c[r] == 1) ^ neg;
-            } else {
-                for (int r = 0; r < n; ++r)
-                    mask[r] &= static_cast<std::uint8_t>(c[r] == -1) ^ neg;
-            }
+            scanTextCodes(run, cols[run.column],
+                          kColumns[static_cast<std::size_t>(run.column)].width, n,
+                          codes[run.column], mask);
             continue;
         }
         if (run.column >= 0) {

@@ -10,6 +10,7 @@
 #include "layout.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,10 @@ public:
     bool matchLine(const char* line, int len, bool isRecord) const;
     // n records stored column by column: column c of record r is at
     // cols[c] + r * width(c), its side number s (layout.h) at sides[s][r].
+    // codes[c]: the text codes of column c, made here when first needed.
     // mask[r] becomes 1 for a match, 0 otherwise.
     void matchRecords(const char* const* cols, const std::int32_t* const* sides, int n,
-                      std::uint8_t* mask) const;
+                      std::unique_ptr<TextCodes>* codes, std::uint8_t* mask) const;
 
     enum class Op { Eq, Gt, Lt };
     struct Operand {

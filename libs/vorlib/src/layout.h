@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace vorlib {
 
@@ -147,6 +148,17 @@ struct Record {
         static_assert(kColumns[Numer].width <= 32); // the widest column
         copyShort(kColumns[c].right ? f + w - n : f, text.data(), static_cast<std::size_t>(n));
     }
+};
+
+// A text column's fields in short codes, for the filter's > and < (made on
+// the first such comparison on the column, kept with the records): with few
+// distinct fields, each field's number among them (dictionary); otherwise
+// what the comparison needs first: kind << 9 | (more than one letter) << 8 |
+// first letter (see filter.cpp).
+struct TextCodes {
+    std::vector<std::uint16_t> code;
+    bool dictionary = false;
+    std::vector<std::uint64_t> values; // dictionary: the distinct fields' bytes
 };
 
 // Writes the report line of a record (with blanks between columns) into out;

@@ -2,6 +2,7 @@
 
 #include "bytemask.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -30,16 +31,29 @@ bool allDigits(sv s) {
             return false;
     return true;
 }
+// A field of one character, c.
+bool is(sv s, char c) {
+    return s.size() == 1 && s[0] == c;
+}
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Fixed columns are mostly blanks: eight of them at a time first.
 sv trim(sv s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    const char* b = s.data();
+    const char* e = b + s.size();
+    std::uint64_t w;
+    while (e - b >= 8 && (std::memcpy(&w, b, 8), w == kBlanks))
+        b += 8;
+    while (b < e && isBlank(*b))
+        ++b;
+    while (e - b >= 8 && (std::memcpy(&w, e - 8, 8), w == kBlanks))
+        e -= 8;
+    while (e > b && isBlank(e[-1]))
+        --e;
+    return sv(b, static_cast<std::size_t>(e - b));
 }
 
 int toInt(sv s) {
@@ -57,25 +71,26 @@ sv fixed(sv line, std::size_t pos, std::size_t w) {
     return pos >= line.size() ? sv() : trim(line.substr(pos, w));
 }
 
-// Tokens between blanks, found from the blank masks of 64 bytes at a time:
+// Tokens between blanks, found from the blank masks of 16 bytes at a time:
 // fixed columns are mostly blanks.
 void split(sv line, Tokens& out) {
     out.n = 0;
     out.overflow = false;
     const char* d = line.data();
     const std::size_t size = line.size();
-    std::uint64_t inToken = 0; // 1 while a token runs on from the last stretch
+    unsigned inToken = 0; // 1 while a token runs on from the last stretch
     std::size_t start = 0;
-    for (std::size_t base = 0; base < size; base += 64) {
+    for (std::size_t base = 0; base < size; base += kMaskBytes) {
         const std::size_t left = size - base;
         // Past the end counts as blank, which ends a last token.
-        const std::uint64_t blank =
-            mask64(d, d + base, d + size, ' ', '\t') | (left >= 64 ? 0 : ~std::uint64_t(0) << left);
-        const std::uint64_t token = ~blank;
+        unsigned blank = maskOfRange(d, d + base, d + size, ' ', '\t');
+        if (left < kMaskBytes)
+            blank |= ~0u << left;
+        const unsigned token = ~blank & 0xFFFFu;
         // Where blank turns to token or back.
-        std::uint64_t edges = token ^ (token << 1 | inToken);
+        unsigned edges = (token ^ (token << 1 | inToken)) & 0xFFFFu;
         while (edges) {
-            const std::size_t at = base + static_cast<std::size_t>(lowestBit(edges));
+            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(edges));
             edges &= edges - 1;
             if (!inToken) {
                 if (out.n == Tokens::kMax) {
@@ -146,12 +161,6 @@ void writeDate(char* p, int y, int m, int d) {
     put2(p + 8, y % 100);
 }
 
-// dd-mm-yyyy and its side number.
-void putDate(Record& rec, int y, int m, int d) {
-    writeDate(rec.field(Data), y, m, d);
-    rec.side[SideDate] = y * 10000 + m * 100 + d;
-}
-
 // A date whose digits the exchange replaced by '*' (its clock was set while
 // the call was counted).
 void putStarDate(char* p) {
@@ -161,7 +170,12 @@ void putStarDate(char* p) {
 // hh:mm or hh:mm:ss and its side number.
 void putClock(Record& rec, int h, int m, int s, bool seconds) {
     char* p = rec.field(Godz);
-    put2(p, h);
+    if (h < 10) {
+        p[0] = '0';
+        p[1] = static_cast<char>('0' + h);
+    } else {
+        put2(p, h);
+    }
     p[2] = ':';
     put2(p + 3, m);
     if (seconds) {
@@ -221,9 +235,39 @@ bool parseSpan(sv s, int& seconds) {
     return true;
 }
 
+constexpr std::array<std::uint8_t, 256> makeSpanClass() {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = '0'; c <= '9'; ++c)
+        t[static_cast<std::size_t>(c)] = 1;
+    t['*'] = 3;
+    t[':'] = t['\''] = 4;
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> kSpanClass = makeSpanClass();
+
 // The shape of a span whose digits may be '*': digits groups split by ':'
 // or '\'', the last group two characters. stars: some digit was a '*'.
 bool spanShape(sv s, int groups, bool& stars) {
+    // The shapes every exchange prints, without the loop: hh:mm'ss, mm:ss,
+    // m'ss. Bit 0 of a byte's class: digit or '*'; bit 1: '*'; bit 2: separator.
+    const auto k = [&](std::size_t i) { return kSpanClass[static_cast<unsigned char>(s[i])]; };
+    const auto shape = [&](unsigned all, unsigned any) {
+        stars = (any & 2) != 0;
+        return (all & 1) != 0;
+    };
+    if (groups == 3 && s.size() == 8 && (k(2) & k(5) & 4)) {
+        const unsigned all = k(0) & k(1) & k(3) & k(4) & k(6) & k(7);
+        if (all & 1)
+            return shape(all, k(0) | k(1) | k(3) | k(4) | k(6) | k(7));
+    } else if (groups == 2 && s.size() == 5 && (k(2) & 4)) {
+        const unsigned all = k(0) & k(1) & k(3) & k(4);
+        if (all & 1)
+            return shape(all, k(0) | k(1) | k(3) | k(4));
+    } else if (groups == 2 && s.size() == 4 && (k(1) & 4)) {
+        const unsigned all = k(0) & k(2) & k(3);
+        if (all & 1)
+            return shape(all, k(0) | k(2) | k(3));
+    }
     stars = false;
     int n = 1;
     std::size_t run = 0;
@@ -242,13 +286,19 @@ bool spanShape(sv s, int groups, bool& stars) {
     }
     return n == groups && run == 2;
 }
+// The last group is two characters: a separator before them, or no span
+// (a dial number of as many digits is passed over at once).
+bool sepBeforeLastTwo(sv s) {
+    const char c = s[s.size() - 3];
+    return c == ':' || c == '\'';
+}
 bool isDuration(sv s) { // hh:mm'ss or hh:mm:ss
     bool stars;
-    return s.size() >= 7 && s.size() <= 9 && spanShape(s, 3, stars);
+    return s.size() >= 7 && s.size() <= 9 && sepBeforeLastTwo(s) && spanShape(s, 3, stars);
 }
 bool isRing(sv s) { // m'ss or mm:ss
     bool stars;
-    return s.size() >= 4 && s.size() <= 6 && spanShape(s, 2, stars);
+    return s.size() >= 4 && s.size() <= 6 && sepBeforeLastTwo(s) && spanShape(s, 2, stars);
 }
 
 // A span into its column; one with '*' for digits is shown so, without a number.
@@ -258,6 +308,32 @@ template <Col col> bool readSpan(Record& rec, sv s) {
         return false;
     if (stars) {
         std::memcpy(rec.field(col), col == Czas ? "**:**:**" : "**:**", col == Czas ? 8 : 5);
+        return true;
+    }
+    // hh:mm'ss, mm:ss and m'ss of digits: their text is the column's as it
+    // stands, with a colon (what setSpan would write, without the arithmetic).
+    const auto d2 = [&](std::size_t i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
+    char* f = rec.field(col);
+    const auto sep = [&](std::size_t i) { return s[i] == ':' || s[i] == '\''; };
+    if (col == Czas && s.size() == 8 && sep(2) && sep(5) && d2(3) < 60 && d2(6) < 60) {
+        std::memcpy(f, s.data(), 8);
+        f[2] = f[5] = ':';
+        rec.side[SideDuration] = d2(0) * 3600 + d2(3) * 60 + d2(6);
+        return true;
+    }
+    if (col == Dzw && s.size() == 5 && d2(3) < 60) {
+        std::memcpy(f, s.data(), 5);
+        f[2] = ':';
+        rec.side[SideRing] = d2(0) * 60 + d2(3);
+        return true;
+    }
+    if (col == Dzw && s.size() == 4 && d2(2) < 60) {
+        f[0] = '0';
+        f[1] = s[0];
+        f[2] = ':';
+        f[3] = s[2];
+        f[4] = s[3];
+        rec.side[SideRing] = (s[0] - '0') * 60 + d2(2);
         return true;
     }
     int seconds = 0;
@@ -371,8 +447,9 @@ bool panaTime(sv s, Record& rec) {
     const std::size_t c = s.size() - 3;
     if (s[c] != ':')
         return false;
-    int h = toInt(s.substr(0, c));
-    const int m = toInt(s.substr(c + 1));
+    // Digits only here (spanShape, no stars): h or hh, then mm.
+    int h = c == 2 ? (s[0] - '0') * 10 + (s[1] - '0') : s[0] - '0';
+    const int m = (s[c + 1] - '0') * 10 + (s[c + 2] - '0');
     if (pm >= 0) {
         if (h < 1 || h > 12)
             return false;
@@ -380,6 +457,11 @@ bool panaTime(sv s, Record& rec) {
     }
     if (h > 23 || m > 59)
         return false;
+    if (pm < 0 && c == 2) { // hh:mm as it stands
+        std::memcpy(rec.field(Godz), s.data(), 5);
+        rec.side[SideClock] = h * 3600 + m * 60;
+        return true;
+    }
     putClock(rec, h, m, 0, false);
     return true;
 }
@@ -419,7 +501,15 @@ bool isPanaCost(sv s) {
 
 // The dial number with its markers: direction, number and code.
 void panaDial(sv dial, Record& rec) {
-    const auto starts = [&](const char* p) { return dial.substr(0, std::strlen(p)) == p; };
+    const auto starts = [&](const auto& p) {
+        constexpr std::size_t n = sizeof p - 1;
+        if (dial.size() < n)
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (dial[i] != p[i])
+                return false;
+        return true;
+    };
     if (starts("<D>")) {
         // <D>ddi<I>caller: the caller is shown, as for every incoming call.
         rec.set(Kier, kDdi);
@@ -453,7 +543,7 @@ bool parsePanasonic(Tokens& tk, Record& rec, DateOrder order) {
         return false;
     int k = 1;
     bool transferred = false; // KX-TA/TES: '*' before the time
-    if (tk.t[k] == "*") {
+    if (is(tk.t[k], '*')) {
         transferred = true;
         ++k;
     }
@@ -563,14 +653,22 @@ bool hipathWhen(sv date, sv time, Record& rec) {
     for (std::size_t i : {0, 1, 3, 4, 6, 7})
         if (!isDigit(date[i]) || !isDigit(time[i]))
             return false;
-    const int d = toInt(date.substr(0, 2)), m = toInt(date.substr(3, 2)),
-              y = year2(toInt(date.substr(6, 2)));
-    const int h = toInt(time.substr(0, 2)), mi = toInt(time.substr(3, 2)),
-              s = toInt(time.substr(6, 2));
+    const auto two = [](sv f, std::size_t i) { return (f[i] - '0') * 10 + (f[i + 1] - '0'); };
+    const int d = two(date, 0), m = two(date, 3), y = year2(two(date, 6));
+    const int h = two(time, 0), mi = two(time, 3), s = two(time, 6);
     if (!possibleDate(y, m, d) || h > 23 || mi > 59 || s > 59)
         return false;
-    putDate(rec, y, m, d);
-    putClock(rec, h, mi, s, true);
+    // dd-mm-yyyy and hh:mm:ss from the printed digits, as putDate and putClock write them.
+    char* f = rec.field(Data);
+    std::memcpy(f, date.data(), 8);
+    f[2] = f[5] = '-';
+    f[6] = y < 2000 ? '1' : '2';
+    f[7] = y < 2000 ? '9' : '0';
+    f[8] = date[6];
+    f[9] = date[7];
+    rec.side[SideDate] = y * 10000 + m * 100 + d;
+    std::memcpy(rec.field(Godz), time.data(), 8);
+    rec.side[SideClock] = h * 3600 + mi * 60 + s;
     return true;
 }
 
@@ -715,9 +813,9 @@ LineKind parseCompressed(sv t, const Compressed& c, Record& rec) {
     const sv info = at(c.info, c.infoW);
     bool notice = false;
     if (c.getAccount) {
-        if (info != "1" && info != "2")
+        if (!is(info, '1') && !is(info, '2'))
             return LineKind::Skip;
-        rec.set(Kier, info == "1" ? kIn : kOut);
+        rec.set(Kier, is(info, '1') ? kIn : kOut);
     } else if (!hipathInfo(rec, info, notice)) {
         return LineKind::Skip;
     }
@@ -729,8 +827,17 @@ LineKind parseHiPathCompressed(sv t, Record& rec) {
     if (t.size() < 40 || !hipathWhen(t.substr(0, 8), t.substr(8, 8), rec))
         return LineKind::Other;
     const Record when = rec;
+    bool first = true;
     for (const Compressed* c : {&kGetAccount, &kHicom150, &kHicom100}) {
-        rec = when;
+        // The duration's colons, where present, tell the layouts apart: a
+        // layout they do not fit is passed over before anything is read.
+        const std::size_t d = static_cast<std::size_t>(c->dur);
+        if (t.size() > d && !trim(t.substr(d, static_cast<std::size_t>(c->durW))).empty() &&
+            (t.size() < d + 8 || t[d + 2] != ':'))
+            continue;
+        if (!first)
+            rec = when;
+        first = false;
         const LineKind k = parseCompressed(t, *c, rec);
         if (k != LineKind::Skip) // Skip here: not this layout
             return k;
@@ -773,16 +880,29 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
               s = toInt(start.substr(17, 2));
     if (!possibleDate(y, mo, d) || h > 23 || mi > 59 || s > 59)
         return LineKind::Other;
-    putDate(rec, y, mo, d);
-    putClock(rec, h, mi, s, true);
+    // dd-mm-yyyy and hh:mm:ss from the printed digits, as putDate and putClock write them.
+    char* day = rec.field(Data);
+    std::memcpy(day, start.data() + 8, 2);
+    day[2] = day[5] = '-';
+    std::memcpy(day + 3, start.data() + 5, 2);
+    std::memcpy(day + 6, start.data(), 4);
+    rec.side[SideDate] = y * 10000 + mo * 100 + d;
+    std::memcpy(rec.field(Godz), start.data() + 11, 8);
+    rec.side[SideClock] = h * 3600 + mi * 60 + s;
     int seconds = 0;
     if (!parseSpan(f[1], seconds) || (!f[2].empty() && !allDigits(f[2])))
         return LineKind::Other;
-    setSpan<Czas>(rec, seconds);
+    if (f[1].size() == 8 && f[1][2] == ':' && f[1][5] == ':') {
+        // hh:mm:ss as it stands (parseSpan checked its digits).
+        std::memcpy(rec.field(Czas), f[1].data(), 8);
+        rec.side[SideDuration] = seconds;
+    } else {
+        setSpan<Czas>(rec, seconds);
+    }
     const int ring = toInt(f[2]);
-    const bool incoming = f[4] == "I";
-    const bool internal = f[8] == "1";
-    if ((!incoming && f[4] != "O") || (!internal && f[8] != "0" && !f[8].empty()))
+    const bool incoming = is(f[4], 'I');
+    const bool internal = is(f[8], '1');
+    if ((!incoming && !is(f[4], 'O')) || (!internal && !is(f[8], '0') && !f[8].empty()))
         return LineKind::Other;
     if (ring > 0)
         setSpan<Dzw>(rec, ring);
@@ -806,7 +926,7 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
         rec.set(Wewn, party);
         rec.set(Linia, trunk);
         rec.set(Numer, caller);
-        if (seconds == 0 && ring > 0 && f[10] != "1")
+        if (seconds == 0 && ring > 0 && !is(f[10], '1'))
             rec.set(Kod, kLost); // lost call
     } else {
         rec.set(Kier, kOut);
@@ -814,7 +934,7 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
         rec.set(Linia, trunk);
         rec.set(Numer, f[6].empty() ? f[5] : f[6]);
     }
-    if (f[10] == "1")
+    if (is(f[10], '1'))
         rec.set(Kod, kTransfer); // moved on: another segment of the call follows
     sv account = f[7];
     if (account.empty() && n > 18 && f[18] != "n/a")
@@ -866,9 +986,10 @@ bool isSkipped(sv t) {
     if (t.empty())
         return true;
     bool ruler = t.size() >= 3;
-    for (char c : t)
-        if (c != '-' && c != '=' && c != '_' && c != '*' && c != '+' && !isBlank(c))
-            ruler = false;
+    for (std::size_t i = 0; i < t.size() && ruler; ++i) {
+        const char c = t[i];
+        ruler = c == '-' || c == '=' || c == '_' || c == '*' || c == '+' || isBlank(c);
+    }
     if (ruler)
         return true;
     // A caption row: words only, three or more of them captions. Data
@@ -918,6 +1039,16 @@ void settleDate(char* p, std::int32_t& side, DateOrder order) {
 }
 
 void DateVotes::add(const char* p) {
+    std::uint64_t key;
+    std::memcpy(&key, p, sizeof key);
+    ++dates;
+    if (dates > 1 && key == lastDate) {
+        for (int o = 0; o < 4; ++o)
+            impossible[o] += (lastImpossible >> o) & 1;
+        return;
+    }
+    lastDate = key;
+    lastImpossible = 0;
     const int a = (p[0] - '0') * 10 + (p[1] - '0'), b = (p[3] - '0') * 10 + (p[4] - '0'),
               c = (p[6] - '0') * 10 + (p[7] - '0');
     // DMY, MDY, YMD, YDM
@@ -927,14 +1058,25 @@ void DateVotes::add(const char* p) {
     for (int o = 0; o < 4; ++o) {
         if (!possibleDate(ys[o], ms[o], ds[o])) {
             ++impossible[o];
+            lastImpossible = static_cast<std::uint8_t>(lastImpossible | 1 << o);
             continue;
         }
-        const std::int32_t key = ys[o] * 10000 + ms[o] * 100 + ds[o];
-        if (key > latest[o])
-            latest[o] = key;
+        const std::int32_t day = ys[o] * 10000 + ms[o] * 100 + ds[o];
+        if (day > latest[o])
+            latest[o] = day;
     }
-    ++dates;
 }
+
+namespace {
+// Days since 1 March of year 0 of a yyyymmdd: only differences are used.
+std::int32_t dayNumber(std::int32_t date) {
+    int y = date / 10000;
+    const int m = date / 100 % 100, d = date % 100;
+    y -= m <= 2;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    return y * 365 + y / 4 - y / 100 + y / 400 + doy;
+}
+} // namespace
 
 DateOrder DateVotes::decide(std::int32_t readout) const {
     if (dates == 0)
@@ -944,20 +1086,30 @@ DateOrder DateVotes::decide(std::int32_t readout) const {
     std::uint32_t fewest = impossible[0];
     for (std::uint32_t v : impossible)
         fewest = v < fewest ? v : fewest;
-    int best = -1;
+    int first = -1, candidates = 0;
     for (int o = 0; o < 4; ++o) {
-        if (impossible[o] != fewest)
-            continue;
-        // ...of them, none later than the readout; the latest date nearest
-        // to it wins; on equal terms the first in DMY, MDY, YMD, YDM.
-        if (readout > 0 && latest[o] > readout)
-            continue;
-        if (best < 0 || (readout > 0 && latest[o] > latest[best]))
-            best = o;
+        if (impossible[o] == fewest) {
+            first = first < 0 ? o : first;
+            ++candidates;
+        }
     }
-    if (best < 0) // every order is later than the readout: its date says nothing
-        return readout > 0 ? DateVotes{*this}.decide(0) : DateOrder::DMY;
-    return static_cast<DateOrder>(best + 1);
+    // ...where more than one is left, the readout's date tells only if
+    // exactly one of them puts the block's latest call shortly before it
+    // (records are never later than their readout, and a readout holds
+    // recent calls); otherwise the first in DMY, MDY, YMD, YDM: day first.
+    if (candidates > 1 && readout > 0) {
+        int recent = -1, count = 0;
+        for (int o = 0; o < 4; ++o) {
+            if (impossible[o] != fewest || latest[o] > readout ||
+                dayNumber(readout) - dayNumber(latest[o]) > kRecentDays)
+                continue;
+            recent = o;
+            ++count;
+        }
+        if (count == 1)
+            return static_cast<DateOrder>(recent + 1);
+    }
+    return static_cast<DateOrder>(first + 1);
 }
 
 LineKind parseLine(std::string_view line, Record& rec, DateOrder order) {

@@ -38,13 +38,18 @@ inline bool isPendingDate(const char* field) {
 void settleDate(char* field, std::int32_t& side, DateOrder order);
 
 // The pending dates of a block vote for the order they are printed in: an
-// order under which a date is impossible loses; of the rest, the one whose
-// latest date is nearest before the readout's date wins (records are never
-// later than their readout); day first where nothing decides.
+// order under which a date is impossible loses. Where that leaves more than
+// one, the readout's date decides only when exactly one order gives a latest
+// date not later than the readout and at most kRecentDays before it; day
+// first where nothing decides.
 struct DateVotes {
     std::uint32_t impossible[4] = {};
     std::int32_t latest[4] = {};
     std::uint32_t dates = 0;
+    static constexpr int kRecentDays = 31;
+    // Records of a day follow one another: the last date's verdict is kept.
+    std::uint64_t lastDate = 0;
+    std::uint8_t lastImpossible = 0; // bit o: impossible in order o
     void add(const char* field);
     // readout: yyyymmdd, 0 when unknown.
     DateOrder decide(std::int32_t readout) const;

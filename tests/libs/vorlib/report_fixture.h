@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <unistd.h>
+#include <utime.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,20 @@ protected:
         std::filesystem::create_directories(where);
         const auto path = (where / ("r" + std::to_string(files++) + ".dat")).string();
         std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    // A readout file outside the archive, last changed at noon of the day yyyymmdd.
+    std::string fileChangedOn(const std::string& bytes, int yyyymmdd) {
+        std::string path = file(bytes);
+        std::tm t{};
+        t.tm_year = yyyymmdd / 10000 - 1900;
+        t.tm_mon = yyyymmdd / 100 % 100 - 1;
+        t.tm_mday = yyyymmdd % 100;
+        t.tm_hour = 12;
+        t.tm_isdst = -1;
+        const std::time_t when = std::mktime(&t);
+        const struct utimbuf times { when, when };
+        EXPECT_EQ(::utime(path.c_str(), &times), 0);
         return path;
     }
     uint8_t insert(const std::string& bytes, int32_t position, const std::string& folder = "") {

@@ -120,4 +120,31 @@ TEST_F(ReportTest, ComparisonsOnColumnsReadValuesAsTheyAre) {
         EXPECT_EQ(filter(c.filter), c.count) << "[" << c.filter << "]";
 }
 
+// The same comparisons where a narrow column holds more distinct values
+// than are worked out one by one (300 extensions), and operands of one
+// letter against texts that begin with it.
+TEST_F(ReportTest, ComparisonsOnManyDistinctValuesAndOneLetterOperands) {
+    const std::string numbers[] = {"A", "AB", "B", "5", "5X"};
+    std::string readout = "-----\r\n";
+    for (int i = 0; i < 300; ++i) {
+        std::string l = "28/12/24 10:00AM " + std::to_string(1000 + i) + "  02 " + numbers[i % 5];
+        l.resize(48, ' ');
+        readout += l + "00:01'00\r\n";
+    }
+    ASSERT_EQ(insert(readout, 0), VRL_OK);
+    ASSERT_EQ(filter(""), 300);
+    const Case cases[] = {
+        {at(col::Wewn, ">1149"), 150}, {at(col::Wewn, "!<1100"), 200},
+        {at(col::Wewn, "<1000"), 0},   {at(col::Wewn, "<A"), 300}, // numbers against text
+        {at(col::Numer, ">A"), 120},                               // AB (longer) and B
+        {at(col::Numer, "<A"), 120},                               // 5 and 5X as text
+        {at(col::Numer, "!>A"), 180},                              // A itself is not more
+        {at(col::Numer, ">5"), 240}, // 5X as text is longer; 5 is not more
+        {at(col::Numer, "<5"), 0},     {at(col::Numer, ">5X"), 180},
+        {at(col::Numer, "<AB"), 180}, // A (shorter), 5, 5X
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(filter(c.filter), c.count) << "[" << c.filter << "]";
+}
+
 } // namespace

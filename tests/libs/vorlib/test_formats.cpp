@@ -485,15 +485,29 @@ const Order kOrders[] = {
      {"01/05/26", "01/06/26"},
      "20260110",
      {"05-01-2026", "06-01-2026"}},
-    // Both orders before the readout: the nearer one.
-    {"AmbiguousNearestBeforeTheReadout",
-     {"03/02/26", "04/02/26"},
-     "20260320",
-     {"03-02-2026", "04-02-2026"}},
-    {"AmbiguousNearestBeforeTheReadoutMonthFirst",
+    // Only one order puts the calls shortly before the readout: that one.
+    {"AmbiguousRecentBeforeTheReadoutMonthFirst",
      {"03/02/26", "03/04/26"},
      "20260305",
      {"02-03-2026", "04-03-2026"}},
+    // Year first, day before month: the other possible orders give 2001 (far
+    // back) and May (after the readout).
+    {"AmbiguousRecentBeforeTheReadoutYearDayMonth",
+     {"26/05/01", "26/06/01"},
+     "20260110",
+     {"05-01-2026", "06-01-2026"}},
+    // No order shortly before the readout (February is six weeks back, April
+    // after it): day first.
+    {"AmbiguousNoneRecentIsDayFirst",
+     {"03/02/26", "04/02/26"},
+     "20260320",
+     {"03-02-2026", "04-02-2026"}},
+    // Two orders shortly before the readout (11 and 12 December, year first):
+    // the readout cannot tell, day first.
+    {"AmbiguousTwoRecentIsDayFirst",
+     {"26/11/12", "26/12/11"},
+     "20261212",
+     {"26-11-2012", "26-12-2011"}},
     // Year first, told by the readout's date.
     {"YearFirst", {"25/03/10", "25/03/11"}, "20250312", {"10-03-2025", "11-03-2025"}},
     {"YearDayMonth", {"25/13/03", "25/14/03"}, "20250320", {"13-03-2025", "14-03-2025"}},
@@ -503,6 +517,21 @@ const Order kOrders[] = {
 
 INSTANTIATE_TEST_SUITE_P(Panasonic, DateOrders, ::testing::ValuesIn(kOrders),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The target file lies outside the archive: the day it was written (read
+// out) decides as a day folder does, so it shows the dates its archive copy shows.
+TEST_F(ReportTest, TargetFileIsDatedByItsLastChange) {
+    std::string readout = "-----\r\n";
+    for (const char* d : {"26/05/01", "26/06/01"})
+        readout += patternA(d, "10:00AM", "101", "02", "0221234567", "", "00:01'00") + "\r\n";
+    std::string target = fileChangedOn(readout, 20260110);
+    ASSERT_EQ(VRL_InsertDataBlock(handle, target.data(), 0), VRL_OK);
+    ASSERT_EQ(insert(readout, 1, "20260110"), VRL_OK);
+    const auto got = lines();
+    ASSERT_EQ(got.size(), 4u);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i].substr(0, 10), i % 2 ? "06-01-2026" : "05-01-2026") << i;
+}
 
 TEST_F(ReportTest, EachBlockDecidesItsOwnDateOrder) {
     const auto rec = [](const std::string& date) {

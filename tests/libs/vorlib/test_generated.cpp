@@ -32,7 +32,8 @@ struct Kind {
 
 // Every variant the generator knows: each call record becomes one report
 // line, in order, dated right whatever the date order; notices and log-in
-// lines stay as lines of their own.
+// lines stay as lines of their own. Loaded as the target file, last changed
+// on the day of the readout, each reads the same as its archive copy.
 TEST_F(ReportTest, EveryGeneratedVariantIsRecognisedInOrder) {
     std::vector<Kind> kinds;
     for (TdaLayout l : {TdaLayout::Plain80, TdaLayout::Cost80, TdaLayout::Wide120, TdaLayout::KxTd,
@@ -56,6 +57,7 @@ TEST_F(ReportTest, EveryGeneratedVariantIsRecognisedInOrder) {
             o.hipathLayout = k.hipath;
             o.seed = seed;
             o.bytes = 100000;
+            o.lastDate = 20260105;
             callgen::Summary sum;
             const std::string readout = callgen::generate(o, &sum);
             const std::string what = "format " + std::to_string(static_cast<int>(k.format)) +
@@ -68,23 +70,28 @@ TEST_F(ReportTest, EveryGeneratedVariantIsRecognisedInOrder) {
             const auto got = lines();
             ASSERT_EQ(static_cast<long>(got.size()), sum.calls + sum.others) << what;
             long calls = 0;
-            std::string last, first;
+            std::string last, latest;
             for (const auto& l : got) {
                 if (!formatted(l))
                     continue;
                 ++calls;
                 if (l[0] == '*')
                     continue; // the exchange's clock was set: no date
-                if (first.empty())
-                    first = l;
+                latest = l;
                 if (k.format != Format::Mixed) {
                     ASSERT_LE(last, when(l)) << what << "\n" << l;
                     last = when(l);
                 }
             }
             EXPECT_EQ(calls, sum.calls) << what;
-            EXPECT_EQ(first.substr(0, 10), "05-01-2026") << what;
+            EXPECT_EQ(latest.substr(0, 10), "05-01-2026") << what;
             ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), VRL_OK);
+            if (seed == 1) {
+                std::string target = fileChangedOn(readout, sum.lastDate);
+                ASSERT_EQ(VRL_InsertDataBlock(handle, target.data(), 0), VRL_OK) << what;
+                EXPECT_EQ(lines(), got) << what;
+                ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), VRL_OK);
+            }
         }
     }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
 #include <set>
 
 namespace {
@@ -15,11 +17,54 @@ TEST(Callgen, SameSeedSameBytesOtherSeedOtherBytes) {
         callgen::Options o;
         o.format = f;
         o.bytes = 20000;
+        o.lastDate = 20260105;
         const std::string a = callgen::generate(o);
         EXPECT_EQ(a, callgen::generate(o));
         o.seed = 2;
         EXPECT_NE(a, callgen::generate(o));
     }
+}
+
+// A readout's calls end on the day asked (today by default), however many
+// days, months or years back they start, so that they are never later than
+// the readout they are put in.
+TEST(Callgen, CallsEndOnTheDayAsked) {
+    for (Format f :
+         {Format::PanasonicTda, Format::AvayaSmdr, Format::SiemensHiPath, Format::Mixed}) {
+        for (int last : {20260105, 20240229, 20261231}) {
+            callgen::Options o;
+            o.format = f;
+            o.dateOrder = callgen::DateOrder::DMY;
+            o.bytes = 300000; // some two weeks of calls
+            o.lastDate = last;
+            callgen::Summary sum;
+            const std::string s = callgen::generate(o, &sum);
+            EXPECT_EQ(sum.lastDate, last) << static_cast<int>(f);
+            const std::string yy = std::to_string(last / 10000 % 100);
+            char dmy[32], ymd[32];
+            std::snprintf(dmy, sizeof dmy, "%02d/%02d/%s", last % 100, last / 100 % 100,
+                          yy.c_str());
+            std::snprintf(ymd, sizeof ymd, "%04d/%02d/%02d", last / 10000, last / 100 % 100,
+                          last % 100);
+            EXPECT_TRUE(s.find(dmy) != std::string::npos || s.find(ymd) != std::string::npos ||
+                        s.find(std::string(dmy).replace(2, 1, ".").replace(5, 1, ".")) !=
+                            std::string::npos)
+                << static_cast<int>(f) << " " << last;
+        }
+    }
+    const auto today = [] {
+        const std::time_t now = std::time(nullptr);
+        std::tm t{};
+        localtime_r(&now, &t);
+        return (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
+    };
+    callgen::Options o;
+    o.bytes = 2000;
+    callgen::Summary sum;
+    const int before = today();
+    callgen::generate(o, &sum);
+    const int after = today(); // another day after a run over midnight
+    EXPECT_TRUE(sum.lastDate == before || sum.lastDate == after) << sum.lastDate;
 }
 
 TEST(Callgen, WholeCrLfRecordsWithinTheSize) {
@@ -63,7 +108,8 @@ TEST(Callgen, LayoutsAsAsked) {
     std::string s = callgen::generate(o);
     EXPECT_NE(s.find(std::string(120, '-')), std::string::npos);
     EXPECT_TRUE(s.find("AM ") != std::string::npos || s.find("PM ") != std::string::npos);
-    // The date order of a readout: the first call is on 5 January 2026.
+    // The date order of a readout: its calls (a few hours of them) end on 5 January 2026.
+    o.lastDate = 20260105;
     const std::pair<callgen::DateOrder, const char*> orders[] = {
         {callgen::DateOrder::DMY, "05/01/26"},
         {callgen::DateOrder::MDY, "01/05/26"},
@@ -95,6 +141,7 @@ TEST(Callgen, MixedHoldsEveryExchange) {
     o.format = Format::Mixed;
     o.dateOrder = callgen::DateOrder::DMY;
     o.bytes = 400000;
+    o.lastDate = 20260131;
     const std::string s = callgen::generate(o);
     EXPECT_NE(s.find("/01/26 "), std::string::npos);  // KX-TDA
     EXPECT_NE(s.find("2026/01/"), std::string::npos); // IP Office

@@ -102,6 +102,7 @@ protected:
             o.format = readouts[i].format;
             o.bytes = 30000;
             o.seed = static_cast<std::uint32_t>(i + 1);
+            o.lastDate = std::stoi(std::string(readouts[i].path, 8)); // the day folder's
             std::string r = callgen::generate(o);
             if (i == 3) // a formula in the number, Polish letters in a line of the exchange
                 r += "05/01/26 10:00AM 101  01 =HYPERLINK(1) 00:00'30 1.00\r\n"
