@@ -44,6 +44,8 @@ struct Przebieg {
     // What the print started with; the list may not change under it.
     int32_t liczbaLinii = 0;
     QVector<bool> zaznaczenia;
+    LiniaWydruku linia;
+    QString nazwaPliku = QStringLiteral("Raport.txt"); // proposed for an ASCII file
 
     // Target 0.
     std::unique_ptr<QPrinter> drukarka;
@@ -284,7 +286,7 @@ void drukujLinie(Przebieg& p) {
     QByteArray linia;
     for (int32_t n = 0; n < p.liczbaLinii && !p.bladZapisu; ++n) {
         if (wszystkie || zaznaczona(p, n)) {
-            X.wynikOperacji = Raport::GetReportLine(X.uchwytRaportu, linia, n);
+            X.wynikOperacji = p.linia(n, linia);
             if (X.wynikOperacji != 0) {
                 // Only the listed statuses have a message; any other still ends the loop.
                 pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
@@ -393,20 +395,12 @@ QString tekstStopki() {
     return QStringLiteral("www.example.com/kolvar");
 }
 
-void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka) {
-    if (X.drukowanie)
-        return;
-    if (!saLinie()) {
-        komunikat(QStringLiteral("Brak linii do wydruku."), QMessageBox::NoIcon, QMessageBox::Ok,
-                  glowne);
-        return;
-    }
-    X.drukowanie = true;
-    Przebieg p;
-    p.glowne = glowne;
-    p.liczbaLinii = X.liczbaLinii;
-    p.zaznaczenia = X.zaznaczenia;
+namespace {
 
+// The target chosen in cboDrukarka, then the lines, then the end of the document.
+void wydrukuj(Przebieg& p, QComboBox* cboDrukarka) {
+    X.drukowanie = true;
+    QWidget* glowne = p.glowne;
     const int indeks = cboDrukarka->currentIndex();
     const int liczba = cboDrukarka->count();
     bool gotowe = true;
@@ -433,7 +427,7 @@ void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka) {
             {QStringLiteral("Plik raportu (*.txt)"), QStringLiteral("Wszystkie pliki (*.*)")});
         // Confirming the count replaces an existing file; no question before that.
         plik.setOption(QFileDialog::DontConfirmOverwrite);
-        plik.selectFile(QStringLiteral("Raport.txt"));
+        plik.selectFile(p.nazwaPliku);
         if (plik.exec() != QDialog::Accepted || plik.selectedFiles().isEmpty()) {
             gotowe = false;
         } else {
@@ -447,4 +441,36 @@ void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka) {
         drukujLinie(p);
     zakonczWydruk(p);
     X.drukowanie = false;
+}
+
+} // namespace
+
+void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka) {
+    if (X.drukowanie)
+        return;
+    if (!saLinie()) {
+        komunikat(QStringLiteral("Brak linii do wydruku."), QMessageBox::NoIcon, QMessageBox::Ok,
+                  glowne);
+        return;
+    }
+    Przebieg p;
+    p.glowne = glowne;
+    p.liczbaLinii = X.liczbaLinii;
+    p.zaznaczenia = X.zaznaczenia;
+    p.linia = [](int32_t n, QByteArray& linia) {
+        return Raport::GetReportLine(X.uchwytRaportu, linia, n);
+    };
+    wydrukuj(p, cboDrukarka);
+}
+
+void drukujTekst(QWidget* glowne, QComboBox* cboDrukarka, int32_t liczba, LiniaWydruku linia,
+                 const QString& nazwaPliku) {
+    if (X.drukowanie)
+        return;
+    Przebieg p;
+    p.glowne = glowne;
+    p.nazwaPliku = nazwaPliku;
+    p.liczbaLinii = liczba;
+    p.linia = std::move(linia);
+    wydrukuj(p, cboDrukarka);
 }

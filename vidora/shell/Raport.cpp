@@ -27,6 +27,13 @@ struct Funkcje {
 
 Funkcje f;
 
+struct FunkcjeGrup {
+    VRL_Group_t group = nullptr;
+    VRL_GetGroup_t getGroup = nullptr;
+};
+
+FunkcjeGrup g;
+
 template <typename T> bool wez(QLibrary& lib, const char* nazwa, T& cel) {
     cel = reinterpret_cast<T>(lib.resolve(nazwa));
     return cel != nullptr;
@@ -44,6 +51,7 @@ QString sciezkaBiblioteki(const QString& katalog) {
 
 bool zaladuj(const QString& sciezka) {
     f = Funkcje{};
+    g = FunkcjeGrup{};
     // Destroying a QLibrary does not unload it: the functions stay valid to the end.
     QLibrary lib(sciezka);
     Funkcje n;
@@ -55,6 +63,8 @@ bool zaladuj(const QString& sciezka) {
     if (!ok)
         return false;
     f = n;
+    wez(lib, "VRL_Group", g.group);
+    wez(lib, "VRL_GetGroup", g.getGroup);
     return true;
 }
 
@@ -106,6 +116,23 @@ int64_t DateToLong(int32_t rok, uint8_t miesiac, uint8_t dzien, uint8_t godzina,
 
 uint8_t GetVersion(uint8_t* a, uint8_t* b, int32_t* c) {
     return f.version ? f.version(a, b, c) : brakSilnika;
+}
+
+uint8_t Group(int32_t uchwyt, int32_t podzial, int32_t* grup) {
+    if (!g.group || uchwyt == 0)
+        return brakSilnika;
+    return g.group(uchwyt, podzial, grup);
+}
+
+uint8_t GetGroup(int32_t uchwyt, int32_t indeks, QByteArray& klucz, VRL_Totals& sumy) {
+    if (!g.getGroup || uchwyt == 0)
+        return brakSilnika;
+    char bufor[VRL_KEY_SIZE + 1];
+    std::memset(bufor, 0, sizeof bufor);
+    sumy = VRL_Totals{};
+    const uint8_t wynik = g.getGroup(uchwyt, indeks, bufor, &sumy);
+    klucz = wynik == 0 ? QByteArray(bufor) : QByteArray();
+    return wynik;
 }
 
 } // namespace Raport

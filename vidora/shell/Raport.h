@@ -26,4 +26,10 @@ int64_t DateToLong(int32_t rok, uint8_t miesiac, uint8_t dzien, uint8_t godzina,
                    uint8_t sekunda);
 uint8_t GetVersion(uint8_t* a, uint8_t* b, int32_t* c);
 
+// Groups of the filter result (VRL_BY_*). Bound apart from the eight above: an
+// engine without them still loads, and these answer as a missing engine does.
+uint8_t Group(int32_t uchwyt, int32_t podzial, int32_t* grup);
+// Group indeks: its key (Windows-1250, as the report shows it) and its sums.
+uint8_t GetGroup(int32_t uchwyt, int32_t indeks, QByteArray& klucz, VRL_Totals& sumy);
+
 } // namespace Raport

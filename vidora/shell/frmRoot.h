@@ -14,6 +14,7 @@ class QPushButton;
 class QTimer;
 class KlawiszPomocy;
 class frmFiltr;
+class frmZestawienie;
 
 class frmRoot : public QWidget {
     Q_OBJECT
@@ -66,6 +67,11 @@ public:
     QPushButton* cmdZamknij;
     QTimer* Timer1;
 
+    // The summary window ("Ze&stawienie"), made on first use.
+    QPushButton* cmdZestawienie;
+    void cmdZestawienie_Click();
+    frmZestawienie* oknoZestawienia();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -85,6 +91,7 @@ private:
 
     KlawiszPomocy* pomoc;
     frmFiltr* filtry = nullptr;
+    frmZestawienie* zestawienie = nullptr;
     bool koniec = false;
     bool silnikZamkniety = false;
     bool pokazane = false;
