@@ -1,15 +1,19 @@
 // Page refill of the grid (1,000 and 1,000,000 report lines), marking a range of
-// 1,000,000 lines with a Shift click, and the scan of an archive of 10,000
-// readouts. Run: build/bench/vidora/bench_vidora
+// 1,000,000 lines with a Shift click, the scan of an archive of 10,000 readouts,
+// and the summary window over 1,000,000 call records of the real engine.
+// Run: build/bench/vidora/bench_vidora
 #include "Archiwum.h"
 #include "Lista.h"
 #include "Raport.h"
 #include "XZmienne.h"
+#include "callgen.h"
 #include "fakevorlib.h"
 #include "frmRoot.h"
+#include "frmZestawienie.h"
 #include "wymyslone.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -118,6 +122,49 @@ void BM_ScanArchive(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScanArchive)->Unit(benchmark::kMillisecond);
+
+// The summary window over about 1,000,000 call records with costs (pattern B) in
+// the real engine: what each show or change of grouping costs, from the engine's
+// groups to the filled table. Argument: VRL_BY_*.
+void BM_Zestawienie(benchmark::State& state) {
+    QTemporaryDir katalog;
+    X = XZmienne{};
+    X.katalogStartowy = katalog.path();
+    X.bibliotekaRaportu = QStringLiteral(REAL_VORLIB);
+    X.czasPowitania = 0;
+    callgen::Options o;
+    o.tdaLayout = callgen::TdaLayout::Cost80;
+    o.pageLines = 0;
+    o.bytes = std::size_t{1000000} * 62;
+    const QString plik = katalog.filePath(QStringLiteral("a.DAT"));
+    {
+        QFile f(plik);
+        if (!f.open(QIODevice::WriteOnly) ||
+            f.write(QByteArray::fromStdString(callgen::generate(o))) <= 0) {
+            state.SkipWithError("readout not written");
+            return;
+        }
+    }
+    frmRoot okno;
+    if (!okno.Form_Load(plik)) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    frmZestawienie* z = okno.oknoZestawienia();
+    z->cboPodzial->setCurrentIndex(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        z->przelicz();
+    int64_t polaczenia = 0;
+    for (const WierszZestawienia& w : z->wiersze())
+        polaczenia += w.polaczenia;
+    state.counters["calls"] = static_cast<double>(polaczenia);
+    state.counters["groups"] = static_cast<double>(z->wiersze().size());
+}
+BENCHMARK(BM_Zestawienie)
+    ->ArgName("by")
+    ->Arg(VRL_BY_EXTENSION)
+    ->Arg(VRL_BY_DAY)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -56,6 +56,10 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     lstZestawienie->setSelectionMode(QAbstractItemView::SingleSelection);
     lstZestawienie->setWordWrap(false);
     lstZestawienie->verticalHeader()->hide();
+    // Rows of one line of text, as in the report list.
+    lstZestawienie->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lstZestawienie->verticalHeader()->setDefaultSectionSize(lstZestawienie->fontMetrics().height() +
+                                                            6);
     for (int k = 0; k < liczbaKolumn; ++k) {
         auto* naglowek = new QTableWidgetItem;
         // Numbers show the largest first at the first click, keys the first key.
@@ -69,7 +73,7 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     naglowki->setSectionsClickable(true);
     naglowki->setSortIndicatorShown(true);
     naglowki->setSortIndicator(kolumnaSortu, kierunekSortu);
-    naglowki->setStretchLastSection(false);
+    naglowki->setStretchLastSection(true);
     naglowki->setToolTip(
         QStringLiteral("Kliknięcie nagłówka porządkuje zestawienie według kolumny"));
 
