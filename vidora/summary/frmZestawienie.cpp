@@ -1,6 +1,7 @@
 #include "frmZestawienie.h"
 
 #include "BledyPlikow.h"
+#include "Kontrolki.h"
 #include "Obsluga_statusu.h"
 #include "Pomoc.h"
 #include "Wydruk.h"
@@ -17,19 +18,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cerrno>
-
-namespace {
-
-QPushButton* przycisk(QWidget* rodzic, const char* nazwa, const QString& napis,
-                      const QString& podpowiedz) {
-    auto* b = new QPushButton(napis, rodzic);
-    b->setObjectName(QString::fromLatin1(nazwa));
-    b->setToolTip(podpowiedz);
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
 
 frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     : QDialog(rodzic), drukarki(drukarki) {

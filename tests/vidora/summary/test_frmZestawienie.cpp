@@ -119,6 +119,14 @@ QString wgCzasu(const QByteArray& dzien) {
     return QString::fromLatin1(dzien.mid(6) + dzien.mid(3, 2) + dzien.left(2));
 }
 
+// KX-TDA lines: date, time, extension, trunk, number, duration, cost. Extension 99
+// has two calls with costs, 100 one long call, 1001 one call without a cost.
+const QByteArray znaneRozmowy("Date     Time   Ext  CO Dial Number\r\n"
+                              "31/12/25 10:00AM 99   01 5551234 00:01'05 0.50\r\n"
+                              "02/01/26 10:00AM 1001 01 5551234 00:00'30\r\n"
+                              "05/01/26 11:00AM 100  02 5551234 10:00'00 1.50\r\n"
+                              "03/01/26 09:00AM 99   02 5551234 00:00'05 0.02\r\n");
+
 QByteArray tresc(const QString& sciezka) {
     QFile f(sciezka);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<brak>");
@@ -213,12 +221,7 @@ TEST_F(Zestawienie, GroupsMatchTheReportLines) {
 // A readout with known calls: the cells as shown, a group without any cost and
 // the share of the cost.
 TEST_F(Zestawienie, CellsOfKnownCalls) {
-    // KX-TDA lines: date, time, extension, trunk, number, duration, cost.
-    start("Date     Time   Ext  CO Dial Number\r\n"
-          "31/12/25 10:00AM 99   01 5551234 00:01'05 0.50\r\n"
-          "02/01/26 10:00AM 1001 01 5551234 00:00'30\r\n"
-          "05/01/26 11:00AM 100  02 5551234 10:00'00 1.50\r\n"
-          "03/01/26 09:00AM 99   02 5551234 00:00'05 0.02\r\n");
+    start(znaneRozmowy);
     frmZestawienie& z = zestawienie();
     ASSERT_EQ(z.lstZestawienie->rowCount(), 4);
     const QStringList oczekiwane[] = {
@@ -286,11 +289,7 @@ TEST_F(Zestawienie, SortsByNumbersAndByDays) {
 // To an ASCII file: the report's frame (two empty lines, the footer) around the
 // summary in aligned columns, in the order shown.
 TEST_F(Zestawienie, PrintsToAnAsciiFile) {
-    start("Date     Time   Ext  CO Dial Number\r\n"
-          "31/12/25 10:00AM 99   01 5551234 00:01'05 0.50\r\n"
-          "02/01/26 10:00AM 1001 01 5551234 00:00'30\r\n"
-          "05/01/26 11:00AM 100  02 5551234 10:00'00 1.50\r\n"
-          "03/01/26 09:00AM 99   02 5551234 00:00'05 0.02\r\n");
+    start(znaneRozmowy);
     frmZestawienie& z = zestawienie();
     kliknijNaglowek(z, kolCzas);
     okno->cboDrukarka->setCurrentIndex(okno->cboDrukarka->count() - 1);
