@@ -135,7 +135,7 @@ void BM_Zestawienie(benchmark::State& state) {
     callgen::Options o;
     o.tdaLayout = callgen::TdaLayout::Cost80;
     o.pageLines = 0;
-    o.bytes = std::size_t{1000000} * 62;
+    o.bytes = std::size_t{1000000} * 69;
     const QString plik = katalog.filePath(QStringLiteral("a.DAT"));
     {
         QFile f(plik);
