@@ -1,8 +1,9 @@
 // Page refill of the grid (1,000 and 1,000,000 report lines), marking a range of
-// 1,000,000 lines with a Shift click, the scan of an archive of 10,000 readouts,
-// and the summary window over 1,000,000 call records of the real engine.
-// Run: build/bench/vidora/bench_vidora
+// 1,000,000 lines with a Shift click, the scan of an archive of 10,000
+// readouts, and the CSV export and the summary window over 1,000,000 call records
+// through the real engine. Run: build/bench/vidora/bench_vidora
 #include "Archiwum.h"
+#include "Eksport.h"
 #include "Lista.h"
 #include "Raport.h"
 #include "XZmienne.h"
@@ -17,6 +18,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,30 +125,51 @@ void BM_ScanArchive(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanArchive)->Unit(benchmark::kMillisecond);
 
-// The summary window over about 1,000,000 call records with costs (pattern B) in
-// the real engine: what each show or change of grouping costs, from the engine's
-// groups to the filled table. Argument: VRL_BY_*.
-void BM_Zestawienie(benchmark::State& state) {
-    QTemporaryDir katalog;
+// The viewer started on a readout of 1,000,000 KX-TDA calls with costs in the real
+// engine, all of them shown; false when that fails.
+bool milionRozmow(frmRoot& okno, const QTemporaryDir& katalog) {
+    callgen::Options o;
+    o.tdaLayout = callgen::TdaLayout::Cost80;
+    o.pageLines = 0;
+    o.extras = false;
+    o.bytes = 70 * 1000 * 1000; // a little over 1,000,000 records
+    QFile odczyt(katalog.filePath(QStringLiteral("a.DAT")));
+    if (!odczyt.open(QIODevice::WriteOnly) ||
+        odczyt.write(QByteArray::fromStdString(callgen::generate(o))) <= 0)
+        return false;
+    odczyt.close();
     X = XZmienne{};
     X.katalogStartowy = katalog.path();
     X.bibliotekaRaportu = QStringLiteral(REAL_VORLIB);
     X.czasPowitania = 0;
-    callgen::Options o;
-    o.tdaLayout = callgen::TdaLayout::Cost80;
-    o.pageLines = 0;
-    o.bytes = std::size_t{1000000} * 69;
-    const QString plik = katalog.filePath(QStringLiteral("a.DAT"));
-    {
-        QFile f(plik);
-        if (!f.open(QIODevice::WriteOnly) ||
-            f.write(QByteArray::fromStdString(callgen::generate(o))) <= 0) {
-            state.SkipWithError("readout not written");
-            return;
-        }
-    }
+    return okno.Form_Load(odczyt.fileName()) && X.liczbaLinii >= 1000000;
+}
+
+// "Eksport", "Plik CSV" of the million calls, all of them (none marked), from the
+// real engine to a file.
+void BM_ExportCsvMillion(benchmark::State& state) {
+    QTemporaryDir katalog;
     frmRoot okno;
-    if (!okno.Form_Load(plik)) {
+    if (!milionRozmow(okno, katalog)) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    const QString csv = katalog.filePath(QStringLiteral("a.csv"));
+    for (auto _ : state) {
+        if (!zapiszCsv(csv))
+            state.SkipWithError("export failed");
+    }
+    state.counters["lines"] = X.liczbaLinii;
+    state.counters["MB"] = static_cast<double>(QFileInfo(csv).size()) / 1e6;
+}
+BENCHMARK(BM_ExportCsvMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The summary window over the million calls: what each show or change of grouping
+// costs, from the engine's groups to the filled table. Argument: VRL_BY_*.
+void BM_Zestawienie(benchmark::State& state) {
+    QTemporaryDir katalog;
+    frmRoot okno;
+    if (!milionRozmow(okno, katalog)) {
         state.SkipWithError("start-up failed");
         return;
     }

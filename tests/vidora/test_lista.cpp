@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -35,8 +36,9 @@ protected:
     }
     static void ustawWiersze(frmRoot& okno, int R) {
         const int wiersz = okno.Lista->verticalHeader()->defaultSectionSize();
-        // The list takes the window's height less 81 pixels.
-        okno.resize(700, 81 + 2 * okno.Lista->frameWidth() + (R - 1) * wiersz + wiersz / 2);
+        // The list takes the window's height less 81 pixels and the totals line.
+        okno.resize(700, 81 + okno.lblSumy->height() + 2 * okno.Lista->frameWidth() +
+                             (R - 1) * wiersz + wiersz / 2);
     }
 };
 
@@ -145,7 +147,10 @@ TEST_F(Strona, SmallestWindowKeepsEveryButton) {
     }
     EXPECT_GE(okno->Lista->liczbaWierszy(), 3);
     okno->resize(700, 500);
-    EXPECT_EQ(okno->Lista->height(), 500 + 30 - 111);
+    // The totals line under the button row takes its height from the list.
+    EXPECT_EQ(okno->Lista->height(), 500 + 30 - 111 - okno->lblSumy->height());
+    EXPECT_EQ(okno->lblSumy->y(), okno->Frame->y() + okno->Frame->height());
+    EXPECT_LE(okno->lblSumy->y() + okno->lblSumy->height(), 500);
     EXPECT_EQ(okno->cmdZamknij->x(), 700 - 4 - okno->cmdZamknij->width() - 5);
     EXPECT_LE(okno->Lista->VScroll->x() + okno->Lista->VScroll->width(), 700);
     EXPECT_LE(okno->cmdFiltr->x() + okno->cmdFiltr->width(), 700);

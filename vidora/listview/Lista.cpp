@@ -152,7 +152,7 @@ void Lista::pokazStrone(int32_t p, int32_t h, int32_t z) {
         QByteArray linia;
         for (; i <= r - 1 && p + i <= z; ++i) {
             X.wynikOperacji = Raport::GetReportLine(X.uchwytRaportu, linia, p + i);
-            if (X.wynikOperacji != 0)
+            if (X.wynikOperacji != VRL_OK)
                 break;
             QTableWidgetItem* komorka = item(i, 0);
             if (!komorka) {
@@ -402,6 +402,7 @@ void Lista::zaznaczWiersze(int od, int doWiersza, bool tak) {
         pomalujWiersz(k);
     }
     setUpdatesEnabled(true);
+    Q_EMIT zmianaZaznaczen();
 }
 
 // Toggles the line of row r; a line that was marked makes the gesture unmark.
@@ -411,6 +412,7 @@ void Lista::przelacz(int r) {
     zaznacz(linia, !byla);
     pomalujWiersz(r);
     odznaczanie = byla;
+    Q_EMIT zmianaZaznaczen();
 }
 
 void Lista::mousePressEvent(QMouseEvent* e) {
@@ -458,6 +460,7 @@ void Lista::mouseReleaseEvent(QMouseEvent* e) {
             const int32_t doLinii = std::max(linia, kotwica);
             std::fill(X.zaznaczenia.begin() + od, X.zaznaczenia.begin() + doLinii + 1, true);
             pokazStrone(VScroll->value(), HScroll->value(), X.liczbaLinii);
+            Q_EMIT zmianaZaznaczen();
         } else {
             liniaKlikniecia = linia;
             if (klawisze == Qt::ControlModifier) {
@@ -470,6 +473,7 @@ void Lista::mouseReleaseEvent(QMouseEvent* e) {
                 for (int k = 0; k < rowCount(); ++k)
                     pomalujWiersz(k);
                 setUpdatesEnabled(true);
+                Q_EMIT zmianaZaznaczen();
             } else {
                 zaznaczWiersze(r, wierszKotwicy, !odznaczanie);
             }

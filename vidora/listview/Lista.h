@@ -67,6 +67,8 @@ public:
 Q_SIGNALS:
     // F1 released in the list.
     void pomoc();
+    // Marks were set or cleared by the mouse.
+    void zmianaZaznaczen();
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

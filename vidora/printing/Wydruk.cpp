@@ -18,6 +18,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressBar>
@@ -44,11 +45,19 @@ struct Przebieg {
     // What the print started with; the list may not change under it.
     int32_t liczbaLinii = 0;
     QVector<bool> zaznaczenia;
-    LiniaWydruku linia;
+    // Where the lines come from: the report, unless another text is printed.
+    LiniaWydruku linia = [](int32_t n, QByteArray& l) {
+        return Raport::GetReportLine(X.uchwytRaportu, l, n);
+    };
     QString nazwaPliku = QStringLiteral("Raport.txt"); // proposed for an ASCII file
 
-    // Target 0.
+    // Target 0: the pages go to a printer or, for an export, to a PDF file
+    // written beside its place and renamed over it once complete.
     std::unique_ptr<QPrinter> drukarka;
+    std::unique_ptr<QSaveFile> plikPdf;
+    std::unique_ptr<QPdfWriter> pdf;
+    QPagedPaintDevice* strony = nullptr;
+    QString bladStron; // the message of a page that cannot be made
     QPainter malarz;
     QFont czcionka;
     GeometriaStrony geometria;
@@ -65,6 +74,8 @@ struct Przebieg {
     QElapsedTimer zegar;
     int doWydruku = 0;
     int wydrukowane = 0;
+    bool brakLinii = false; // the engine did not give a line
+    bool gotowe = false;    // every line and the footer went out
 };
 
 bool zaznaczona(const Przebieg& p, int32_t n) {
@@ -148,24 +159,14 @@ void tekstWWierszu(Przebieg& p, double wiersz, double x, const QString& tekst) {
     p.malarz.drawText(QPointF(x, wiersz * p.wierszPx + p.wznios), tekst);
 }
 
-// The font, the page in character cells and the lines per page of the current printer.
-bool ustawDrukarke(Przebieg& p) {
-    const QString nazwa = X.biezacaDrukarka;
-    if (nazwa.isEmpty() || QPrinterInfo::printerInfo(nazwa).isNull()) {
-        komunikat(QStringLiteral("Błąd drukowania na drukarce : ") + nazwa);
-        return false;
-    }
-    p.drukarka = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    p.drukarka->setPrinterName(nazwa);
-    p.drukarka->setDocName(X.nazwaDokumentu);
-    p.drukarka->setFullPage(false);
+// The font, the page in character cells and the lines per page of p.strony.
+bool ustawStrony(Przebieg& p) {
     p.czcionka = czcionkaDrukarki();
-    const QRectF strona =
-        p.drukarka->pageLayout().paintRectPixels(p.drukarka->resolution()).toRectF();
+    const QRectF strona = p.strony->pageLayout().paintRectPixels(p.strony->logicalDpiY()).toRectF();
     // A character cell is 1/12 inch across and 1/6 inch down.
-    p.wierszPx = p.drukarka->logicalDpiY() / 6.0;
-    p.kolumnaPx = p.drukarka->logicalDpiX() / 12.0;
-    const QFontMetricsF miara(p.czcionka, p.drukarka.get());
+    p.wierszPx = p.strony->logicalDpiY() / 6.0;
+    p.kolumnaPx = p.strony->logicalDpiX() / 12.0;
+    const QFontMetricsF miara(p.czcionka, p.strony);
     p.wznios = miara.ascent();
     const int wiersze = static_cast<int>(std::floor(strona.height() / p.wierszPx));
     X.liniiNaStronie = static_cast<int16_t>(std::clamp(wiersze, 0, 32767));
@@ -174,6 +175,40 @@ bool ustawDrukarke(Przebieg& p) {
         return false;
     }
     return true;
+}
+
+bool ustawDrukarke(Przebieg& p) {
+    const QString nazwa = X.biezacaDrukarka;
+    p.bladStron = QStringLiteral("Błąd drukowania na drukarce : ") + nazwa;
+    if (nazwa.isEmpty() || QPrinterInfo::printerInfo(nazwa).isNull()) {
+        komunikat(p.bladStron);
+        return false;
+    }
+    p.drukarka = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    p.drukarka->setPrinterName(nazwa);
+    p.drukarka->setDocName(X.nazwaDokumentu);
+    p.drukarka->setFullPage(false);
+    p.strony = p.drukarka.get();
+    return ustawStrony(p);
+}
+
+// A4 with the margins of a usual printer, at a printer's resolution.
+bool ustawPdf(Przebieg& p, const QString& sciezka) {
+    p.bladStron = QStringLiteral("Błąd zapisu pliku : ") + sciezka;
+    p.plikPdf = std::make_unique<QSaveFile>(sciezka);
+    if (!p.plikPdf->open(QIODevice::WriteOnly)) {
+        pokazStatusPliku(kodOtwarcia(sciezka), sciezka, QString(), true);
+        p.plikPdf.reset();
+        return false;
+    }
+    p.pdf = std::make_unique<QPdfWriter>(p.plikPdf.get());
+    p.pdf->setResolution(600);
+    p.pdf->setTitle(X.nazwaDokumentu);
+    p.pdf->setCreator(X.nazwaProgramu);
+    p.pdf->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                     QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+    p.strony = p.pdf.get();
+    return ustawStrony(p);
 }
 
 void pokazPostep(Przebieg& p) {
@@ -270,8 +305,8 @@ void drukujLinie(Przebieg& p) {
 
     if (X.celWydruku == 1 && !otworzPlikRaportu(p))
         return;
-    if (X.celWydruku == 0 && !p.malarz.begin(p.drukarka.get())) {
-        komunikat(QStringLiteral("Błąd drukowania na drukarce : ") + X.biezacaDrukarka);
+    if (X.celWydruku == 0 && !p.malarz.begin(p.strony)) {
+        komunikat(p.bladStron);
         return;
     }
     if (X.celWydruku == 0)
@@ -287,9 +322,10 @@ void drukujLinie(Przebieg& p) {
     for (int32_t n = 0; n < p.liczbaLinii && !p.bladZapisu; ++n) {
         if (wszystkie || zaznaczona(p, n)) {
             X.wynikOperacji = p.linia(n, linia);
-            if (X.wynikOperacji != 0) {
+            if (X.wynikOperacji != VRL_OK) {
                 // Only the listed statuses have a message; any other still ends the loop.
                 pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
+                p.brakLinii = true;
                 break;
             }
             if (X.celWydruku == 0) {
@@ -297,9 +333,8 @@ void drukujLinie(Przebieg& p) {
                 // fills its page leaves the footer on that page.
                 if (naStronie == g.liniiNaKartce) {
                     tekstWWierszu(p, g.wierszStopki, 0, linijkaStrony(strona, stron));
-                    if (!p.drukarka->newPage()) {
-                        komunikat(QStringLiteral("Błąd drukowania na drukarce : ") +
-                                  X.biezacaDrukarka);
+                    if (!p.strony->newPage()) {
+                        komunikat(p.bladStron);
                         p.bladZapisu = true;
                         break;
                     }
@@ -325,14 +360,34 @@ void drukujLinie(Przebieg& p) {
         tekstWWierszu(p, g.wierszStopki, 0, linijkaStrony(strona, stron));
         const QString stopka = tekstStopki();
         const double szerokosc =
-            p.drukarka->pageLayout().paintRectPixels(p.drukarka->resolution()).width();
-        const double x = szerokosc -
-                         QFontMetricsF(p.czcionka, p.drukarka.get()).horizontalAdvance(stopka) -
+            p.strony->pageLayout().paintRectPixels(p.strony->logicalDpiY()).width();
+        const double x = szerokosc - QFontMetricsF(p.czcionka, p.strony).horizontalAdvance(stopka) -
                          4 * p.kolumnaPx;
         tekstWWierszu(p, g.wierszStopki, x, stopka);
     } else {
         wyslij(p, koniecLinii + kv::toAnsi(tekstStopki()) + koniecLinii);
     }
+    p.gotowe = !p.brakLinii;
+}
+
+// A PDF that was made to its end replaces the file; any other is dropped, and
+// the old file stays as it was.
+void zamknijPdf(Przebieg& p) {
+    if (!p.plikPdf)
+        return;
+    const QString sciezka = p.plikPdf->fileName();
+    if (!p.gotowe || X.przerwanieWydruku || p.bladZapisu) {
+        p.pdf.reset();
+        p.plikPdf->cancelWriting();
+    } else {
+        p.pdf.reset();
+        errno = 0;
+        const bool zapisany = p.plikPdf->error() == QFileDevice::NoError && p.plikPdf->commit();
+        if (!zapisany)
+            pokazStatusPliku(kodZapisu(errno ? errno : EIO), sciezka, QString(), true);
+        p.gotowe = zapisany;
+    }
+    p.plikPdf.reset();
 }
 
 // Ends the document or closes the port or file.
@@ -341,10 +396,11 @@ void zakonczWydruk(Przebieg& p) {
         if (p.malarz.isActive()) {
             // A cancelled or failed job is dropped where the print system can drop
             // a started one; CUPS through Qt takes the pages composed so far.
-            if (X.przerwanieWydruku || p.bladZapisu)
+            if (p.drukarka && (X.przerwanieWydruku || p.bladZapisu))
                 p.drukarka->abort();
             p.malarz.end();
         }
+        zamknijPdf(p);
     } else {
         if (!X.przerwanieWydruku)
             oproznij(p);
@@ -357,15 +413,15 @@ void zakonczWydruk(Przebieg& p) {
         p.postep->hide();
 }
 
+} // namespace
+
 // Filtering for nothing leaves one line in the count and none in the engine.
 bool saLinie() {
     if (X.liczbaLinii > 1)
         return true;
     QByteArray linia;
-    return X.liczbaLinii == 1 && Raport::GetReportLine(X.uchwytRaportu, linia, 0) == 0;
+    return X.liczbaLinii == 1 && Raport::GetReportLine(X.uchwytRaportu, linia, 0) == VRL_OK;
 }
-
-} // namespace
 
 bool geometriaStrony(int liniiNaStronie, double wysokoscTekstu, GeometriaStrony& g) {
     g = GeometriaStrony{};
@@ -419,20 +475,13 @@ void wydrukuj(Przebieg& p, QComboBox* cboDrukarka) {
         }
     } else if (indeks == liczba - 1) {
         X.celWydruku = 1;
-        QFileDialog plik(glowne);
-        plik.setObjectName(QStringLiteral("Plik"));
-        plik.setAcceptMode(QFileDialog::AcceptSave);
-        plik.setFileMode(QFileDialog::AnyFile);
-        plik.setNameFilters(
-            {QStringLiteral("Plik raportu (*.txt)"), QStringLiteral("Wszystkie pliki (*.*)")});
         // Confirming the count replaces an existing file; no question before that.
-        plik.setOption(QFileDialog::DontConfirmOverwrite);
-        plik.selectFile(p.nazwaPliku);
-        if (plik.exec() != QDialog::Accepted || plik.selectedFiles().isEmpty()) {
+        const QString plik =
+            plikDoZapisu(glowne, QStringLiteral("Plik raportu (*.txt)"), p.nazwaPliku, false);
+        if (plik.isEmpty())
             gotowe = false;
-        } else {
-            X.plikRaportu = plik.selectedFiles().constFirst();
-        }
+        else
+            X.plikRaportu = plik;
     } else {
         X.celWydruku = 0;
         gotowe = ustawDrukarke(p);
@@ -457,9 +506,6 @@ void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka) {
     p.glowne = glowne;
     p.liczbaLinii = X.liczbaLinii;
     p.zaznaczenia = X.zaznaczenia;
-    p.linia = [](int32_t n, QByteArray& linia) {
-        return Raport::GetReportLine(X.uchwytRaportu, linia, n);
-    };
     wydrukuj(p, cboDrukarka);
 }
 
@@ -469,8 +515,43 @@ void drukujTekst(QWidget* glowne, QComboBox* cboDrukarka, int32_t liczba, LiniaW
         return;
     Przebieg p;
     p.glowne = glowne;
-    p.nazwaPliku = nazwaPliku;
     p.liczbaLinii = liczba;
     p.linia = std::move(linia);
+    p.nazwaPliku = nazwaPliku;
     wydrukuj(p, cboDrukarka);
+}
+
+QString plikDoZapisu(QWidget* glowne, const QString& rodzaj, const QString& nazwa,
+                     bool pytajONadpisanie) {
+    QFileDialog plik(glowne);
+    plik.setObjectName(QStringLiteral("Plik"));
+    plik.setAcceptMode(QFileDialog::AcceptSave);
+    plik.setFileMode(QFileDialog::AnyFile);
+    plik.setNameFilters({rodzaj, QStringLiteral("Wszystkie pliki (*.*)")});
+    plik.setOption(QFileDialog::DontConfirmOverwrite, !pytajONadpisanie);
+    plik.selectFile(nazwa);
+    if (plik.exec() != QDialog::Accepted || plik.selectedFiles().isEmpty())
+        return {};
+    return plik.selectedFiles().constFirst();
+}
+
+bool drukujPdf(QWidget* glowne, const QString& sciezka) {
+    if (X.drukowanie)
+        return false;
+    if (!saLinie()) {
+        komunikat(QStringLiteral("Brak linii do wydruku."), QMessageBox::NoIcon, QMessageBox::Ok,
+                  glowne);
+        return false;
+    }
+    X.drukowanie = true;
+    Przebieg p;
+    p.glowne = glowne;
+    p.liczbaLinii = X.liczbaLinii;
+    p.zaznaczenia = X.zaznaczenia;
+    X.celWydruku = 0;
+    if (ustawPdf(p, sciezka))
+        drukujLinie(p);
+    zakonczWydruk(p);
+    X.drukowanie = false;
+    return p.gotowe;
 }

@@ -24,6 +24,19 @@ using LiniaWydruku = std::function<uint8_t(int32_t n, QByteArray& linia)>;
 void drukujTekst(QWidget* glowne, QComboBox* cboDrukarka, int32_t liczba, LiniaWydruku linia,
                  const QString& nazwaPliku);
 
+// The report pages as the printer would get them, into a PDF file (A4): the
+// marked lines, or all when none is marked. True once the file is complete
+// and in its place; a failure is told and leaves an old file as it was.
+bool drukujPdf(QWidget* glowne, const QString& sciezka);
+
+// The filter result holds a line (filtering for nothing leaves a count of 1).
+bool saLinie();
+
+// Save As for a report file of a kind ("Plik raportu (*.txt)") with a proposed
+// name; empty when cancelled.
+QString plikDoZapisu(QWidget* glowne, const QString& rodzaj, const QString& nazwa,
+                     bool pytajONadpisanie);
+
 // Page geometry on a printer, in rows of 1/6 inch.
 struct GeometriaStrony {
     int liniiNaStronie = 0;  // printable height in whole rows

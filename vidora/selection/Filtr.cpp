@@ -21,7 +21,7 @@ uint8_t filtruj(const QString& tekst) {
 QString naglowekRaportu() {
     QByteArray naglowek;
     if (X.uchwytRaportu != 0 &&
-        Raport::GetReportLine(X.uchwytRaportu, naglowek, VRL_HEADING_LINE) == 0)
+        Raport::GetReportLine(X.uchwytRaportu, naglowek, VRL_HEADING_LINE) == VRL_OK)
         return kv::fromAnsi(naglowek);
     return {};
 }

@@ -15,7 +15,7 @@
 namespace {
 
 // The engine's status of a call it refused without inserting a block.
-constexpr uint8_t statusBezWstawienia = 4;
+constexpr uint8_t statusBezWstawienia = VRL_ERR_ARGUMENT;
 
 QTreeWidget* lista(QWidget* rodzic, const char* nazwa, const QString& naglowek, QRect miejsce) {
     auto* l = new QTreeWidget(rodzic);
@@ -123,7 +123,7 @@ void frmPliki::cmdPrzenies_Click(int indeks) {
                 Raport::InsertDataBlock(X.uchwytRaportu, zrodlo->sciezka, pozycjaBloku);
             // A readout the engine could not read still takes its position there, as an
             // empty block, so it is kept here too and the positions stay in step. Only a
-            // refused call (4: bad handle or position) inserts nothing.
+            // refused call (VRL_ERR_ARGUMENT: bad handle or position) inserts nothing.
             if (X.wynikOperacji != statusBezWstawienia)
                 X.odczytyWybrane.insert(pozycjaBloku, *zrodlo);
             pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
@@ -139,7 +139,7 @@ void frmPliki::cmdPrzenies_Click(int indeks) {
                 continue;
             }
             X.wynikOperacji = Raport::RemoveDataBlock(X.uchwytRaportu, p - 1);
-            if (X.wynikOperacji == 0) {
+            if (X.wynikOperacji == VRL_OK) {
                 delete pozycja;
             } else {
                 // The engine still holds it: so does the list.

@@ -1,6 +1,7 @@
 #include "Obsluga_statusu.h"
 
 #include "XZmienne.h"
+#include "vorlib.h"
 
 #include <QApplication>
 
@@ -72,16 +73,16 @@ bool pokazStatusRaportu(uint8_t kod, const QString& nazwaPliku, const QString& d
                         bool pokaz) {
     QString poczatek;
     switch (kod) {
-    case 1:
+    case VRL_ERR_DISK:
         poczatek = QStringLiteral("Błąd operacji dyskowych.");
         break;
-    case 2:
+    case VRL_ERR_NO_DATA:
         poczatek = QStringLiteral("Brak danych.");
         break;
-    case 3:
+    case VRL_ERR_OPEN:
         poczatek = QStringLiteral("Błąd otwarcia plików.");
         break;
-    case 5:
+    case VRL_ERR_MEMORY:
         poczatek = QStringLiteral("Brak pamięci.");
         break;
     default:

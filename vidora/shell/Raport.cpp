@@ -12,7 +12,7 @@ namespace Raport {
 namespace {
 
 // Status of an engine that is not there.
-constexpr uint8_t brakSilnika = 4;
+constexpr uint8_t brakSilnika = VRL_ERR_ARGUMENT;
 
 struct Funkcje {
     VRL_Open_t open = nullptr;
@@ -23,16 +23,14 @@ struct Funkcje {
     VRL_GetReportLine_t line = nullptr;
     VRL_DateToLong_t date = nullptr;
     VRL_GetVersion_t version = nullptr;
-};
-
-Funkcje f;
-
-struct FunkcjeGrup {
+    // Totals and groups: an engine without them still shows and prints the report.
+    VRL_GetTotals_t totals = nullptr;
+    VRL_GetMarkedTotals_t markedTotals = nullptr;
     VRL_Group_t group = nullptr;
     VRL_GetGroup_t getGroup = nullptr;
 };
 
-FunkcjeGrup g;
+Funkcje f;
 
 template <typename T> bool wez(QLibrary& lib, const char* nazwa, T& cel) {
     cel = reinterpret_cast<T>(lib.resolve(nazwa));
@@ -51,7 +49,6 @@ QString sciezkaBiblioteki(const QString& katalog) {
 
 bool zaladuj(const QString& sciezka) {
     f = Funkcje{};
-    g = FunkcjeGrup{};
     // Destroying a QLibrary does not unload it: the functions stay valid to the end.
     QLibrary lib(sciezka);
     Funkcje n;
@@ -62,9 +59,11 @@ bool zaladuj(const QString& sciezka) {
                     wez(lib, "VRL_GetVersion", n.version);
     if (!ok)
         return false;
+    wez(lib, "VRL_GetTotals", n.totals);
+    wez(lib, "VRL_GetMarkedTotals", n.markedTotals);
+    wez(lib, "VRL_Group", n.group);
+    wez(lib, "VRL_GetGroup", n.getGroup);
     f = n;
-    wez(lib, "VRL_Group", g.group);
-    wez(lib, "VRL_GetGroup", g.getGroup);
     return true;
 }
 
@@ -105,7 +104,7 @@ uint8_t GetReportLine(int32_t uchwyt, QByteArray& linia, int32_t indeks) {
     char bufor[VRL_LINE_SIZE + 1];
     std::memset(bufor, 0, sizeof bufor);
     const uint8_t wynik = f.line(uchwyt, bufor, indeks);
-    linia = wynik == 0 ? QByteArray(bufor) : QByteArray();
+    linia = wynik == VRL_OK ? QByteArray(bufor) : QByteArray();
     return wynik;
 }
 
@@ -118,19 +117,34 @@ uint8_t GetVersion(uint8_t* a, uint8_t* b, int32_t* c) {
     return f.version ? f.version(a, b, c) : brakSilnika;
 }
 
-uint8_t Group(int32_t uchwyt, int32_t podzial, int32_t* grup) {
-    if (!g.group || uchwyt == 0)
+uint8_t GetTotals(int32_t uchwyt, int32_t pierwsza, int32_t liczba, VRL_Totals* sumy) {
+    if (!f.totals || uchwyt == 0)
         return brakSilnika;
-    return g.group(uchwyt, podzial, grup);
+    return f.totals(uchwyt, pierwsza, liczba, sumy);
+}
+
+uint8_t GetMarkedTotals(int32_t uchwyt, const QVector<bool>& zaznaczenia, VRL_Totals* sumy) {
+    if (!f.markedTotals || uchwyt == 0)
+        return brakSilnika;
+    // The marks are the engine's byte flags as they stand: no copy per change.
+    static_assert(sizeof(bool) == sizeof(uint8_t));
+    return f.markedTotals(uchwyt, reinterpret_cast<const uint8_t*>(zaznaczenia.constData()),
+                          static_cast<int32_t>(zaznaczenia.size()), sumy);
+}
+
+uint8_t Group(int32_t uchwyt, int32_t podzial, int32_t* grup) {
+    if (!f.group || uchwyt == 0)
+        return brakSilnika;
+    return f.group(uchwyt, podzial, grup);
 }
 
 uint8_t GetGroup(int32_t uchwyt, int32_t indeks, QByteArray& klucz, VRL_Totals& sumy) {
-    if (!g.getGroup || uchwyt == 0)
+    if (!f.getGroup || uchwyt == 0)
         return brakSilnika;
     char bufor[VRL_KEY_SIZE + 1];
     std::memset(bufor, 0, sizeof bufor);
     sumy = VRL_Totals{};
-    const uint8_t wynik = g.getGroup(uchwyt, indeks, bufor, &sumy);
+    const uint8_t wynik = f.getGroup(uchwyt, indeks, bufor, &sumy);
     klucz = wynik == 0 ? QByteArray(bufor) : QByteArray();
     return wynik;
 }

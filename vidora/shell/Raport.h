@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVector>
 
 namespace Raport {
 
@@ -25,9 +26,12 @@ uint8_t GetReportLine(int32_t uchwyt, QByteArray& linia, int32_t indeks);
 int64_t DateToLong(int32_t rok, uint8_t miesiac, uint8_t dzien, uint8_t godzina, uint8_t minuta,
                    uint8_t sekunda);
 uint8_t GetVersion(uint8_t* a, uint8_t* b, int32_t* c);
+// Totals of lines of the filter result, and of the marked ones (one mark per line).
+uint8_t GetTotals(int32_t uchwyt, int32_t pierwsza, int32_t liczba, VRL_Totals* sumy);
+uint8_t GetMarkedTotals(int32_t uchwyt, const QVector<bool>& zaznaczenia, VRL_Totals* sumy);
 
-// Groups of the filter result (VRL_BY_*). Bound apart from the eight above: an
-// engine without them still loads, and these answer as a missing engine does.
+// Groups of the filter result (VRL_BY_*); like the totals, an engine without
+// them still loads, and these answer as a missing engine does.
 uint8_t Group(int32_t uchwyt, int32_t podzial, int32_t* grup);
 // Group indeks: its key (Windows-1250, as the report shows it) and its sums.
 uint8_t GetGroup(int32_t uchwyt, int32_t indeks, QByteArray& klucz, VRL_Totals& sumy);

@@ -1,6 +1,7 @@
 #include "frmRoot.h"
 
 #include "Archiwum.h"
+#include "Eksport.h"
 #include "Filtr.h"
 #include "Lista.h"
 #include "Obsluga_statusu.h"
@@ -9,6 +10,7 @@
 #include "PlikINI.h"
 #include "Pomoc.h"
 #include "Raport.h"
+#include "Sumy.h"
 #include "Wydruk.h"
 #include "XZmienne.h"
 #include "frmAbout.h"
@@ -23,11 +25,14 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -40,6 +45,8 @@ constexpr int ramkaPoziomo = 4;
 constexpr int ramkaPionowo = 30;
 // Rows of the list that the smallest window still shows.
 constexpr int najmniejWierszy = 3;
+// Height of the totals line under the button row.
+constexpr int wysokoscSum = 24;
 
 void ustawLewo(QWidget* w, int x) {
     w->move(x, w->y());
@@ -74,7 +81,7 @@ frmRoot::frmRoot(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Vidora"));
     pomoc = new KlawiszPomocy(this);
     zbudujKontrolki();
-    resize(szerokoscProjektu, wysokoscProjektu);
+    resize(szerokoscProjektu, wysokoscProjektu + wysokoscSum);
 }
 
 frmRoot::~frmRoot() {
@@ -170,7 +177,76 @@ void frmRoot::zbudujKontrolki() {
                        static_cast<QWidget*>(cmdFiltr2), static_cast<QWidget*>(cmdKolvar),
                        static_cast<QWidget*>(cmdAbout), static_cast<QWidget*>(cmdZamknij)})
         w->installEventFilter(this);
+    zbudujSumy();
     ustawRozmiarMinimalny();
+}
+
+void frmRoot::zbudujSumy() {
+    lblSumy = new QLabel(this);
+    lblSumy->setObjectName(QStringLiteral("lblSumy"));
+    lblSumy->setGeometry(5, wysokoscProjektu, 520, wysokoscSum);
+    cmdEksport = new QToolButton(this);
+    cmdEksport->setObjectName(QStringLiteral("cmdEksport"));
+    cmdEksport->setText(QStringLiteral("&Eksport"));
+    cmdEksport->setToolTip(
+        QStringLiteral("Zapisuje zaznaczone pozycje listy połączeń (albo wszystkie) do pliku"));
+    cmdEksport->setGeometry(532, wysokoscProjektu + 1, 70, wysokoscSum - 2);
+    cmdEksport->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(cmdEksport);
+    menu->setObjectName(QStringLiteral("mnuEksport"));
+    QAction* csv = menu->addAction(QStringLiteral("Plik &CSV (arkusz)..."));
+    csv->setObjectName(QStringLiteral("mnuEksportCSV"));
+    QAction* pdf = menu->addAction(QStringLiteral("Plik &PDF (strony wydruku)..."));
+    pdf->setObjectName(QStringLiteral("mnuEksportPDF"));
+    cmdEksport->setMenu(menu);
+    connect(csv, &QAction::triggered, this, [this] { eksportujCsv(this); });
+    connect(pdf, &QAction::triggered, this, [this] { eksportujPdf(this); });
+    pomoc->naZwolnienie(cmdEksport);
+    cmdEksport->installEventFilter(this);
+
+    czasSum = new QTimer(this);
+    czasSum->setSingleShot(true);
+    czasSum->setInterval(0);
+    connect(czasSum, &QTimer::timeout, this, &frmRoot::odswiezZaznaczone);
+    connect(Lista, &::Lista::zmianaZaznaczen, czasSum, qOverload<>(&QTimer::start));
+}
+
+// Along the bottom: the totals from the left, the export under "&Zamknij".
+void frmRoot::ulozSumy() {
+    const int gora = Frame->y() + Frame->height();
+    const int prawa = Frame->x() + cmdZamknij->x() + cmdZamknij->width();
+    cmdEksport->move(prawa - cmdEksport->width(), gora + 1);
+    lblSumy->setGeometry(5, gora, std::max(0, cmdEksport->x() - 4 - 5), wysokoscSum);
+    pokazSumy();
+}
+
+// Cut with an ellipsis where the window is too narrow; the tooltip holds it whole.
+void frmRoot::pokazSumy() {
+    const QString tekst = lblSumy->toolTip();
+    lblSumy->setText(
+        lblSumy->fontMetrics().elidedText(tekst, Qt::ElideRight, lblSumy->contentsRect().width()));
+}
+
+void frmRoot::odswiezSumy() {
+    saSumyWyniku = false;
+    sumyWyniku = VRL_Totals{};
+    if (X.daneWczytane && X.uchwytRaportu != 0) {
+        const int32_t linii = Lista->brakLinii() ? 0 : X.liczbaLinii;
+        saSumyWyniku = Raport::GetTotals(X.uchwytRaportu, 0, linii, &sumyWyniku) == VRL_OK;
+    }
+    odswiezZaznaczone();
+}
+
+// The marks are handed to the engine as they stand (one byte each), and it
+// reads the marked lines' numbers: a few milliseconds for a million lines.
+void frmRoot::odswiezZaznaczone() {
+    czasSum->stop();
+    VRL_Totals zaznaczone{};
+    if (saSumyWyniku &&
+        Raport::GetMarkedTotals(X.uchwytRaportu, X.zaznaczenia, &zaznaczone) != VRL_OK)
+        zaznaczone = VRL_Totals{};
+    lblSumy->setToolTip(saSumyWyniku ? tekstSum(sumyWyniku, zaznaczone) : QString());
+    pokazSumy();
 }
 
 // Every button of the bottom row stays whole and apart, and the list shows a few rows.
@@ -184,8 +260,9 @@ void frmRoot::ustawRozmiarMinimalny() {
     // cmdZamknij stands 5 px inside the frame's right edge, 4 px clear of its neighbour.
     const int szerokoscRamki = prawa + 4 + cmdZamknij->width() + 5;
     const int wiersz = QFontMetrics(txtFiltr->font()).height() + 2;
-    setMinimumSize(szerokoscRamki + 8 - ramkaPoziomo,
-                   111 - ramkaPionowo + 2 * Lista->frameWidth() + najmniejWierszy * wiersz);
+    setMinimumSize(szerokoscRamki + 8 - ramkaPoziomo, 111 - ramkaPionowo + wysokoscSum +
+                                                          2 * Lista->frameWidth() +
+                                                          najmniejWierszy * wiersz);
 }
 
 void frmRoot::ustawCzcionke(const QFont& czcionka) {
@@ -252,7 +329,7 @@ bool frmRoot::Form_Load(const QString& argument) {
         cmdKolvar->hide();
         X.trybLiniiKomend = true;
         X.wynikOperacji = Raport::InsertDataBlock(X.uchwytRaportu, argument, 0);
-        if (X.wynikOperacji != 0) {
+        if (X.wynikOperacji != VRL_OK) {
             komunikat(QStringLiteral("Błąd pliku."));
             zakonczProgram();
             return false;
@@ -270,8 +347,8 @@ bool frmRoot::Form_Load(const QString& argument) {
 
 // The controls that work only with readouts loaded.
 QList<QWidget*> frmRoot::kontrolkiDanych() const {
-    return {cmdDrukuj, Lista,          txtFiltr,       cmdFiltr,
-            cmdFiltr2, Lista->HScroll, Lista->VScroll, cmdZestawienie};
+    return {cmdDrukuj,      Lista,          txtFiltr,   cmdFiltr,      cmdFiltr2,
+            Lista->HScroll, Lista->VScroll, cmdEksport, cmdZestawienie};
 }
 
 void frmRoot::Form_Activate() {
@@ -412,7 +489,8 @@ void frmRoot::ulozOkno() {
     ustawLewo(Lista, 1);
     ustawGore(Lista, txtFiltr->height() + 5);
     ustawSzerokosc(Lista, txtFiltr->width() + 2);
-    ustawWysokosc(Lista, H - 111);
+    // The totals line takes its height from the list.
+    ustawWysokosc(Lista, H - 111 - wysokoscSum);
     ustawGore(VScroll, txtFiltr->y() - 2 + cmdFiltr->height() + 2);
     ustawLewo(VScroll, Lista->x() + Lista->width() + 1);
     ustawWysokosc(VScroll, Lista->height() + 13);
@@ -430,6 +508,7 @@ void frmRoot::ulozOkno() {
     ustawLewo(cmdZestawienie, cmdAbout->x() + cmdAbout->width() + 4);
     // Frame holds its controls in its own coordinates.
     ustawLewo(cmdZamknij, Frame->width() - cmdZamknij->width() - 5);
+    ulozSumy();
     ustawPolozenieKolumn();
 }
 
@@ -454,6 +533,7 @@ void frmRoot::cmdOdczytaj_Click() {
         if (!X.daneWczytane) {
             // No readout loaded: no line count and no marks are left over.
             Lista->bezDanych();
+            odswiezSumy();
             if (isVisible())
                 Form_Activate();
             return;
@@ -469,6 +549,7 @@ void frmRoot::cmdOdczytaj_Click() {
     txtFiltr->setEnabled(true);
     txtFiltr->setHeading(naglowekRaportu());
     Lista->poFiltrze();
+    odswiezSumy();
     QCoreApplication::processEvents();
     if (isVisible())
         Form_Activate();
@@ -480,6 +561,7 @@ void frmRoot::Filter_modify() {
     filtruj(txtFiltr->Text());
     pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
     Lista->poFiltrze();
+    odswiezSumy();
 }
 
 void frmRoot::zastosujDefinicje(const QString& definicja) {

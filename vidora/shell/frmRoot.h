@@ -3,6 +3,8 @@
 // It owns the list (listview/Lista.h) and the named filters window
 // (selection/frmFiltr.h) and connects them with the filter line.
 
+#include "vorlib.h"
+
 #include <QWidget>
 #include <cstdint>
 
@@ -10,6 +12,8 @@ class Lista;
 class OrvEditBox;
 class QComboBox;
 class QFrame;
+class QLabel;
+class QToolButton;
 class QPushButton;
 class QTimer;
 class KlawiszPomocy;
@@ -72,6 +76,13 @@ public:
     void cmdZestawienie_Click();
     frmZestawienie* oknoZestawienia();
 
+    // The totals line at the bottom (whole in its tooltip) and the export of the
+    // report to files.
+    QLabel* lblSumy;
+    QToolButton* cmdEksport;
+    // Totals of the filter result anew (after a load or a filter), then of the marks.
+    void odswiezSumy();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -88,6 +99,10 @@ private:
     void ustawPolozenieKolumn();
     void ustawRozmiarMinimalny();
     void pierwszePokazanie();
+    void zbudujSumy();
+    void ulozSumy();
+    void odswiezZaznaczone();
+    void pokazSumy();
 
     KlawiszPomocy* pomoc;
     frmFiltr* filtry = nullptr;
@@ -95,4 +110,9 @@ private:
     bool koniec = false;
     bool silnikZamkniety = false;
     bool pokazane = false;
+    // The filter result's totals, kept while only the marks change.
+    VRL_Totals sumyWyniku{};
+    bool saSumyWyniku = false;
+    // Mark changes come in bursts (a drag): summed once the burst is over.
+    QTimer* czasSum = nullptr;
 };

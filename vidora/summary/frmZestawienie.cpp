@@ -8,7 +8,6 @@
 #include "XZmienne.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -74,8 +73,8 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     cboDrukarka->setModel(drukarki->model());
     cmdDrukuj = przycisk(this, "cmdDrukuj", QStringLiteral("&Drukuj"),
                          QStringLiteral("Drukuje zestawienie"));
-    cmdEksport = przycisk(this, "cmdEksport", QStringLiteral("&Eksport CSV..."),
-                          QStringLiteral("Zapisuje zestawienie w pliku CSV dla arkusza"));
+    cmdEksportCsv = przycisk(this, "cmdEksportCsv", QStringLiteral("&Eksport CSV..."),
+                             QStringLiteral("Zapisuje zestawienie w pliku CSV dla arkusza"));
     cmdZamknij =
         przycisk(this, "cmdZamknij", QStringLiteral("&Zamknij"), QStringLiteral("Zamyka okno"));
 
@@ -86,7 +85,7 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     auto* dol = new QHBoxLayout;
     dol->addWidget(cboDrukarka);
     dol->addWidget(cmdDrukuj);
-    dol->addWidget(cmdEksport);
+    dol->addWidget(cmdEksportCsv);
     dol->addStretch(1);
     dol->addWidget(cmdZamknij);
     auto* uklad = new QVBoxLayout(this);
@@ -102,13 +101,13 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
             this->drukarki->setCurrentIndex(i);
     });
     connect(cmdDrukuj, &QPushButton::clicked, this, &frmZestawienie::cmdDrukuj_Click);
-    connect(cmdEksport, &QPushButton::clicked, this, &frmZestawienie::cmdEksport_Click);
+    connect(cmdEksportCsv, &QPushButton::clicked, this, &frmZestawienie::cmdEksportCsv_Click);
     connect(cmdZamknij, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* pomoc = new KlawiszPomocy(this);
     for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(cboPodzial),
                        static_cast<QWidget*>(lstZestawienie), static_cast<QWidget*>(cboDrukarka),
-                       static_cast<QWidget*>(cmdDrukuj), static_cast<QWidget*>(cmdEksport),
+                       static_cast<QWidget*>(cmdDrukuj), static_cast<QWidget*>(cmdEksportCsv),
                        static_cast<QWidget*>(cmdZamknij)})
         pomoc->naZwolnienie(w);
 }
@@ -188,22 +187,15 @@ void frmZestawienie::cmdDrukuj_Click() {
         QStringLiteral("Zestawienie.txt"));
 }
 
-void frmZestawienie::cmdEksport_Click() {
-    QFileDialog plik(this);
-    plik.setObjectName(QStringLiteral("Plik"));
-    plik.setAcceptMode(QFileDialog::AcceptSave);
-    plik.setFileMode(QFileDialog::AnyFile);
-    plik.setNameFilters(
-        {QStringLiteral("Plik CSV (*.csv)"), QStringLiteral("Wszystkie pliki (*.*)")});
-    plik.setDefaultSuffix(QStringLiteral("csv"));
-    plik.selectFile(QStringLiteral("Zestawienie.csv"));
-    if (plik.exec() != QDialog::Accepted || plik.selectedFiles().isEmpty())
+void frmZestawienie::cmdEksportCsv_Click() {
+    const QString sciezka = plikDoZapisu(this, QStringLiteral("Plik CSV (*.csv)"),
+                                         QStringLiteral("Zestawienie.csv"), true);
+    if (sciezka.isEmpty())
         return;
-    const QString sciezka = plik.selectedFiles().constFirst();
     const std::string tresc = csvZestawienia(podzial(), grupy);
     // Written beside the old file and renamed over it: a failed write leaves it whole.
     QSaveFile zapis(sciezka);
-    if (!zapis.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (!zapis.open(QIODevice::WriteOnly)) {
         pokazStatusPliku(kodOtwarcia(sciezka), sciezka, QString(), true);
         return;
     }
@@ -216,6 +208,10 @@ void frmZestawienie::cmdEksport_Click() {
         return;
     }
     errno = 0;
-    if (!zapis.commit())
+    if (!zapis.commit()) {
         pokazStatusPliku(kodZapisu(errno), sciezka, QString(), true);
+        return;
+    }
+    komunikat(QStringLiteral("Zapisano plik ") + sciezka, QMessageBox::Information, QMessageBox::Ok,
+              this);
 }

@@ -30,14 +30,14 @@ public:
     int32_t podzial() const;
 
     void cmdDrukuj_Click();
-    void cmdEksport_Click();
+    void cmdEksportCsv_Click();
 
     QLabel* lblPodzial;
     QComboBox* cboPodzial;
     QTableWidget* lstZestawienie;
     QComboBox* cboDrukarka;
     QPushButton* cmdDrukuj;
-    QPushButton* cmdEksport;
+    QPushButton* cmdEksportCsv;
     QPushButton* cmdZamknij;
 
 protected:

@@ -99,60 +99,65 @@ struct Key {
     bool operator==(const Key&) const = default;
 };
 
-// Open addressing over the keys seen, with the last key remembered: records
-// of one day or one extension often follow each other.
+// Key to group index: open addressing with the key kept in its slot, so a
+// look-up that finds its group reads one slot.
 class KeyTable {
 public:
     // The sums of the key's group; groups are numbered as first seen, their
-    // text is the field's bytes.
+    // text is the field's bytes. The reference lasts until the next find.
     [[gnu::always_inline]] Totals& find(const Key& k, const char* text, int length) {
-        if (last_ && k == lastKey_)
-            return *last_;
-        return findSlow(k, text, length);
+        const Slot* const slots = slots_.data();
+        const std::size_t mask = mask_;
+        std::size_t i = slotOf(k, shift_);
+        for (;;) {
+            const Slot& s = slots[i];
+            if (s.group >= 0 && s.key == k)
+                return sums[static_cast<std::size_t>(s.group)];
+            if (s.group < 0)
+                return add(i, k, text, length);
+            i = (i + 1) & mask;
+        }
     }
 
-    std::vector<Key> keys;
     std::vector<Totals> sums;
     std::vector<std::string> texts;
 
 private:
-    Totals& findSlow(const Key& k, const char* text, int length) {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t i = hash(k) & mask;
-        while (slots_[i] >= 0 && !(keys[static_cast<std::size_t>(slots_[i])] == k))
-            i = (i + 1) & mask;
-        if (slots_[i] < 0) {
-            slots_[i] = static_cast<std::int32_t>(keys.size());
-            keys.push_back(k);
-            sums.emplace_back();
-            texts.emplace_back(text, static_cast<std::size_t>(length));
-            const std::int32_t added = slots_[i];
-            if (keys.size() * 2 > slots_.size())
-                grow();
-            last_ = &sums[static_cast<std::size_t>(added)];
-        } else {
-            last_ = &sums[static_cast<std::size_t>(slots_[i])];
-        }
-        lastKey_ = k;
-        return *last_;
+    struct Slot {
+        Key key;
+        std::int32_t group = -1;
+    };
+    Totals& add(std::size_t i, const Key& k, const char* text, int length) {
+        const std::size_t g = sums.size();
+        slots_[i] = Slot{k, static_cast<std::int32_t>(g)};
+        sums.emplace_back();
+        texts.emplace_back(text, static_cast<std::size_t>(length));
+        if (sums.size() * 4 > slots_.size())
+            grow();
+        return sums[g];
     }
-    static std::size_t hash(const Key& k) {
-        std::uint64_t h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-        return static_cast<std::size_t>(h ^ (h >> 31));
+    // Multiplicative hashing: the product's top bits pick the slot.
+    static std::size_t slotOf(const Key& k, int shift) {
+        const std::uint64_t h = (k.a ^ std::rotl(k.b, 29)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h >> shift);
     }
     void grow() {
-        slots_.assign(slots_.size() * 2, -1);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t g = 0; g < keys.size(); ++g) {
-            std::size_t i = hash(keys[g]) & mask;
-            while (slots_[i] >= 0)
-                i = (i + 1) & mask;
-            slots_[i] = static_cast<std::int32_t>(g);
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        --shift_;
+        for (const Slot& s : old) {
+            if (s.group < 0)
+                continue;
+            std::size_t i = slotOf(s.key, shift_);
+            while (slots_[i].group >= 0)
+                i = (i + 1) & mask_;
+            slots_[i] = s;
         }
     }
-    std::vector<std::int32_t> slots_ = std::vector<std::int32_t>(64, -1);
-    Totals* last_ = nullptr;
-    Key lastKey_;
+    std::vector<Slot> slots_ = std::vector<Slot>(256);
+    std::size_t mask_ = 255;
+    int shift_ = 64 - 8;
 };
 
 std::string trimmed(const std::string& s) {
@@ -257,6 +262,8 @@ std::uint8_t Engine::group(std::int32_t by, std::int32_t* count) {
     // Data, Wewn. and Linia, and a report line goes on beyond them.
     const auto collect = [&]<Col column, int from, int length>() {
         static_assert(length <= 16);
+        Key last{~0ull, ~0ull};
+        Totals* lastSums = nullptr;
         eachLine(
             0, codes_.size(), nullptr,
             [&](const auto& row) {
@@ -265,7 +272,18 @@ std::uint8_t Engine::group(std::int32_t by, std::int32_t* count) {
                 k.a = load8(f) & (length >= 8 ? ~0ull : (1ull << (8 * length)) - 1);
                 if constexpr (length > 8)
                     k.b = load8(f + 8) & ((1ull << (8 * (length - 8))) - 1);
-                add(table.find(k, f, length), valuesOf(row));
+                if constexpr (column == Data) {
+                    // Records of one day follow each other: their sums stay at hand.
+                    if (!(k == last) || !lastSums) {
+                        lastSums = &table.find(k, f, length);
+                        last = k;
+                    }
+                    add(*lastSums, valuesOf(row));
+                } else {
+                    // Extensions and lines take turns: a check for the last one
+                    // would mostly guess wrong.
+                    add(table.find(k, f, length), valuesOf(row));
+                }
             },
             [] {});
     };

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,4 +138,19 @@ Cups::Zadanie Cups::czekaj(const QString& tytul) const {
         }
     }
     return z;
+}
+
+QStringList stronyPdf(const QString& pdf) {
+    QStringList s = polecenie(QStringLiteral("pdftotext"),
+                              {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                        .split(QChar(12));
+    while (!s.isEmpty() && s.constLast().trimmed().isEmpty())
+        s.removeLast();
+    return s;
+}
+
+int liczbaStronPdf(const QString& pdf) {
+    const QString info = polecenie(QStringLiteral("pdfinfo"), {pdf});
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
 }

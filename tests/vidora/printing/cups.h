@@ -14,6 +14,10 @@
 
 // Runs a program to its end (at most a minute); its output and error text.
 QString polecenie(const QString& program, const QStringList& argumenty, int* kod = nullptr);
+// Pages of a PDF as pdftotext -layout shows them.
+QStringList stronyPdf(const QString& pdf);
+// Its page count as pdfinfo gives it; -1 when it cannot tell.
+int liczbaStronPdf(const QString& pdf);
 
 class Cups {
 public:

@@ -17,22 +17,6 @@ namespace {
 
 Cups* cups = nullptr;
 
-// Pages of the PDF as pdftotext -layout shows them.
-QStringList strony(const QString& pdf) {
-    QStringList s = polecenie(QStringLiteral("pdftotext"),
-                              {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
-                        .split(QChar(12));
-    while (!s.isEmpty() && s.constLast().trimmed().isEmpty())
-        s.removeLast();
-    return s;
-}
-
-int liczbaStronPdf(const QString& pdf) {
-    const QString info = polecenie(QStringLiteral("pdfinfo"), {pdf});
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
 QStringList niepuste(const QString& strona) {
     QStringList wynik;
     for (const QString& l : strona.split(u'\n')) {
@@ -99,7 +83,7 @@ protected:
         if (z.pdf.isEmpty() || z.dokument.isEmpty())
             return {};
         pdfy << z.pdf;
-        const QStringList s = strony(z.dokument);
+        const QStringList s = stronyPdf(z.dokument);
         // The printer's PDF has the pages of the document the queue was given.
         EXPECT_EQ(liczbaStronPdf(z.pdf), s.size());
         EXPECT_EQ(liczbaStronPdf(z.dokument), s.size());
@@ -203,7 +187,7 @@ TEST_F(Drukarka, ACancelledPrintEndsWithoutTheFooter) {
     const Cups::Zadanie z = cups->czekaj(X.nazwaDokumentu);
     ASSERT_FALSE(z.dokument.isEmpty());
     pdfy << z.pdf;
-    const QStringList s = strony(z.dokument);
+    const QStringList s = stronyPdf(z.dokument);
     ASSERT_FALSE(s.isEmpty());
     const QStringList wiersze = niepuste(s.join(u'\n'));
     ASSERT_FALSE(wiersze.isEmpty());

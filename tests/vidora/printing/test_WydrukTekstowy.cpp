@@ -413,9 +413,16 @@ TEST_F(Druk, DuringAPrintOnlyCancelActs) {
         okno->close();
         X.liczbaLinii = 3;
         X.zaznaczenia = {true, false, false};
-        QTimer::singleShot(100, postep, [postep] {
+        // Cancel once some lines are out, however slow the machine is.
+        auto* czekaj = new QTimer(postep);
+        QObject::connect(czekaj, &QTimer::timeout, postep, [postep, czekaj] {
+            if (postep->findChild<QProgressBar*>()->value() <=
+                postep->findChild<QProgressBar*>()->minimum())
+                return;
+            czekaj->stop();
             postep->findChild<QPushButton*>(QStringLiteral("cmdAnuluj"))->click();
         });
+        czekaj->start(10);
     });
     okno->cmdDrukuj->click();
     EXPECT_TRUE(d.wszystkie());

@@ -168,8 +168,10 @@ protected:
     QByteArray eksport(frmZestawienie& z, const QString& cel) {
         Dialogi d;
         d.zapiszJako(cel);
-        z.cmdEksport->click();
+        d.przycisk(QStringLiteral("OK"));
+        z.cmdEksportCsv->click();
         EXPECT_TRUE(d.wszystkie());
+        EXPECT_EQ(d.teksty.value(0), QStringLiteral("Zapisano plik ") + cel);
         return tresc(cel);
     }
     // What vrl-report writes for the same readout.
