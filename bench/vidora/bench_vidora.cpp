@@ -1,7 +1,7 @@
 // Page refill of the grid (1,000 and 1,000,000 report lines), marking a range of
 // 1,000,000 lines with a Shift click, the scan of an archive of 10,000
-// readouts, and the CSV export of 1,000,000 call records through the real
-// engine. Run: build/bench/vidora/bench_vidora
+// readouts, and the CSV export and the summary window over 1,000,000 call records
+// through the real engine. Run: build/bench/vidora/bench_vidora
 #include "Archiwum.h"
 #include "Eksport.h"
 #include "Lista.h"
@@ -10,9 +10,11 @@
 #include "callgen.h"
 #include "fakevorlib.h"
 #include "frmRoot.h"
+#include "frmZestawienie.h"
 #include "wymyslone.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -123,10 +125,9 @@ void BM_ScanArchive(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanArchive)->Unit(benchmark::kMillisecond);
 
-// "Eksport", "Plik CSV" of a readout of 1,000,000 KX-TDA calls with costs, all
-// of them (none marked), from the real engine to a file.
-void BM_ExportCsvMillion(benchmark::State& state) {
-    QTemporaryDir katalog;
+// The viewer started on a readout of 1,000,000 KX-TDA calls with costs in the real
+// engine, all of them shown; false when that fails.
+bool milionRozmow(frmRoot& okno, const QTemporaryDir& katalog) {
     callgen::Options o;
     o.tdaLayout = callgen::TdaLayout::Cost80;
     o.pageLines = 0;
@@ -134,17 +135,22 @@ void BM_ExportCsvMillion(benchmark::State& state) {
     o.bytes = 70 * 1000 * 1000; // a little over 1,000,000 records
     QFile odczyt(katalog.filePath(QStringLiteral("a.DAT")));
     if (!odczyt.open(QIODevice::WriteOnly) ||
-        odczyt.write(QByteArray::fromStdString(callgen::generate(o))) <= 0) {
-        state.SkipWithError("no readout");
-        return;
-    }
+        odczyt.write(QByteArray::fromStdString(callgen::generate(o))) <= 0)
+        return false;
     odczyt.close();
     X = XZmienne{};
     X.katalogStartowy = katalog.path();
     X.bibliotekaRaportu = QStringLiteral(REAL_VORLIB);
     X.czasPowitania = 0;
+    return okno.Form_Load(odczyt.fileName()) && X.liczbaLinii >= 1000000;
+}
+
+// "Eksport", "Plik CSV" of the million calls, all of them (none marked), from the
+// real engine to a file.
+void BM_ExportCsvMillion(benchmark::State& state) {
+    QTemporaryDir katalog;
     frmRoot okno;
-    if (!okno.Form_Load(odczyt.fileName()) || X.liczbaLinii < 1000000) {
+    if (!milionRozmow(okno, katalog)) {
         state.SkipWithError("start-up failed");
         return;
     }
@@ -157,6 +163,31 @@ void BM_ExportCsvMillion(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(QFileInfo(csv).size()) / 1e6;
 }
 BENCHMARK(BM_ExportCsvMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The summary window over the million calls: what each show or change of grouping
+// costs, from the engine's groups to the filled table. Argument: VRL_BY_*.
+void BM_Zestawienie(benchmark::State& state) {
+    QTemporaryDir katalog;
+    frmRoot okno;
+    if (!milionRozmow(okno, katalog)) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    frmZestawienie* z = okno.oknoZestawienia();
+    z->cboPodzial->setCurrentIndex(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        z->przelicz();
+    int64_t polaczenia = 0;
+    for (const WierszZestawienia& w : z->wiersze())
+        polaczenia += w.polaczenia;
+    state.counters["calls"] = static_cast<double>(polaczenia);
+    state.counters["groups"] = static_cast<double>(z->wiersze().size());
+}
+BENCHMARK(BM_Zestawienie)
+    ->ArgName("by")
+    ->Arg(VRL_BY_EXTENSION)
+    ->Arg(VRL_BY_DAY)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -193,4 +193,34 @@ void groupRow(Writer& w, const GroupRow& row) {
     w.endRow();
 }
 
+std::string_view groupKeyHeading(int by) {
+    static constexpr std::string_view headings[] = {"Wewn.", "Linia", "Data",
+                                                    "Miesi\xB9"
+                                                    "c"};
+    return by >= 0 && by < static_cast<int>(std::size(headings)) ? headings[by]
+                                                                 : std::string_view();
+}
+
+GroupRow groupTotal(const std::vector<GroupRow>& rows) {
+    GroupRow all;
+    all.key = "Razem";
+    for (const GroupRow& r : rows) {
+        all.calls += r.calls;
+        all.talkSeconds += r.talkSeconds;
+        all.cost += r.cost;
+        all.noCost += r.noCost;
+    }
+    return all;
+}
+
+std::string groupsCsv(std::string_view keyHeading, const std::vector<GroupRow>& rows) {
+    Writer w({});
+    w.text() = kBom;
+    groupHeadings(w, keyHeading);
+    for (const GroupRow& r : rows)
+        groupRow(w, r);
+    groupRow(w, groupTotal(rows));
+    return w.take();
+}
+
 } // namespace reportcsv

@@ -73,4 +73,12 @@ struct GroupRow {
 void groupHeadings(Writer& w, std::string_view keyHeading);
 void groupRow(Writer& w, const GroupRow& row);
 
+// Heading of the key column of a grouping by VRL_BY_* (0-3), Windows-1250:
+// the report's column heading, "Miesiąc" for the month; empty for another value.
+std::string_view groupKeyHeading(int by);
+// The sum of the rows, keyed "Razem".
+GroupRow groupTotal(const std::vector<GroupRow>& rows);
+// A whole grouping as a file: the mark, the headings, the rows and the "Razem" row.
+std::string groupsCsv(std::string_view keyHeading, const std::vector<GroupRow>& rows);
+
 } // namespace reportcsv

@@ -133,7 +133,7 @@ TEST_F(Strona, SmallestWindowKeepsEveryButton) {
          {static_cast<QWidget*>(okno->cboDrukarka), static_cast<QWidget*>(okno->cmdDrukuj),
           static_cast<QWidget*>(okno->cmdOdczytaj), static_cast<QWidget*>(okno->cmdFiltr2),
           static_cast<QWidget*>(okno->cmdKolvar), static_cast<QWidget*>(okno->cmdAbout),
-          static_cast<QWidget*>(okno->cmdZamknij)})
+          static_cast<QWidget*>(okno->cmdZestawienie), static_cast<QWidget*>(okno->cmdZamknij)})
         przyciski << w;
     przyciski.removeIf([](QWidget* w) { return !w->isVisible(); });
     for (QWidget* a : przyciski) {

@@ -195,6 +195,11 @@ TEST_F(Sumy, CutInANarrowWindow) {
     klik(9, Qt::ShiftModifier);
     ASSERT_TRUE(kvtest::waitFor(
         [&] { return QString::fromStdString(pokazane()).contains(QStringLiteral("Zaznaczone")); }));
+    // A larger font stands for a line longer than the narrowest window holds.
+    QFont f = okno->lblSumy->font();
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    okno->lblSumy->setFont(f);
+    okno->resize(okno->minimumWidth() + 50, okno->height());
     okno->resize(okno->minimumWidth(), okno->height());
     const QLabel* l = okno->lblSumy;
     ASSERT_GT(l->fontMetrics().horizontalAdvance(l->toolTip()), l->width());

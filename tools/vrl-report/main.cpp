@@ -111,9 +111,6 @@ void printLines(int32_t handle, int32_t count, const Options& o, Out& out) {
 }
 
 const char* const kByNames[] = {"extension", "line", "day", "month"};
-const char* const kKeyHeadings[] = {"Wewn.", "Linia", "Data",
-                                    "Miesi\xB9"
-                                    "c"};
 
 // Groups and the "Razem" row; false when the engine fails.
 bool printTotals(int32_t handle, const Options& o, Out& out) {
@@ -121,33 +118,23 @@ bool printTotals(int32_t handle, const Options& o, Out& out) {
     if (VRL_Group(handle, o.by, &groups) != 0)
         return false;
     std::vector<reportcsv::GroupRow> rows;
-    reportcsv::GroupRow all;
-    all.key = "Razem";
     for (int32_t g = 0; g < groups; ++g) {
         char key[VRL_KEY_SIZE] = {};
         VRL_Totals t{};
         if (VRL_GetGroup(handle, g, key, &t) != 0)
             return false;
         rows.push_back({key, t.calls, t.talkSeconds, t.cost, t.noCost});
-        all.calls += t.calls;
-        all.talkSeconds += t.talkSeconds;
-        all.cost += t.cost;
-        all.noCost += t.noCost;
     }
-    rows.push_back(all);
+    const std::string keyHeading(reportcsv::groupKeyHeading(o.by));
     if (o.csv) {
-        reportcsv::Writer w({});
-        w.text() = reportcsv::kBom;
-        reportcsv::groupHeadings(w, kKeyHeadings[o.by]);
-        for (const auto& r : rows)
-            reportcsv::groupRow(w, r);
-        out.put(w.take());
+        out.put(reportcsv::groupsCsv(keyHeading, rows));
         return true;
     }
+    rows.push_back(reportcsv::groupTotal(rows));
     // A table: the key left-aligned, the numbers right-aligned.
     std::string text;
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%-12s %10s %12s %14s %10s\n", kKeyHeadings[o.by],
+    std::snprintf(buf, sizeof buf, "%-12s %10s %12s %14s %10s\n", keyHeading.c_str(),
                   "Po\xB3\xB9"
                   "czenia",
                   "Czas", "Koszt", "Bez kosztu");

@@ -45,6 +45,11 @@ struct Przebieg {
     // What the print started with; the list may not change under it.
     int32_t liczbaLinii = 0;
     QVector<bool> zaznaczenia;
+    // Where the lines come from: the report, unless another text is printed.
+    LiniaWydruku linia = [](int32_t n, QByteArray& l) {
+        return Raport::GetReportLine(X.uchwytRaportu, l, n);
+    };
+    QString nazwaPliku = QStringLiteral("Raport.txt"); // proposed for an ASCII file
 
     // Target 0: the pages go to a printer or, for an export, to a PDF file
     // written beside its place and renamed over it once complete.
@@ -316,7 +321,7 @@ void drukujLinie(Przebieg& p) {
     QByteArray linia;
     for (int32_t n = 0; n < p.liczbaLinii && !p.bladZapisu; ++n) {
         if (wszystkie || zaznaczona(p, n)) {
-            X.wynikOperacji = Raport::GetReportLine(X.uchwytRaportu, linia, n);
+            X.wynikOperacji = p.linia(n, linia);
             if (X.wynikOperacji != VRL_OK) {
                 // Only the listed statuses have a message; any other still ends the loop.
                 pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
@@ -446,20 +451,12 @@ QString tekstStopki() {
     return QStringLiteral("www.example.com/kolvar");
 }
 
-void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka) {
-    if (X.drukowanie)
-        return;
-    if (!saLinie()) {
-        komunikat(QStringLiteral("Brak linii do wydruku."), QMessageBox::NoIcon, QMessageBox::Ok,
-                  glowne);
-        return;
-    }
-    X.drukowanie = true;
-    Przebieg p;
-    p.glowne = glowne;
-    p.liczbaLinii = X.liczbaLinii;
-    p.zaznaczenia = X.zaznaczenia;
+namespace {
 
+// The target chosen in cboDrukarka, then the lines, then the end of the document.
+void wydrukuj(Przebieg& p, QComboBox* cboDrukarka) {
+    X.drukowanie = true;
+    QWidget* glowne = p.glowne;
     const int indeks = cboDrukarka->currentIndex();
     const int liczba = cboDrukarka->count();
     bool gotowe = true;
@@ -479,8 +476,8 @@ void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka) {
     } else if (indeks == liczba - 1) {
         X.celWydruku = 1;
         // Confirming the count replaces an existing file; no question before that.
-        const QString plik = plikDoZapisu(glowne, QStringLiteral("Plik raportu (*.txt)"),
-                                          QStringLiteral("Raport.txt"), false);
+        const QString plik =
+            plikDoZapisu(glowne, QStringLiteral("Plik raportu (*.txt)"), p.nazwaPliku, false);
         if (plik.isEmpty())
             gotowe = false;
         else
@@ -493,6 +490,35 @@ void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka) {
         drukujLinie(p);
     zakonczWydruk(p);
     X.drukowanie = false;
+}
+
+} // namespace
+
+void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka) {
+    if (X.drukowanie)
+        return;
+    if (!saLinie()) {
+        komunikat(QStringLiteral("Brak linii do wydruku."), QMessageBox::NoIcon, QMessageBox::Ok,
+                  glowne);
+        return;
+    }
+    Przebieg p;
+    p.glowne = glowne;
+    p.liczbaLinii = X.liczbaLinii;
+    p.zaznaczenia = X.zaznaczenia;
+    wydrukuj(p, cboDrukarka);
+}
+
+void drukujTekst(QWidget* glowne, QComboBox* cboDrukarka, int32_t liczba, LiniaWydruku linia,
+                 const QString& nazwaPliku) {
+    if (X.drukowanie)
+        return;
+    Przebieg p;
+    p.glowne = glowne;
+    p.liczbaLinii = liczba;
+    p.linia = std::move(linia);
+    p.nazwaPliku = nazwaPliku;
+    wydrukuj(p, cboDrukarka);
 }
 
 QString plikDoZapisu(QWidget* glowne, const QString& rodzaj, const QString& nazwa,

@@ -3,14 +3,26 @@
 // them when none is marked, to an installed printer, to a port in text mode or to
 // an ASCII file.
 
+#include <QByteArray>
 #include <QFont>
 #include <QString>
+#include <cstdint>
+#include <functional>
 
 class QComboBox;
 class QWidget;
 
 // The Click of "&Drukuj": glowne is the main window, cboDrukarka its printer list.
 void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka);
+
+// Line n (0-based) of a text to print, Windows-1250, into linia; answers an engine
+// status, 0 when the line is there.
+using LiniaWydruku = std::function<uint8_t(int32_t n, QByteArray& linia)>;
+// Prints liczba lines of another text (a summary) through the target chosen in
+// cboDrukarka, with the same question, progress, pages and footer as the report;
+// nazwaPliku is the name proposed for an ASCII file.
+void drukujTekst(QWidget* glowne, QComboBox* cboDrukarka, int32_t liczba, LiniaWydruku linia,
+                 const QString& nazwaPliku);
 
 // The report pages as the printer would get them, into a PDF file (A4): the
 // marked lines, or all when none is marked. True once the file is complete

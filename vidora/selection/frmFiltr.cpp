@@ -1,5 +1,6 @@
 #include "frmFiltr.h"
 
+#include "Kontrolki.h"
 #include "Obsluga_statusu.h"
 #include "OrvEditBox.h"
 #include "Pomoc.h"
@@ -43,15 +44,6 @@ uint8_t kodBledu(const QFileDevice& plik) {
     default:
         return bladDysku;
     }
-}
-
-QPushButton* przycisk(QWidget* rodzic, const char* nazwa, const QString& napis,
-                      const QString& podpowiedz) {
-    auto* b = new QPushButton(napis, rodzic);
-    b->setObjectName(QString::fromLatin1(nazwa));
-    b->setToolTip(podpowiedz);
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace

@@ -23,9 +23,11 @@ struct Funkcje {
     VRL_GetReportLine_t line = nullptr;
     VRL_DateToLong_t date = nullptr;
     VRL_GetVersion_t version = nullptr;
-    // Totals: an engine without them still shows and prints the report.
+    // Totals and groups: an engine without them still shows and prints the report.
     VRL_GetTotals_t totals = nullptr;
     VRL_GetMarkedTotals_t markedTotals = nullptr;
+    VRL_Group_t group = nullptr;
+    VRL_GetGroup_t getGroup = nullptr;
 };
 
 Funkcje f;
@@ -59,6 +61,8 @@ bool zaladuj(const QString& sciezka) {
         return false;
     wez(lib, "VRL_GetTotals", n.totals);
     wez(lib, "VRL_GetMarkedTotals", n.markedTotals);
+    wez(lib, "VRL_Group", n.group);
+    wez(lib, "VRL_GetGroup", n.getGroup);
     f = n;
     return true;
 }
@@ -126,6 +130,23 @@ uint8_t GetMarkedTotals(int32_t uchwyt, const QVector<bool>& zaznaczenia, VRL_To
     static_assert(sizeof(bool) == sizeof(uint8_t));
     return f.markedTotals(uchwyt, reinterpret_cast<const uint8_t*>(zaznaczenia.constData()),
                           static_cast<int32_t>(zaznaczenia.size()), sumy);
+}
+
+uint8_t Group(int32_t uchwyt, int32_t podzial, int32_t* grup) {
+    if (!f.group || uchwyt == 0)
+        return brakSilnika;
+    return f.group(uchwyt, podzial, grup);
+}
+
+uint8_t GetGroup(int32_t uchwyt, int32_t indeks, QByteArray& klucz, VRL_Totals& sumy) {
+    if (!f.getGroup || uchwyt == 0)
+        return brakSilnika;
+    char bufor[VRL_KEY_SIZE + 1];
+    std::memset(bufor, 0, sizeof bufor);
+    sumy = VRL_Totals{};
+    const uint8_t wynik = f.getGroup(uchwyt, indeks, bufor, &sumy);
+    klucz = wynik == 0 ? QByteArray(bufor) : QByteArray();
+    return wynik;
 }
 
 } // namespace Raport

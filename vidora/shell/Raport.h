@@ -30,4 +30,10 @@ uint8_t GetVersion(uint8_t* a, uint8_t* b, int32_t* c);
 uint8_t GetTotals(int32_t uchwyt, int32_t pierwsza, int32_t liczba, VRL_Totals* sumy);
 uint8_t GetMarkedTotals(int32_t uchwyt, const QVector<bool>& zaznaczenia, VRL_Totals* sumy);
 
+// Groups of the filter result (VRL_BY_*); like the totals, an engine without
+// them still loads, and these answer as a missing engine does.
+uint8_t Group(int32_t uchwyt, int32_t podzial, int32_t* grup);
+// Group indeks: its key (Windows-1250, as the report shows it) and its sums.
+uint8_t GetGroup(int32_t uchwyt, int32_t indeks, QByteArray& klucz, VRL_Totals& sumy);
+
 } // namespace Raport

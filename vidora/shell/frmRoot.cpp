@@ -17,6 +17,7 @@
 #include "frmFiltr.h"
 #include "frmObrazek.h"
 #include "frmPliki.h"
+#include "frmZestawienie.h"
 #include "kvpaths.h"
 
 #include <QApplication>
@@ -149,6 +150,15 @@ void frmRoot::zbudujKontrolki() {
     connect(txtFiltr, &OrvEditBox::OffsetModify, this, &frmRoot::txtFiltr_OffsetModify);
     connect(Lista, &::Lista::pomoc, this, [this] { otworzPomoc(this); });
 
+    // The summary: right of "©", in the same row.
+    cmdZestawienie = przycisk(
+        Frame, "cmdZestawienie", QStringLiteral("Ze&stawienie"),
+        QStringLiteral("Otwiera zestawienie połączeń według wewnętrznych, linii, dni lub miesięcy"),
+        QRect(529, 7, 80, 25));
+    connect(cmdZestawienie, &QPushButton::clicked, this, &frmRoot::cmdZestawienie_Click);
+    pomoc->naZwolnienie(cmdZestawienie);
+    cmdZestawienie->installEventFilter(this);
+
     pomoc->naZwolnienie(this);
     for (QWidget* w : {static_cast<QWidget*>(cboDrukarka), static_cast<QWidget*>(cmdAbout),
                        static_cast<QWidget*>(cmdDrukuj), static_cast<QWidget*>(cmdFiltr2),
@@ -244,7 +254,8 @@ void frmRoot::ustawRozmiarMinimalny() {
     int prawa = 0;
     for (QWidget* w : {static_cast<QWidget*>(cboDrukarka), static_cast<QWidget*>(cmdDrukuj),
                        static_cast<QWidget*>(cmdOdczytaj), static_cast<QWidget*>(cmdFiltr2),
-                       static_cast<QWidget*>(cmdKolvar), static_cast<QWidget*>(cmdAbout)})
+                       static_cast<QWidget*>(cmdKolvar), static_cast<QWidget*>(cmdAbout),
+                       static_cast<QWidget*>(cmdZestawienie)})
         prawa = std::max(prawa, w->x() + w->width());
     // cmdZamknij stands 5 px inside the frame's right edge, 4 px clear of its neighbour.
     const int szerokoscRamki = prawa + 4 + cmdZamknij->width() + 5;
@@ -336,8 +347,8 @@ bool frmRoot::Form_Load(const QString& argument) {
 
 // The controls that work only with readouts loaded.
 QList<QWidget*> frmRoot::kontrolkiDanych() const {
-    return {cmdDrukuj, Lista,          txtFiltr,       cmdFiltr,
-            cmdFiltr2, Lista->HScroll, Lista->VScroll, cmdEksport};
+    return {cmdDrukuj,      Lista,          txtFiltr,   cmdFiltr,      cmdFiltr2,
+            Lista->HScroll, Lista->VScroll, cmdEksport, cmdZestawienie};
 }
 
 void frmRoot::Form_Activate() {
@@ -493,6 +504,8 @@ void frmRoot::ulozOkno() {
         ustawLewo(cmdFiltr2, cmdDrukuj->x() + cmdDrukuj->width() + 4);
         ustawLewo(cmdAbout, cmdDrukuj->x() + cmdDrukuj->width() + cmdFiltr2->width() + 8);
     }
+    ustawGore(cmdZestawienie, cmdAbout->y());
+    ustawLewo(cmdZestawienie, cmdAbout->x() + cmdAbout->width() + 4);
     // Frame holds its controls in its own coordinates.
     ustawLewo(cmdZamknij, Frame->width() - cmdZamknij->width() - 5);
     ulozSumy();
@@ -577,6 +590,20 @@ void frmRoot::cmdFiltr_Click() {
         okno->hide();
     else
         okno->show();
+}
+
+frmZestawienie* frmRoot::oknoZestawienia() {
+    if (!zestawienie)
+        zestawienie = new frmZestawienie(cboDrukarka, this);
+    return zestawienie;
+}
+
+// Modal: the filter result stays as summed while the window is open.
+void frmRoot::cmdZestawienie_Click() {
+    if (!X.daneWczytane || X.drukowanie)
+        return;
+    oknoZestawienia()->exec();
+    Form_Activate();
 }
 
 void frmRoot::resizeEvent(QResizeEvent* e) {

@@ -18,6 +18,7 @@ class QPushButton;
 class QTimer;
 class KlawiszPomocy;
 class frmFiltr;
+class frmZestawienie;
 
 class frmRoot : public QWidget {
     Q_OBJECT
@@ -70,6 +71,11 @@ public:
     QPushButton* cmdZamknij;
     QTimer* Timer1;
 
+    // The summary window ("Ze&stawienie"), made on first use.
+    QPushButton* cmdZestawienie;
+    void cmdZestawienie_Click();
+    frmZestawienie* oknoZestawienia();
+
     // The totals line at the bottom (whole in its tooltip) and the export of the
     // report to files.
     QLabel* lblSumy;
@@ -100,6 +106,7 @@ private:
 
     KlawiszPomocy* pomoc;
     frmFiltr* filtry = nullptr;
+    frmZestawienie* zestawienie = nullptr;
     bool koniec = false;
     bool silnikZamkniety = false;
     bool pokazane = false;

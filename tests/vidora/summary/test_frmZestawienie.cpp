@@ -1,0 +1,394 @@
+// The summary window over the real report engine and generated readouts: its
+// groups against sums worked out here from the report lines, its order, its
+// print to an ASCII file and its CSV beside what vrl-report writes.
+#include "OrvEditBox.h"
+#include "Raport.h"
+#include "Wydruk.h"
+#include "callgen.h"
+#include "dialogi.h"
+#include "frmZestawienie.h"
+#include "kvtext.h"
+#include "modal.h"
+#include "reportcsv.h"
+#include "vidora_fixture.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTest>
+#include <map>
+
+namespace {
+
+struct Suma {
+    int64_t polaczenia = 0, czas = 0, dzwonienie = 0, koszt = 0, bezKosztu = 0;
+    bool operator==(const Suma&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Suma& s) {
+    return os << "{calls " << s.polaczenia << " talk " << s.czas << " ring " << s.dzwonienie
+              << " cost " << s.koszt << " noCost " << s.bezKosztu << "}";
+}
+
+Suma zWiersza(const WierszZestawienia& w) {
+    return {w.polaczenia, w.czas, w.dzwonienie, w.koszt, w.bezKosztu};
+}
+
+// Seconds of "hh:mm:ss" or "mm:ss"; a field without a time is 0.
+int64_t sekundy(const QString& pole) {
+    static const QRegularExpression czas(QStringLiteral("^(\\d\\d:)?\\d\\d:\\d\\d$"));
+    const QString t = pole.trimmed();
+    if (!czas.match(t).hasMatch())
+        return 0;
+    int64_t v = 0;
+    for (const QString& czesc : t.split(u':'))
+        v = v * 60 + czesc.toInt();
+    return v;
+}
+
+// The report's columns by their headings.
+struct Kolumny {
+    std::map<QString, std::pair<int, int>> miejsca; // heading: position, width
+    QString pole(const QString& linia, const QString& naglowek) const {
+        const auto [od, szerokosc] = miejsca.at(naglowek);
+        return linia.mid(od, szerokosc).trimmed();
+    }
+};
+
+Kolumny kolumnyRaportu() {
+    QByteArray naglowek;
+    EXPECT_EQ(Raport::GetReportLine(X.uchwytRaportu, naglowek, VRL_HEADING_LINE), 0);
+    Kolumny k;
+    for (const reportcsv::Column& c : reportcsv::columnsOf(naglowek.toStdString()))
+        k.miejsca[kv::fromAnsi(QByteArray::fromStdString(c.heading))] = {c.position, c.width};
+    return k;
+}
+
+// The groups of the filter result summed here, line by line, keyed as the report shows them.
+std::map<QByteArray, Suma> policzRecznie(int32_t podzial) {
+    const Kolumny k = kolumnyRaportu();
+    std::map<QByteArray, Suma> grupy;
+    for (int32_t i = 0; i < X.liczbaLinii; ++i) {
+        QByteArray surowa;
+        if (Raport::GetReportLine(X.uchwytRaportu, surowa, i) != 0)
+            break;
+        const QString l = kv::fromAnsi(surowa);
+        // A call record has its date and its time of day where the layout puts them (a
+        // date the exchange did not give shows as **-**-****; an unanswered call has no
+        // talk time).
+        const QString dzien = k.pole(l, QStringLiteral("Data"));
+        const QString godzina = k.pole(l, QStringLiteral("Godz."));
+        if (dzien.size() != 10 || dzien[2] != u'-' || dzien[5] != u'-' || godzina.size() < 5 ||
+            godzina[2] != u':')
+            continue;
+        const QString klucz[] = {k.pole(l, QStringLiteral("Wewn.")),
+                                 k.pole(l, QStringLiteral("Linia")), dzien, dzien.mid(3)};
+        Suma& s = grupy[kv::toAnsi(klucz[podzial])];
+        ++s.polaczenia;
+        s.czas += sekundy(k.pole(l, QStringLiteral("Czas")));
+        s.dzwonienie += sekundy(k.pole(l, QStringLiteral("Dzw.")));
+        static const QRegularExpression kwota(QStringLiteral("^(\\d+),(\\d\\d)$"));
+        const auto m = kwota.match(k.pole(l, QStringLiteral("Koszt")));
+        if (m.hasMatch())
+            s.koszt += m.captured(1).toLongLong() * 100 + m.captured(2).toLongLong();
+        else
+            ++s.bezKosztu;
+    }
+    return grupy;
+}
+
+QString komorka(const frmZestawienie& z, int wiersz, int kolumna) {
+    const QTableWidgetItem* k = z.lstZestawienie->item(wiersz, kolumna);
+    return k ? k->text() : QStringLiteral("<brak>");
+}
+
+// A click on a column's heading, as the mouse gives it.
+void kliknijNaglowek(frmZestawienie& z, int kolumna) {
+    QHeaderView* h = z.lstZestawienie->horizontalHeader();
+    const QPoint p(h->sectionViewportPosition(kolumna) + h->sectionSize(kolumna) / 2,
+                   h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+}
+
+// dd-mm-yyyy as yyyymmdd, for comparing days.
+QString wgCzasu(const QByteArray& dzien) {
+    return QString::fromLatin1(dzien.mid(6) + dzien.mid(3, 2) + dzien.left(2));
+}
+
+// KX-TDA lines: date, time, extension, trunk, number, duration, cost. Extension 99
+// has two calls with costs, 100 one long call, 1001 one call without a cost.
+const QByteArray znaneRozmowy("Date     Time   Ext  CO Dial Number\r\n"
+                              "31/12/25 10:00AM 99   01 5551234 00:01'05 0.50\r\n"
+                              "02/01/26 10:00AM 1001 01 5551234 00:00'30\r\n"
+                              "05/01/26 11:00AM 100  02 5551234 10:00'00 1.50\r\n"
+                              "03/01/26 09:00AM 99   02 5551234 00:00'05 0.02\r\n");
+
+QByteArray tresc(const QString& sciezka) {
+    QFile f(sciezka);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<brak>");
+}
+
+} // namespace
+
+class Zestawienie : public VidoraTest {
+protected:
+    void SetUp() override {
+        VidoraTest::SetUp();
+        X.bibliotekaRaportu = QStringLiteral(REAL_VORLIB);
+    }
+    // The viewer on one readout, the generated one unless a test gives its bytes.
+    void start(const QByteArray& dane = {}) {
+        QByteArray odczyt = dane;
+        if (odczyt.isEmpty()) {
+            callgen::Options o;
+            o.format = callgen::Format::Mixed;
+            o.bytes = 60 * 1024;
+            o.seed = 5;
+            odczyt = QByteArray::fromStdString(callgen::generate(o));
+        }
+        plik = dodajOdczyt(QStringLiteral("20260105"), QStringLiteral("080000.DAT"), odczyt);
+        okno = uruchom(plik);
+        ASSERT_TRUE(okno);
+        ASSERT_TRUE(okno->cmdZestawienie->isEnabled());
+    }
+    // The window as the button leaves it, shown without waiting in its own loop.
+    frmZestawienie& zestawienie() {
+        frmZestawienie* z = okno->oknoZestawienia();
+        z->show();
+        return *z;
+    }
+    void filtr(int kolumna, const QString& tekst) {
+        okno->txtFiltr->setText(QString(kolumna, u' ') + tekst);
+    }
+    // The summary saved as CSV through its Save As dialog, into a new file.
+    QByteArray eksport(frmZestawienie& z, const QString& cel) {
+        Dialogi d;
+        d.zapiszJako(cel);
+        d.przycisk(QStringLiteral("OK"));
+        z.cmdEksportCsv->click();
+        EXPECT_TRUE(d.wszystkie());
+        EXPECT_EQ(d.teksty.value(0), QStringLiteral("Zapisano plik ") + cel);
+        return tresc(cel);
+    }
+    // What vrl-report writes for the same readout.
+    QByteArray vrlReport(const QStringList& argumenty) {
+        QProcess p;
+        p.start(QStringLiteral(VRL_REPORT), argumenty + QStringList{plik});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return p.readAllStandardOutput();
+    }
+
+    std::unique_ptr<frmRoot> okno;
+    QString plik;
+};
+
+// Every grouping, without and with a filter, against the report lines; the
+// "Razem" row is the sum of them all.
+TEST_F(Zestawienie, GroupsMatchTheReportLines) {
+    start();
+    for (const QString& kierunek : {QString(), QStringLiteral("WYCH")}) {
+        filtr(33, kierunek);
+        frmZestawienie& z = zestawienie();
+        for (int32_t podzial = VRL_BY_EXTENSION; podzial <= VRL_BY_MONTH; ++podzial) {
+            SCOPED_TRACE(
+                QStringLiteral("podzial %1 filtr [%2]").arg(podzial).arg(kierunek).toStdString());
+            z.cboPodzial->setCurrentIndex(podzial);
+            const std::map<QByteArray, Suma> oczekiwane = policzRecznie(podzial);
+            ASSERT_GT(oczekiwane.size(), 1u);
+            std::map<QByteArray, Suma> pokazane;
+            Suma razem;
+            for (const WierszZestawienia& w : z.wiersze()) {
+                EXPECT_FALSE(pokazane.count(w.klucz)) << w.klucz.toStdString();
+                pokazane[w.klucz] = zWiersza(w);
+                razem.polaczenia += w.polaczenia;
+            }
+            for (const auto& [klucz, suma] : oczekiwane)
+                EXPECT_EQ(pokazane[klucz], suma) << "[" << klucz.toStdString() << "]";
+            EXPECT_EQ(pokazane.size(), oczekiwane.size());
+            // The table: the groups, then "Razem" with every call of them.
+            const int wierszy = z.lstZestawienie->rowCount();
+            ASSERT_EQ(wierszy, static_cast<int>(oczekiwane.size()) + 1);
+            EXPECT_EQ(komorka(z, wierszy - 1, kolKlucz), QStringLiteral("Razem"));
+            EXPECT_EQ(komorka(z, wierszy - 1, kolPolaczenia), QString::number(razem.polaczenia));
+        }
+        z.hide();
+    }
+}
+
+// A readout with known calls: the cells as shown, a group without any cost and
+// the share of the cost.
+TEST_F(Zestawienie, CellsOfKnownCalls) {
+    start(znaneRozmowy);
+    frmZestawienie& z = zestawienie();
+    ASSERT_EQ(z.lstZestawienie->rowCount(), 4);
+    const QStringList oczekiwane[] = {
+        {"99", "2", "0:01:10", "0:00:00", "0,52", "0", "25,7"},
+        {"100", "1", "10:00:00", "0:00:00", "1,50", "0", "74,3"},
+        {"1001", "1", "0:00:30", "0:00:00", "", "1", "0,0"},
+        {"Razem", "4", "10:01:40", "0:00:00", "2,02", "1", "100,0"},
+    };
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < liczbaKolumn; ++k)
+            EXPECT_EQ(komorka(z, r, k), oczekiwane[r].at(k)) << r << " " << k;
+    EXPECT_EQ(z.lstZestawienie->horizontalHeaderItem(kolKlucz)->text(), QStringLiteral("Wewn."));
+    EXPECT_EQ(z.lstZestawienie->horizontalHeaderItem(kolUdzial)->text(),
+              QStringLiteral("% kosztu"));
+    // By month: across the turn of the year, in time order.
+    z.cboPodzial->setCurrentIndex(VRL_BY_MONTH);
+    ASSERT_EQ(z.lstZestawienie->rowCount(), 3);
+    EXPECT_EQ(komorka(z, 0, kolKlucz), QStringLiteral("12-2025"));
+    EXPECT_EQ(komorka(z, 1, kolKlucz), QStringLiteral("01-2026"));
+    EXPECT_EQ(z.lstZestawienie->horizontalHeaderItem(kolKlucz)->text(), QStringLiteral("Miesiąc"));
+    // Without any cost the share is of the calls.
+    filtr(20, QStringLiteral("1001"));
+    z.hide();
+    frmZestawienie& bezKosztu = zestawienie();
+    EXPECT_EQ(bezKosztu.lstZestawienie->horizontalHeaderItem(kolUdzial)->text(),
+              QStringLiteral("% połączeń"));
+}
+
+// Clicks on the headings: numbers largest first, again smallest first; days in
+// time order and back; "Razem" stays last.
+TEST_F(Zestawienie, SortsByNumbersAndByDays) {
+    start();
+    frmZestawienie& z = zestawienie();
+    z.cboPodzial->setCurrentIndex(VRL_BY_DAY);
+    const int grup = static_cast<int>(z.wiersze().size());
+    ASSERT_GT(grup, 3);
+
+    kliknijNaglowek(z, kolKoszt);
+    auto koszt = [](const WierszZestawienia& w) {
+        return w.polaczenia > w.bezKosztu ? w.koszt : -1;
+    };
+    for (int i = 1; i < grup; ++i)
+        EXPECT_GE(koszt(z.wiersze().at(i - 1)), koszt(z.wiersze().at(i))) << i;
+    EXPECT_EQ(komorka(z, grup, kolKlucz), QStringLiteral("Razem"));
+    EXPECT_EQ(komorka(z, 0, kolKlucz), tekstKlucza(z.wiersze().at(0).klucz));
+    kliknijNaglowek(z, kolPolaczenia);
+    kliknijNaglowek(z, kolPolaczenia);
+    for (int i = 1; i < grup; ++i)
+        EXPECT_LE(z.wiersze().at(i - 1).polaczenia, z.wiersze().at(i).polaczenia) << i;
+
+    kliknijNaglowek(z, kolKlucz);
+    for (int i = 1; i < grup; ++i)
+        EXPECT_LT(wgCzasu(z.wiersze().at(i - 1).klucz), wgCzasu(z.wiersze().at(i).klucz)) << i;
+    kliknijNaglowek(z, kolKlucz);
+    for (int i = 1; i < grup; ++i)
+        EXPECT_GT(wgCzasu(z.wiersze().at(i - 1).klucz), wgCzasu(z.wiersze().at(i).klucz)) << i;
+    EXPECT_EQ(komorka(z, grup, kolKlucz), QStringLiteral("Razem"));
+    // The order stays for the next grouping.
+    z.cboPodzial->setCurrentIndex(VRL_BY_MONTH);
+    ASSERT_GT(z.wiersze().size(), 1);
+    EXPECT_GT(wgCzasu("01-" + z.wiersze().first().klucz),
+              wgCzasu("01-" + z.wiersze().last().klucz));
+}
+
+// To an ASCII file: the report's frame (two empty lines, the footer) around the
+// summary in aligned columns, in the order shown.
+TEST_F(Zestawienie, PrintsToAnAsciiFile) {
+    start(znaneRozmowy);
+    frmZestawienie& z = zestawienie();
+    kliknijNaglowek(z, kolCzas);
+    okno->cboDrukarka->setCurrentIndex(okno->cboDrukarka->count() - 1);
+    z.hide();
+    frmZestawienie& druk = zestawienie();
+    // The window offers the main window's choice.
+    EXPECT_EQ(druk.cboDrukarka->currentText(), QStringLiteral("Drukuj do pliku ASCII"));
+    const QString cel = katalog.filePath(QStringLiteral("Zestawienie.txt"));
+    Dialogi d;
+    d.zapiszJako(cel);
+    d.przycisk(QStringLiteral("Yes"));
+    druk.cmdDrukuj->click();
+    ASSERT_TRUE(d.wszystkie());
+    EXPECT_EQ(d.teksty.value(0), QStringLiteral("Liczba linii do wydruku : 9\rLiczba stron "
+                                                "wydruku   : 0\rCzy kontynuować?"));
+    const QByteArray oczekiwany =
+        kv::toAnsi(QStringLiteral("\r\n\r\n"
+                                  "Zestawienie według numeru wewnętrznego\r\n"
+                                  "\r\n"
+                                  "Wewn.  Połączenia  Czas rozmów  Dzwonienie  Koszt  Bez kosztu  "
+                                  "% kosztu\r\n"
+                                  "------------------------------------------------------------"
+                                  "-----------\r\n"
+                                  "100             1     10:00:00     0:00:00   1,50           0  "
+                                  "    74,3\r\n"
+                                  "99              2      0:01:10     0:00:00   0,52           0  "
+                                  "    25,7\r\n"
+                                  "1001            1      0:00:30     0:00:00                  1  "
+                                  "     0,0\r\n"
+                                  "------------------------------------------------------------"
+                                  "-----------\r\n"
+                                  "Razem           4     10:01:40     0:00:00   2,02           1  "
+                                  "   100,0\r\n"
+                                  "\r\n") +
+                   tekstStopki() + QStringLiteral("\r\n"));
+    EXPECT_EQ(tresc(cel), oczekiwany) << kv::fromAnsi(tresc(cel)).toStdString();
+}
+
+// The CSV is what vrl-report --totals BY --csv writes for the same readout and
+// filter, and a spreadsheet reads it as such.
+TEST_F(Zestawienie, CsvAsVrlReport) {
+    start();
+    const QString kierunek = QString(33, u' ') + QStringLiteral("WYCH");
+    filtr(33, QStringLiteral("WYCH"));
+    frmZestawienie& z = zestawienie();
+    const char* const podzialy[] = {"extension", "line", "day", "month"};
+    for (int32_t podzial = VRL_BY_EXTENSION; podzial <= VRL_BY_MONTH; ++podzial) {
+        SCOPED_TRACE(podzialy[podzial]);
+        z.cboPodzial->setCurrentIndex(podzial);
+        const QString cel = katalog.filePath(QStringLiteral("%1.csv").arg(podzial));
+        const QByteArray csv = eksport(z, cel);
+        EXPECT_EQ(csv,
+                  vrlReport({QStringLiteral("--filter"), kierunek, QStringLiteral("--totals"),
+                             QString::fromLatin1(podzialy[podzial]), QStringLiteral("--csv")}));
+        QProcess p;
+        p.start(QStringLiteral(PYTHON3), {QStringLiteral(CSVROWS), cel});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QStringList wiersze =
+            QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(wiersze.size(), z.wiersze().size() + 3); // mark, headings, groups, Razem
+        EXPECT_EQ(wiersze.at(0), QStringLiteral("BOM"));
+        EXPECT_EQ(wiersze.at(1).split(QChar(0x1f)),
+                  (QStringList{naglowkiZestawienia(podzial, {}).at(0), "Połączenia", "Czas",
+                               "Koszt", "Bez kosztu"}));
+        EXPECT_TRUE(wiersze.last().startsWith(QStringLiteral("Razem")));
+    }
+}
+
+// Esc closes the window; F1 opens the help page.
+TEST_F(Zestawienie, EscClosesAndF1OpensTheHelp) {
+    start();
+    zrobStronePomocy();
+    Przegladarka przegladarka;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &przegladarka, "otworz");
+    frmZestawienie& z = zestawienie();
+    z.activateWindow();
+    QTest::keyClick(z.lstZestawienie, Qt::Key_F1);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(przegladarka.otwarte.size(), 1);
+    EXPECT_TRUE(
+        przegladarka.otwarte.first().toLocalFile().endsWith(QStringLiteral("HTML/VIDORA.HTM")));
+    QTest::keyClick(z.lstZestawienie, Qt::Key_Escape);
+    EXPECT_FALSE(z.isVisible());
+}
+
+// The button opens the window modally over the filter result; closing it leaves
+// the main window as it was.
+TEST_F(Zestawienie, ButtonOpensTheWindow) {
+    start();
+    int grup = -1;
+    kvtest::answerNextModal(QStringLiteral("cmdZamknij"), [&grup](QWidget* w) {
+        auto* z = dynamic_cast<frmZestawienie*>(w);
+        ASSERT_TRUE(z);
+        EXPECT_EQ(z->windowTitle(), QStringLiteral("Vidora - zestawienie"));
+        grup = static_cast<int>(z->wiersze().size());
+    });
+    okno->cmdZestawienie->click();
+    EXPECT_GT(grup, 1);
+    EXPECT_FALSE(okno->oknoZestawienia()->isVisible());
+}

@@ -1,0 +1,217 @@
+#include "frmZestawienie.h"
+
+#include "BledyPlikow.h"
+#include "Kontrolki.h"
+#include "Obsluga_statusu.h"
+#include "Pomoc.h"
+#include "Wydruk.h"
+#include "XZmienne.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cerrno>
+
+frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
+    : QDialog(rodzic), drukarki(drukarki) {
+    setObjectName(QStringLiteral("frmZestawienie"));
+    setWindowTitle(QStringLiteral("Vidora - zestawienie"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    setModal(true);
+
+    lblPodzial = new QLabel(QStringLiteral("&Grupuj według:"), this);
+    lblPodzial->setObjectName(QStringLiteral("lblPodzial"));
+    cboPodzial = new QComboBox(this);
+    cboPodzial->setObjectName(QStringLiteral("cboPodzial"));
+    cboPodzial->setToolTip(QStringLiteral("Wybór grup zestawienia"));
+    // In the order of VRL_BY_*.
+    cboPodzial->addItems({QStringLiteral("numeru wewnętrznego"), QStringLiteral("linii"),
+                          QStringLiteral("dnia"), QStringLiteral("miesiąca")});
+    lblPodzial->setBuddy(cboPodzial);
+
+    lstZestawienie = new QTableWidget(0, liczbaKolumn, this);
+    lstZestawienie->setObjectName(QStringLiteral("lstZestawienie"));
+    lstZestawienie->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstZestawienie->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstZestawienie->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstZestawienie->setWordWrap(false);
+    lstZestawienie->verticalHeader()->hide();
+    // Rows of one line of text, as in the report list.
+    lstZestawienie->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lstZestawienie->verticalHeader()->setDefaultSectionSize(lstZestawienie->fontMetrics().height() +
+                                                            6);
+    for (int k = 0; k < liczbaKolumn; ++k) {
+        auto* naglowek = new QTableWidgetItem;
+        // Numbers show the largest first at the first click, keys the first key.
+        naglowek->setData(Qt::InitialSortOrderRole,
+                          k == kolKlucz ? Qt::AscendingOrder : Qt::DescendingOrder);
+        naglowek->setTextAlignment(k == kolKlucz ? Qt::AlignLeft | Qt::AlignVCenter
+                                                 : Qt::AlignRight | Qt::AlignVCenter);
+        lstZestawienie->setHorizontalHeaderItem(k, naglowek);
+    }
+    QHeaderView* naglowki = lstZestawienie->horizontalHeader();
+    naglowki->setSectionsClickable(true);
+    naglowki->setSortIndicatorShown(true);
+    naglowki->setSortIndicator(kolumnaSortu, kierunekSortu);
+    naglowki->setStretchLastSection(true);
+    naglowki->setToolTip(
+        QStringLiteral("Kliknięcie nagłówka porządkuje zestawienie według kolumny"));
+
+    cboDrukarka = new QComboBox(this);
+    cboDrukarka->setObjectName(QStringLiteral("cboDrukarka"));
+    cboDrukarka->setToolTip(QStringLiteral("Wybór drukarki"));
+    cboDrukarka->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cboDrukarka->setMinimumContentsLength(22);
+    // One choice of the print target for the whole program, kept in VIDORA.INI.
+    cboDrukarka->setModel(drukarki->model());
+    cmdDrukuj = przycisk(this, "cmdDrukuj", QStringLiteral("&Drukuj"),
+                         QStringLiteral("Drukuje zestawienie"));
+    cmdEksportCsv = przycisk(this, "cmdEksportCsv", QStringLiteral("&Eksport CSV..."),
+                             QStringLiteral("Zapisuje zestawienie w pliku CSV dla arkusza"));
+    cmdZamknij =
+        przycisk(this, "cmdZamknij", QStringLiteral("&Zamknij"), QStringLiteral("Zamyka okno"));
+
+    auto* gora = new QHBoxLayout;
+    gora->addWidget(lblPodzial);
+    gora->addWidget(cboPodzial);
+    gora->addStretch(1);
+    auto* dol = new QHBoxLayout;
+    dol->addWidget(cboDrukarka);
+    dol->addWidget(cmdDrukuj);
+    dol->addWidget(cmdEksportCsv);
+    dol->addStretch(1);
+    dol->addWidget(cmdZamknij);
+    auto* uklad = new QVBoxLayout(this);
+    uklad->addLayout(gora);
+    uklad->addWidget(lstZestawienie, 1);
+    uklad->addLayout(dol);
+    resize(680, 420);
+
+    connect(cboPodzial, &QComboBox::currentIndexChanged, this, &frmZestawienie::przelicz);
+    connect(naglowki, &QHeaderView::sortIndicatorChanged, this, &frmZestawienie::sortuj);
+    connect(cboDrukarka, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0 && this->drukarki->currentIndex() != i)
+            this->drukarki->setCurrentIndex(i);
+    });
+    connect(cmdDrukuj, &QPushButton::clicked, this, &frmZestawienie::cmdDrukuj_Click);
+    connect(cmdEksportCsv, &QPushButton::clicked, this, &frmZestawienie::cmdEksportCsv_Click);
+    connect(cmdZamknij, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* pomoc = new KlawiszPomocy(this);
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(cboPodzial),
+                       static_cast<QWidget*>(lstZestawienie), static_cast<QWidget*>(cboDrukarka),
+                       static_cast<QWidget*>(cmdDrukuj), static_cast<QWidget*>(cmdEksportCsv),
+                       static_cast<QWidget*>(cmdZamknij)})
+        pomoc->naZwolnienie(w);
+}
+
+int32_t frmZestawienie::podzial() const {
+    return cboPodzial->currentIndex();
+}
+
+void frmZestawienie::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // A window brought back from the task bar shows what it showed.
+    if (e->spontaneous())
+        return;
+    cboDrukarka->setCurrentIndex(drukarki->currentIndex());
+    przelicz();
+}
+
+void frmZestawienie::przelicz() {
+    X.wynikOperacji = policzZestawienie(podzial(), grupy);
+    pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
+    sortujZestawienie(grupy, kolumnaSortu, kierunekSortu == Qt::AscendingOrder);
+    pokazWiersze();
+}
+
+void frmZestawienie::sortuj(int kolumna, Qt::SortOrder kierunek) {
+    kolumnaSortu = kolumna;
+    kierunekSortu = kierunek;
+    QHeaderView* naglowki = lstZestawienie->horizontalHeader();
+    if (naglowki->sortIndicatorSection() != kolumna || naglowki->sortIndicatorOrder() != kierunek) {
+        const QSignalBlocker cicho(naglowki);
+        naglowki->setSortIndicator(kolumna, kierunek);
+    }
+    sortujZestawienie(grupy, kolumna, kierunek == Qt::AscendingOrder);
+    pokazWiersze();
+}
+
+// The groups in their order and "Razem" last, in bold, whatever the order.
+void frmZestawienie::pokazWiersze() {
+    const WierszZestawienia razem = razemZestawienia(grupy);
+    const QStringList naglowki = naglowkiZestawienia(podzial(), razem);
+    for (int k = 0; k < liczbaKolumn; ++k)
+        lstZestawienie->horizontalHeaderItem(k)->setText(naglowki.at(k));
+
+    const int wierszy = static_cast<int>(grupy.size());
+    lstZestawienie->setUpdatesEnabled(false);
+    lstZestawienie->clearContents();
+    lstZestawienie->setRowCount(wierszy + 1);
+    QFont gruba = lstZestawienie->font();
+    gruba.setBold(true);
+    for (int r = 0; r <= wierszy; ++r) {
+        const WierszZestawienia& w = r < wierszy ? grupy.at(r) : razem;
+        for (int k = 0; k < liczbaKolumn; ++k) {
+            auto* komorka = new QTableWidgetItem(tekstKomorki(w, k, razem));
+            komorka->setTextAlignment(k == kolKlucz ? Qt::AlignLeft | Qt::AlignVCenter
+                                                    : Qt::AlignRight | Qt::AlignVCenter);
+            if (r == wierszy)
+                komorka->setFont(gruba);
+            lstZestawienie->setItem(r, k, komorka);
+        }
+    }
+    lstZestawienie->resizeColumnsToContents();
+    lstZestawienie->setUpdatesEnabled(true);
+}
+
+QString frmZestawienie::tytul() const {
+    return QStringLiteral("Zestawienie według ") + cboPodzial->currentText();
+}
+
+void frmZestawienie::cmdDrukuj_Click() {
+    const QList<QByteArray> linie = linieZestawienia(tytul(), podzial(), grupy);
+    drukujTekst(
+        this, cboDrukarka, static_cast<int32_t>(linie.size()),
+        [linie](int32_t n, QByteArray& linia) -> uint8_t {
+            linia = linie.value(n);
+            return 0;
+        },
+        QStringLiteral("Zestawienie.txt"));
+}
+
+void frmZestawienie::cmdEksportCsv_Click() {
+    const QString sciezka = plikDoZapisu(this, QStringLiteral("Plik CSV (*.csv)"),
+                                         QStringLiteral("Zestawienie.csv"), true);
+    if (sciezka.isEmpty())
+        return;
+    const std::string tresc = csvZestawienia(podzial(), grupy);
+    // Written beside the old file and renamed over it: a failed write leaves it whole.
+    QSaveFile zapis(sciezka);
+    if (!zapis.open(QIODevice::WriteOnly)) {
+        pokazStatusPliku(kodOtwarcia(sciezka), sciezka, QString(), true);
+        return;
+    }
+    errno = 0;
+    const auto rozmiar = static_cast<qint64>(tresc.size());
+    if (zapis.write(tresc.data(), rozmiar) != rozmiar) {
+        const int blad = errno;
+        zapis.cancelWriting();
+        pokazStatusPliku(kodZapisu(blad), sciezka, QString(), true);
+        return;
+    }
+    errno = 0;
+    if (!zapis.commit()) {
+        pokazStatusPliku(kodZapisu(errno), sciezka, QString(), true);
+        return;
+    }
+    komunikat(QStringLiteral("Zapisano plik ") + sciezka, QMessageBox::Information, QMessageBox::Ok,
+              this);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The summary window: the filter result grouped by extension, line, day or month,
+// with calls, talk and ring time, cost and share per group and the "Razem" row;
+// sortable by any column, printed through the report's print targets and saved
+// as CSV. Made on first use and only hidden afterwards; recomputed at every show
+// and at every change of the grouping. Modal, so the filter cannot change under it.
+
+#include "Zestawienie.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+class frmZestawienie : public QDialog {
+public:
+    // drukarki: the main window's printer list, whose entries and choice this
+    // window shares.
+    frmZestawienie(QComboBox* drukarki, QWidget* rodzic);
+
+    // Reads the groups from the engine again and shows them in the chosen order.
+    void przelicz();
+    // Orders the rows as a click on the column's heading would.
+    void sortuj(int kolumna, Qt::SortOrder kierunek);
+    // The rows in the order shown, without "Razem".
+    const QVector<WierszZestawienia>& wiersze() const { return grupy; }
+    // The grouping chosen (VRL_BY_*).
+    int32_t podzial() const;
+
+    void cmdDrukuj_Click();
+    void cmdEksportCsv_Click();
+
+    QLabel* lblPodzial;
+    QComboBox* cboPodzial;
+    QTableWidget* lstZestawienie;
+    QComboBox* cboDrukarka;
+    QPushButton* cmdDrukuj;
+    QPushButton* cmdEksportCsv;
+    QPushButton* cmdZamknij;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void pokazWiersze();
+    QString tytul() const;
+
+    QComboBox* drukarki;
+    QVector<WierszZestawienia> grupy;
+    int kolumnaSortu = kolKlucz;
+    Qt::SortOrder kierunekSortu = Qt::AscendingOrder;
+};
