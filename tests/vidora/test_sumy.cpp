@@ -91,6 +91,7 @@ protected:
         for (const callgen::Format f :
              {callgen::Format::PanasonicTda, callgen::Format::AvayaSmdr}) {
             callgen::Options o;
+            o.lastDate = 20260105; // the calls end on the archive day they are put in
             o.format = f;
             o.tdaLayout = callgen::TdaLayout::Cost80;
             o.bytes = 24 * 1024;

@@ -63,6 +63,7 @@ protected:
     // no call (kept as it came).
     std::unique_ptr<frmRoot> startZPolskim() {
         callgen::Options o;
+        o.lastDate = 20260105; // the calls end on the archive day they are put in
         o.tdaLayout = callgen::TdaLayout::Cost80;
         o.bytes = 16 * 1024;
         o.pageLines = 0;

@@ -55,6 +55,7 @@ protected:
     // The viewer on a generated readout, with the PDF queue chosen.
     std::unique_ptr<frmRoot> startZDrukarka() {
         callgen::Options o;
+        o.lastDate = 20260105; // the calls end on the archive day they are put in
         o.bytes = 40 * 1024;
         o.pageLines = 0;
         const std::string dane = callgen::generate(o);

@@ -145,6 +145,7 @@ protected:
         QByteArray odczyt = dane;
         if (odczyt.isEmpty()) {
             callgen::Options o;
+            o.lastDate = 20260105; // the calls end on the archive day they are put in
             o.format = callgen::Format::Mixed;
             o.bytes = 60 * 1024;
             o.seed = 5;
