@@ -145,13 +145,13 @@ protected:
         QByteArray odczyt = dane;
         if (odczyt.isEmpty()) {
             callgen::Options o;
-            o.lastDate = 20260105; // the calls end on the archive day they are put in
+            o.lastDate = 20260302; // the calls end on the archive day they are put in
             o.format = callgen::Format::Mixed;
             o.bytes = 60 * 1024;
             o.seed = 5;
             odczyt = QByteArray::fromStdString(callgen::generate(o));
         }
-        plik = dodajOdczyt(QStringLiteral("20260105"), QStringLiteral("080000.DAT"), odczyt);
+        plik = dodajOdczyt(QStringLiteral("20260302"), QStringLiteral("080000.DAT"), odczyt);
         okno = uruchom(plik);
         ASSERT_TRUE(okno);
         ASSERT_TRUE(okno->cmdZestawienie->isEnabled());
