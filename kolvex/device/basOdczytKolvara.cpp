@@ -6,7 +6,6 @@
 #include "diaOkienkoDecyzyjne.h"
 #include "diaProgressBar.h"
 #include "diaPytanie.h"
-#include "frmMenuGlowne.h"
 #include "kolvex.h"
 #include "kv3.h"
 #include "kvpaths.h"
@@ -208,19 +207,6 @@ void przerwanoZapis() {
 }
 
 } // namespace
-
-void ustawTimStay(bool wlacz) {
-    QTimer* timer = okno<frmMenuGlowne>().timStay;
-    if (!wlacz)
-        timer->stop();
-    else if (!timer->isActive())
-        timer->start();
-}
-
-void odswiezOknoGlowne() {
-    if (auto* glowne = oknoJesliJest<frmMenuGlowne>())
-        glowne->repaint();
-}
 
 QString ostrzezenieKasowania(const QString& spowoduje) {
     return QStringLiteral("Potwierdzenie kasowania danych z Kolvara ") + spowoduje +
