@@ -26,6 +26,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -215,6 +216,9 @@ void przerwanoZapis() {
 struct Przesyl {
     std::atomic<qint64> odczytane{0};
     std::atomic<int> procent{-1};
+    // The percent the windows have shown (and served their events at): the
+    // thread goes on past a new percent only then, as a readout on one thread did.
+    std::atomic<int> pokazany{-1};
     std::atomic<bool> przerwij{false};
     int status = KV3_OK; // read once the thread is done
 };
@@ -244,7 +248,12 @@ void przesylaj(Przesyl& przesyl, qint32 uchwyt) {
             break;
         }
         przesyl.odczytane.fetch_add(1);
-        przesyl.procent.store(pozycja / 65536);
+        const int procent = pozycja / 65536;
+        if (procent != przesyl.procent.load()) {
+            przesyl.procent.store(procent);
+            while (przesyl.pokazany.load() < procent && !przesyl.przerwij.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     if (status == KV3_END_OF_DATA && !porcja.isEmpty() && !zapiszPorcje())
         status = ST_ZAPIS_PLIKU;
@@ -262,6 +271,16 @@ public:
 private:
     std::function<void()> poprzednia_;
 };
+
+// A speed change waits for the device's answers at both speeds: the windows
+// are served meanwhile.
+void zmienPredkoscZOknami(quint8 kod, quint8 powrot) {
+    const CzekanieZOknami czekanie;
+    bezZatrzymania([&] {
+        zmienPredkosc(kod, powrot);
+        return true;
+    });
+}
 
 } // namespace
 
@@ -303,7 +322,8 @@ void przeniesDane() {
     pokazPostep(QStringLiteral("Odczyt danych z Kolvara"));
     QDir::setCurrent(katalog());
 
-    zmienPredkosc(static_cast<quint8>(basZmienne.indeksPredkosci), 0);
+    basZmienne.odpowiedzPytania = QStringLiteral("NIE");
+    zmienPredkoscZOknami(static_cast<quint8>(basZmienne.indeksPredkosci), 0);
     zglosWynik(basZmienne.wynikBiblioteki, tekstPrzenoszenia);
     if (basZmienne.bladKroku) {
         ukryjPostep();
@@ -326,7 +346,6 @@ void przeniesDane() {
     if (!otwarty) {
         zglosWynik(ST_PLIK_TYMCZASOWY, QString());
     } else {
-        basZmienne.odpowiedzPytania = QStringLiteral("NIE");
         // One library call may wait for a whole block of the line (longer on a
         // slow line or a silent device): the bytes are fetched on a thread of
         // their own, and this one serves the windows meanwhile.
@@ -349,6 +368,7 @@ void przeniesDane() {
                 termin = nowyTermin();
             }
             oddajPetli();
+            przesyl.pokazany = ostatniProcent;
             // The thread stops after its current call; the windows stay served meanwhile.
             if (jestTak(basZmienne.odpowiedzPytania))
                 przesyl.przerwij = true;
@@ -366,7 +386,7 @@ void przeniesDane() {
     }
     zamknijPliki();
 
-    zmienPredkosc(0, static_cast<quint8>(basZmienne.indeksPredkosci));
+    zmienPredkoscZOknami(0, static_cast<quint8>(basZmienne.indeksPredkosci));
     ustawTimStay(true);
     ukryjPostep();
     if (!otwarty)
