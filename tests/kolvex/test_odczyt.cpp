@@ -3,7 +3,6 @@
 #include "test_urzadzenie.h"
 
 #include "basOdczytKolvara.h"
-#include "diaUstawieniaProgramu.h"
 #include "frmMenuGlowne.h"
 
 #include <QElapsedTimer>
