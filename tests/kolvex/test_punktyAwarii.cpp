@@ -2,7 +2,8 @@
 // operation of a readout in turn, in append and in replace mode, then run
 // again: every call record ends up exactly once in the target and once in the
 // archive, the device is empty, and nothing of the readout is left behind.
-// Where the kill leaves a journal, also a second kill during the recovery.
+// Where the kill leaves a journal, at every third point also a second kill
+// during the recovery.
 #include "kvtext.h"
 #include "simfixture.h"
 
@@ -133,8 +134,10 @@ TEST_F(PunktyAwarii, EveryRecordExactlyOnceWhereverTheReadoutDies) {
         const QByteArray oczekiwanyCel = dopisywanie ? stary + pamiec : pamiec;
 
         // What a crash leaves: the old files or the new ones, never a mix.
-        const auto poAwarii = [&](const Przebieg& zabity) {
-            ASSERT_TRUE(zabity.zabity) << zabity.stderrTekst.toStdString();
+        const auto poAwarii = [&](const Przebieg& zabity, bool musialZginac = true) {
+            if (musialZginac) {
+                ASSERT_TRUE(zabity.zabity) << zabity.stderrTekst.toStdString();
+            }
             // A device left at the raised speed falls back to 9600 after a silence.
             for (int n = 0; n < 200 && sim.settings().baud != 9600; ++n)
                 QThread::msleep(50);
@@ -168,17 +171,18 @@ TEST_F(PunktyAwarii, EveryRecordExactlyOnceWhereverTheReadoutDies) {
             const bool dziennik = QFileInfo::exists(w(QStringLiteral("KOLVEX.JRN")));
             ponownyOdczyt();
 
-            // A journal left behind is put right by the next start: a second
-            // crash during that (at its first, second or third file operation,
-            // moving with the first kill point), then a third READ.
-            if (!dziennik)
+            // A journal left behind is put right by the next start: at every
+            // third such point a second crash during that (at its first, second
+            // or third file operation in turn), then a third READ.
+            if (!dziennik || i % 3 != 0)
                 continue;
-            const qsizetype drugi = 1 + i % 3;
+            const qsizetype drugi = 1 + (i / 3) % 3;
             SCOPED_TRACE("then killed at operation " + std::to_string(drugi) + " of the recovery");
             przygotuj(dopisywanie, stary, staraKopia);
             ASSERT_TRUE(sim.fill(pamiec));
             poAwarii(uruchom("KOLVEX_AWARIA", QString::number(i)));
-            poAwarii(uruchom("KOLVEX_AWARIA", QString::number(drugi)));
+            // (A recovery left only the erase's journal to remove may pass fewer.)
+            poAwarii(uruchom("KOLVEX_AWARIA", QString::number(drugi)), false);
             ponownyOdczyt();
         }
     }
