@@ -1,6 +1,7 @@
 // End-to-end time of a readout of a full memory at 115200 bit/s, the emulator
 // sending at the line's real byte rate, against the time the line itself needs;
-// and the longest the event loop went unserved during the transfer.
+// and the longest the event loop went unserved during the transfer and in the
+// file stages after it (backup, checksum, delivery, flushes, journal).
 //
 //   build/bench/readout/bench_readout   [--benchmark_filter=...]
 #include "basOdczytKolvara.h"
@@ -37,6 +38,7 @@ void BM_OdczytPelnejPamieci(benchmark::State& state) {
     QTemporaryDir robocze;
     double najdluzszaPrzerwa = 0;
     double najdluzszaPrzerwaDanych = 0;
+    double najdluzszaPrzerwaPlikow = 0;
     for (auto _ : state) {
         basZmienne = BasZmienne{};
         basZmienne.katalogRoboczy = robocze.path();
@@ -51,6 +53,7 @@ void BM_OdczytPelnejPamieci(benchmark::State& state) {
         qint64 ostatni = -1;
         qint64 przerwa = 0;       // the whole transfer stage, speed changes included
         qint64 przerwaDanych = 0; // while the data flows (1-99 %)
+        qint64 przerwaPlikow = 0; // from the end of the transfer to the end of the readout
         QTimer tik;
         QObject::connect(&tik, &QTimer::timeout, [&] {
             const qint64 teraz = zegar.elapsed();
@@ -61,6 +64,8 @@ void BM_OdczytPelnejPamieci(benchmark::State& state) {
                 przerwa = std::max(przerwa, teraz - ostatni);
                 if (postep->ProgressBar->value() > 0 && postep->ProgressBar->value() < 100)
                     przerwaDanych = std::max(przerwaDanych, teraz - ostatni);
+            } else if (ostatni >= 0 && !basZmienne.etapOdczytu.isEmpty()) {
+                przerwaPlikow = std::max(przerwaPlikow, teraz - ostatni);
             }
             ostatni = teraz;
         });
@@ -68,9 +73,12 @@ void BM_OdczytPelnejPamieci(benchmark::State& state) {
         tik.start(1);
         odczytajPamiec();
         tik.stop();
+        przerwaPlikow = std::max(przerwaPlikow, zegar.elapsed() - ostatni);
         najdluzszaPrzerwa = std::max(najdluzszaPrzerwa, static_cast<double>(przerwa));
         najdluzszaPrzerwaDanych =
             std::max(najdluzszaPrzerwaDanych, static_cast<double>(przerwaDanych));
+        najdluzszaPrzerwaPlikow =
+            std::max(najdluzszaPrzerwaPlikow, static_cast<double>(przerwaPlikow));
         state.SetIterationTime(zegar.elapsed() / 1000.0);
         zamknijPolaczenie();
         if (basZmienne.bladOperacji)
@@ -81,6 +89,7 @@ void BM_OdczytPelnejPamieci(benchmark::State& state) {
     state.counters["link_limit_s"] = limit;
     state.counters["longest_stall_ms"] = najdluzszaPrzerwa;
     state.counters["longest_stall_data_ms"] = najdluzszaPrzerwaDanych;
+    state.counters["longest_stall_files_ms"] = najdluzszaPrzerwaPlikow;
     state.counters["bytes_per_second"] =
         benchmark::Counter(static_cast<double>(bajty), benchmark::Counter::kIsRate);
     state.SetLabel("end-to-end vs link_limit_s: see Time");

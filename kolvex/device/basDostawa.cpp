@@ -149,20 +149,26 @@ bool usunDziennik(const QString& katalog) {
     return QFile::remove(sciezka) && utrwalFolder(katalog);
 }
 
+// Read as a flush is waited for: a whole device memory takes a while.
 QByteArray sumaPoczatku(const QString& sciezka, qint64 dlugosc) {
-    QFile plik(sciezka);
-    if (!plik.open(QIODevice::ReadOnly) || plik.size() < dlugosc)
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    qint64 zostalo = dlugosc;
-    while (zostalo > 0) {
-        const QByteArray blok = plik.read(std::min<qint64>(zostalo, 1 << 16));
-        if (blok.isEmpty())
-            return {};
-        h.addData(blok);
-        zostalo -= blok.size();
-    }
-    return h.result().toHex();
+    QByteArray suma;
+    bezZatrzymania([&] {
+        QFile plik(sciezka);
+        if (!plik.open(QIODevice::ReadOnly) || plik.size() < dlugosc)
+            return false;
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        qint64 zostalo = dlugosc;
+        while (zostalo > 0) {
+            const QByteArray blok = plik.read(std::min<qint64>(zostalo, 1 << 16));
+            if (blok.isEmpty())
+                return false;
+            h.addData(blok);
+            zostalo -= blok.size();
+        }
+        suma = h.result().toHex();
+        return true;
+    });
+    return suma;
 }
 
 int procentKopii(qint64 calosc, qint64 pozostalo) {

@@ -2,11 +2,11 @@
 
 #include "basDostawa.h"
 #include "basProcedury.h"
+#include "basUtrwalanie.h"
 #include "basZmienne.h"
 #include "diaOkienkoDecyzyjne.h"
 #include "diaProgressBar.h"
 #include "diaPytanie.h"
-#include "frmMenuGlowne.h"
 #include "kolvex.h"
 #include "kv3.h"
 #include "kvpaths.h"
@@ -22,6 +22,11 @@
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -207,20 +212,77 @@ void przerwanoZapis() {
     zapiszWynik(basZmienne.kodWyniku);
 }
 
+// What the transfer's thread and the windows' thread share.
+struct Przesyl {
+    std::atomic<qint64> odczytane{0};
+    std::atomic<int> procent{-1};
+    // The percent the windows have shown (and served their events at): the
+    // thread goes on past a new percent only then, as a readout on one thread did.
+    std::atomic<int> pokazany{-1};
+    std::atomic<bool> przerwij{false};
+    int status = KV3_OK; // read once the thread is done
+};
+
+// The transfer's thread: the device's bytes into the temporary file until the
+// end of data, an error or przerwij. Touches no window and no shared state.
+void przesylaj(Przesyl& przesyl, qint32 uchwyt) {
+    QByteArray porcja;
+    porcja.reserve(porcjaTymczasowego);
+    // A temporary file that lost bytes must never be delivered.
+    const auto zapiszPorcje = [&] {
+        dostawa::punkt("plik tymczasowy: zapis");
+        const bool dobrze = plikTymczasowy.write(porcja) == porcja.size();
+        porcja.clear();
+        return dobrze;
+    };
+    int status = KV3_OK;
+    while (!przesyl.przerwij.load()) {
+        const qint32 pozycja = kv3::Get(uchwyt, KV3_SEL_READNEXT);
+        const int slowo = pozycja % 65536;
+        status = slowo % 256;
+        if (status != KV3_OK)
+            break;
+        porcja.append(static_cast<char>(slowo / 256));
+        if (porcja.size() >= porcjaTymczasowego && !zapiszPorcje()) {
+            status = ST_ZAPIS_PLIKU;
+            break;
+        }
+        przesyl.odczytane.fetch_add(1);
+        const int procent = pozycja / 65536;
+        if (procent != przesyl.procent.load()) {
+            przesyl.procent.store(procent);
+            while (przesyl.pokazany.load() < procent && !przesyl.przerwij.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    if (status == KV3_END_OF_DATA && !porcja.isEmpty() && !zapiszPorcje())
+        status = ST_ZAPIS_PLIKU;
+    przesyl.status = status;
+}
+
+// The file stages' flushes and checksums wait with the windows served.
+class CzekanieZOknami {
+public:
+    CzekanieZOknami() : poprzednia_(ustawObslugeCzekania(oddajPetli)) {}
+    ~CzekanieZOknami() { ustawObslugeCzekania(std::move(poprzednia_)); }
+    CzekanieZOknami(const CzekanieZOknami&) = delete;
+    CzekanieZOknami& operator=(const CzekanieZOknami&) = delete;
+
+private:
+    std::function<void()> poprzednia_;
+};
+
+// A speed change waits for the device's answers at both speeds: the windows
+// are served meanwhile.
+void zmienPredkoscZOknami(quint8 kod, quint8 powrot) {
+    const CzekanieZOknami czekanie;
+    bezZatrzymania([&] {
+        zmienPredkosc(kod, powrot);
+        return true;
+    });
+}
+
 } // namespace
-
-void ustawTimStay(bool wlacz) {
-    QTimer* timer = okno<frmMenuGlowne>().timStay;
-    if (!wlacz)
-        timer->stop();
-    else if (!timer->isActive())
-        timer->start();
-}
-
-void odswiezOknoGlowne() {
-    if (auto* glowne = oknoJesliJest<frmMenuGlowne>())
-        glowne->repaint();
-}
 
 QString ostrzezenieKasowania(const QString& spowoduje) {
     return QStringLiteral("Potwierdzenie kasowania danych z Kolvara ") + spowoduje +
@@ -260,7 +322,8 @@ void przeniesDane() {
     pokazPostep(QStringLiteral("Odczyt danych z Kolvara"));
     QDir::setCurrent(katalog());
 
-    zmienPredkosc(static_cast<quint8>(basZmienne.indeksPredkosci), 0);
+    basZmienne.odpowiedzPytania = QStringLiteral("NIE");
+    zmienPredkoscZOknami(static_cast<quint8>(basZmienne.indeksPredkosci), 0);
     zglosWynik(basZmienne.wynikBiblioteki, tekstPrzenoszenia);
     if (basZmienne.bladKroku) {
         ukryjPostep();
@@ -280,60 +343,50 @@ void przeniesDane() {
     dostawa::punkt("plik tymczasowy: utworzenie");
     const bool otwarty =
         plikTymczasowy.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-    QByteArray porcja;
-    // A temporary file that lost bytes must never be delivered.
-    const auto zapiszPorcje = [&] {
-        dostawa::punkt("plik tymczasowy: zapis");
-        const bool dobrze = plikTymczasowy.write(porcja) == porcja.size();
-        porcja.clear();
-        return dobrze;
-    };
     if (!otwarty) {
         zglosWynik(ST_PLIK_TYMCZASOWY, QString());
     } else {
-        basZmienne.odpowiedzPytania = QStringLiteral("NIE");
-        porcja.reserve(porcjaTymczasowego);
-        qint64 termin = nowyTermin();
+        // One library call may wait for a whole block of the line (longer on a
+        // slow line or a silent device): the bytes are fetched on a thread of
+        // their own, and this one serves the windows meanwhile.
+        Przesyl przesyl;
+        const qint32 uchwyt = basZmienne.uchwytPolaczenia;
+        std::future<void> watek =
+            std::async(std::launch::async, [&przesyl, uchwyt] { przesylaj(przesyl, uchwyt); });
         const qint64 poczatek = licznikMs();
-        qint64 odczytane = 0;
+        qint64 termin = nowyTermin();
         int ostatniProcent = -1;
         for (;;) {
-            const qint32 pozycja = kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_READNEXT);
-            const int procent = pozycja / 65536;
-            const int slowo = pozycja % 65536;
-            status = slowo % 256;
-            if (status != KV3_OK)
-                break;
-            porcja.append(static_cast<char>(slowo / 256));
-            ++odczytane;
-            if (porcja.size() >= porcjaTymczasowego && !zapiszPorcje()) {
-                status = ST_ZAPIS_PLIKU;
-                break;
-            }
-            if (procent != ostatniProcent) {
+            const bool gotowe =
+                watek.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready;
+            const int procent = przesyl.procent.load();
+            if (procent != ostatniProcent || termin < licznikMs() || gotowe) {
+                if (procent != ostatniProcent && procent >= 0)
+                    ustawPostep(procent);
                 ostatniProcent = procent;
-                ustawPostep(procent);
-                pokazBajty(odczytane, licznikMs() - poczatek);
-                oddajPetli();
-            }
-            if (termin < licznikMs()) {
-                pokazBajty(odczytane, licznikMs() - poczatek);
-                oddajPetli();
+                pokazBajty(przesyl.odczytane.load(), licznikMs() - poczatek);
                 termin = nowyTermin();
             }
-            if (jestTak(basZmienne.odpowiedzPytania)) {
-                przerwijEtap(basZmienne.etapOdczytu);
-                status = KV3_OK; // cancelled
+            oddajPetli();
+            przesyl.pokazany = ostatniProcent;
+            // The thread stops after its current call; the windows stay served meanwhile.
+            if (jestTak(basZmienne.odpowiedzPytania))
+                przesyl.przerwij = true;
+            if (gotowe) {
+                // "&Tak" to the cancel question, also one given as the last byte came.
+                if (przesyl.przerwij.load()) {
+                    przerwijEtap(basZmienne.etapOdczytu);
+                    status = KV3_OK; // cancelled
+                } else {
+                    status = przesyl.status;
+                }
                 break;
             }
         }
     }
-    if (plikTymczasowy.isOpen() && status == KV3_END_OF_DATA && !porcja.isEmpty() &&
-        !zapiszPorcje())
-        status = ST_ZAPIS_PLIKU;
     zamknijPliki();
 
-    zmienPredkosc(0, static_cast<quint8>(basZmienne.indeksPredkosci));
+    zmienPredkoscZOknami(0, static_cast<quint8>(basZmienne.indeksPredkosci));
     ustawTimStay(true);
     ukryjPostep();
     if (!otwarty)
@@ -485,6 +538,7 @@ void odczytajPamiec() {
     }
 
     ustawTimStay(true);
+    const CzekanieZOknami czekanie;
     // Bytes that a readout cut short before its erase has delivered already.
     const qint64 pominiete =
         dostawa::juzDostarczone(katalog(), sciezkaTymczasowa(), !basZmienne.bezKasowania);

@@ -22,10 +22,6 @@ void przerwijEtap(const QString& etap);
 void skasujPamiec();
 
 // Helpers the other device operations share.
-// Switches the main window's keep-alive timer on or off.
-void ustawTimStay(bool wlacz);
-// Repaints the main window when there is one.
-void odswiezOknoGlowne();
 // The erase warning of the decision dialog; `spowoduje` is the verb as the
 // caller words it.
 QString ostrzezenieKasowania(const QString& spowoduje);

@@ -119,6 +119,7 @@ frmMenuGlowne::frmMenuGlowne() {
     timStay = new QTimer(this);
     timStay->setObjectName(QStringLiteral("timStay"));
     timStay->setInterval(10000);
+    ustawOknoGlowne(this, timStay);
 
     connect(Odczyt, &QPushButton::clicked, this, &frmMenuGlowne::Odczyt_Click);
     connect(Ilosc, &QPushButton::clicked, this, &frmMenuGlowne::Ilosc_Click);

@@ -3,7 +3,6 @@
 #include "test_urzadzenie.h"
 
 #include "basOdczytKolvara.h"
-#include "diaUstawieniaProgramu.h"
 #include "frmMenuGlowne.h"
 
 #include <QElapsedTimer>
@@ -45,7 +44,7 @@ protected:
         const QString skrypt = wRoboczym(QStringLiteral("viewer.sh"));
         zapisz(skrypt, QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\n").arg(znacznik).toUtf8());
         QFile::setPermissions(skrypt, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        okno<diaUstawieniaProgramu>().txtPrzeglad->setText(skrypt);
+        basZmienne.przegladarka = skrypt;
         return znacznik;
     }
 };

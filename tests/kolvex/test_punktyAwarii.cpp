@@ -2,6 +2,8 @@
 // operation of a readout in turn, in append and in replace mode, then run
 // again: every call record ends up exactly once in the target and once in the
 // archive, the device is empty, and nothing of the readout is left behind.
+// Where the kill leaves a journal, at every third point also a second kill
+// during the recovery.
 #include "kvtext.h"
 #include "simfixture.h"
 
@@ -131,24 +133,22 @@ TEST_F(PunktyAwarii, EveryRecordExactlyOnceWhereverTheReadoutDies) {
         ASSERT_GT(punkty.size(), 15);
         const QByteArray oczekiwanyCel = dopisywanie ? stary + pamiec : pamiec;
 
-        for (qsizetype i = 1; i <= punkty.size(); ++i) {
-            const std::string punkt = punkty[i - 1].toStdString();
-            SCOPED_TRACE(punkt);
-            przygotuj(dopisywanie, stary, staraKopia);
-            ASSERT_TRUE(sim.fill(pamiec));
-            const Przebieg zabity = uruchom("KOLVEX_AWARIA", QString::number(i));
-            ASSERT_TRUE(zabity.zabity) << zabity.stderrTekst.toStdString();
+        // What a crash leaves: the old files or the new ones, never a mix.
+        const auto poAwarii = [&](const Przebieg& zabity, bool musialZginac = true) {
+            if (musialZginac) {
+                ASSERT_TRUE(zabity.zabity) << zabity.stderrTekst.toStdString();
+            }
             // A device left at the raised speed falls back to 9600 after a silence.
-            for (int i = 0; i < 200 && sim.settings().baud != 9600; ++i)
+            for (int n = 0; n < 200 && sim.settings().baud != 9600; ++n)
                 QThread::msleep(50);
-            // What a crash leaves: the old files or the new ones, never a mix.
             const QByteArray celPo = czytaj(w(QStringLiteral("KOLVEX.DAT")));
             const QByteArray kopiaPo = czytaj(w(QStringLiteral("kolvex.bak")));
             if (!dopisywanie) {
                 EXPECT_TRUE(celPo == stary || celPo == pamiec);
             }
             EXPECT_TRUE(kopiaPo == staraKopia || kopiaPo == stary);
-
+        };
+        const auto ponownyOdczyt = [&] {
             const Przebieg ponowny = uruchom();
             EXPECT_EQ(ponowny.kod, 0) << ponowny.stderrTekst.toStdString();
             EXPECT_EQ(ponowny.rsl, ok) << ponowny.stderrTekst.toStdString();
@@ -160,6 +160,30 @@ TEST_F(PunktyAwarii, EveryRecordExactlyOnceWhereverTheReadoutDies) {
             EXPECT_EQ(czytaj(w(QStringLiteral("kolvex.bak"))), stary);
             EXPECT_EQ(sim.settings().used, 0u);
             EXPECT_EQ(pozostalosci(), QStringList{});
+        };
+
+        for (qsizetype i = 1; i <= punkty.size(); ++i) {
+            const std::string punkt = punkty[i - 1].toStdString();
+            SCOPED_TRACE(punkt);
+            przygotuj(dopisywanie, stary, staraKopia);
+            ASSERT_TRUE(sim.fill(pamiec));
+            poAwarii(uruchom("KOLVEX_AWARIA", QString::number(i)));
+            const bool dziennik = QFileInfo::exists(w(QStringLiteral("KOLVEX.JRN")));
+            ponownyOdczyt();
+
+            // A journal left behind is put right by the next start: at every
+            // third such point a second crash during that (at its first, second
+            // or third file operation in turn), then a third READ.
+            if (!dziennik || i % 3 != 0)
+                continue;
+            const qsizetype drugi = 1 + (i / 3) % 3;
+            SCOPED_TRACE("then killed at operation " + std::to_string(drugi) + " of the recovery");
+            przygotuj(dopisywanie, stary, staraKopia);
+            ASSERT_TRUE(sim.fill(pamiec));
+            poAwarii(uruchom("KOLVEX_AWARIA", QString::number(i)));
+            // (A recovery left only the erase's journal to remove may pass fewer.)
+            poAwarii(uruchom("KOLVEX_AWARIA", QString::number(drugi)), false);
+            ponownyOdczyt();
         }
     }
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class QObject;
+class QTimer;
 class QWidget;
 
 // The program's own statuses; the device library's are KV3_OK, KV3_ERR_* (kolvex.h).
@@ -52,6 +53,14 @@ void pokazInformacje(const QString& tekst);
 void pokazPostep(const QString& tekst);
 void ukryjPostep();
 
+// The main window lies above this layer: it makes itself known here on its
+// creation, so device operations can switch its keep-alive timer and repaint it.
+void ustawOknoGlowne(QWidget* okno, QTimer* timStay);
+// Switches the main window's keep-alive timer on or off (nothing without one).
+void ustawTimStay(bool wlacz);
+// Repaints the main window when there is one.
+void odswiezOknoGlowne();
+
 // Topmost on (answers 1 when done) or off (answers 0).
 int ustawNaWierzchu(QWidget* okno, bool tak);
 
@@ -65,7 +74,8 @@ QString liniaWyniku(uint8_t kod);
 // statuses into wynikBiblioteki, nothing reported, handle left as it is.
 void zamknijPolaczenie();
 
-// Starts the viewer on plikDocelowy (a full path inside the working folder).
+// Starts the configured viewer (przegladarka) on plikDocelowy (a full path
+// inside the working folder).
 void uruchomPrzegladarke();
 // The program at this path is our viewer (vidora, in any letter case), which
 // answers the request to show its window.

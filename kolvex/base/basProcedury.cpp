@@ -6,8 +6,6 @@
 #include "diaCzekaj.h"
 #include "diaInformacja.h"
 #include "diaProgressBar.h"
-#include "diaUstawieniaProgramu.h"
-#include "frmMenuGlowne.h"
 #include "kolvex.h"
 #include "kv3.h"
 #include "kvinstance.h"
@@ -25,6 +23,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
 
@@ -68,10 +67,8 @@ QList<QPointer<QObject>>& obiekty() {
     return lista;
 }
 
-void odswiezGlowne() {
-    if (auto* glowne = oknoJesliJest<frmMenuGlowne>())
-        glowne->repaint();
-}
+QPointer<QWidget> oknoGlowne;
+QPointer<QTimer> timerPodtrzymania;
 
 class PomocF1 : public QObject {
 public:
@@ -123,7 +120,7 @@ void zglosWynik(uint8_t status, const QString& tekst) {
     const QString komunikat = komunikatStatusu(status, &kod);
     if (kod >= 0)
         basZmienne.kodWyniku = static_cast<uint8_t>(kod);
-    odswiezGlowne();
+    odswiezOknoGlowne();
     ukryjPostep();
     auto& blad = okno<diaBlad>();
     blad.lblRodzajBledu->setText(tekst + QStringLiteral(". ") + komunikat);
@@ -154,7 +151,7 @@ void pokazCzekaj(const QString& tekst) {
 void ukryjCzekaj() {
     if (auto* czekaj = oknoJesliJest<diaCzekaj>())
         czekaj->hide();
-    odswiezGlowne();
+    odswiezOknoGlowne();
 }
 
 void pokazInformacje(const QString& tekst) {
@@ -178,6 +175,25 @@ void ukryjPostep() {
         postep->hide();
     }
     basZmienne.postepWidoczny = 0;
+}
+
+void ustawOknoGlowne(QWidget* okno, QTimer* timStay) {
+    oknoGlowne = okno;
+    timerPodtrzymania = timStay;
+}
+
+void ustawTimStay(bool wlacz) {
+    if (!timerPodtrzymania)
+        return;
+    if (!wlacz)
+        timerPodtrzymania->stop();
+    else if (!timerPodtrzymania->isActive())
+        timerPodtrzymania->start();
+}
+
+void odswiezOknoGlowne() {
+    if (oknoGlowne)
+        oknoGlowne->repaint();
 }
 
 int ustawNaWierzchu(QWidget* okno, bool tak) {
@@ -256,7 +272,7 @@ bool naszaPrzegladarka(const QString& sciezka) {
 }
 
 void uruchomPrzegladarke() {
-    basZmienne.programPrzegladarki = okno<diaUstawieniaProgramu>().txtPrzeglad->text();
+    basZmienne.programPrzegladarki = basZmienne.przegladarka;
     const QString program = basZmienne.programPrzegladarki.trimmed();
     if (program.isEmpty() || program.compare(QStringLiteral("*.exe"), Qt::CaseInsensitive) == 0)
         basZmienne.programPrzegladarki = QStringLiteral("vidora.exe");

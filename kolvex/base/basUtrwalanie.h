@@ -4,6 +4,19 @@
 // then lose calls that the device no longer holds.
 
 #include <QString>
+#include <functional>
+
+// A flush of a freshly written file can take a while on a busy disk. While a
+// routine of waiting runs (set for the time of a readout's file stages), each
+// flush runs on a thread of its own and the caller calls it every few
+// milliseconds until the flush is done, so the windows stay served. Answers
+// the routine set before; an empty one makes flushes block again.
+std::function<void()> ustawObslugeCzekania(std::function<void()> obsluga);
+
+// Runs `praca` as the flushes do: on a thread of its own while a routine of
+// waiting is set, the routine called meanwhile; the caller goes on only when
+// it is done. `praca` must not touch windows.
+bool bezZatrzymania(const std::function<bool()>& praca);
 
 // Flushes the file's data to the disk. False when the file cannot be opened or
 // the flush fails.

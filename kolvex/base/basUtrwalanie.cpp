@@ -1,6 +1,9 @@
 #include "basUtrwalanie.h"
 
 #include <QFile>
+#include <chrono>
+#include <future>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -12,6 +15,11 @@
 #endif
 
 namespace {
+
+std::function<void()>& obslugaCzekania() {
+    static std::function<void()> obsluga;
+    return obsluga;
+}
 
 #ifndef Q_OS_WIN
 bool nieUmie(int blad) {
@@ -43,6 +51,20 @@ bool utrwalSciezke(const QString& sciezka, int flagi, bool mozeNieUmiec) {
 
 } // namespace
 
+std::function<void()> ustawObslugeCzekania(std::function<void()> obsluga) {
+    return std::exchange(obslugaCzekania(), std::move(obsluga));
+}
+
+bool bezZatrzymania(const std::function<bool()>& praca) {
+    const std::function<void()> obsluga = obslugaCzekania();
+    if (!obsluga)
+        return praca();
+    std::future<bool> wynik = std::async(std::launch::async, praca);
+    while (wynik.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        obsluga();
+    return wynik.get();
+}
+
 bool utrwalPlik(const QString& sciezka) {
 #ifdef Q_OS_WIN
     HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(sciezka.utf16()), GENERIC_WRITE,
@@ -54,7 +76,7 @@ bool utrwalPlik(const QString& sciezka) {
     CloseHandle(h);
     return dobrze;
 #else
-    return utrwalSciezke(sciezka, O_RDONLY, false);
+    return bezZatrzymania([&] { return utrwalSciezke(sciezka, O_RDONLY, false); });
 #endif
 }
 
@@ -63,7 +85,7 @@ bool utrwalKatalog(const QString& sciezka) {
     Q_UNUSED(sciezka);
     return true; // NTFS journals the names with the data flush
 #else
-    return utrwalSciezke(sciezka, O_RDONLY | O_DIRECTORY, true);
+    return bezZatrzymania([&] { return utrwalSciezke(sciezka, O_RDONLY | O_DIRECTORY, true); });
 #endif
 }
 
