@@ -3,6 +3,7 @@
 #include "bytemask.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,18 @@ bool isDigit(char c) {
 bool isUpper(char c) {
     return c >= 'A' && c <= 'Z';
 }
+// Every byte of the eight at p that mask selects (0xFF bytes) is a digit:
+// its high nibble is 3 before and after adding 6. Selected bytes cannot carry
+// into the next one, the others are cleared.
+bool digits8(const char* p, std::uint64_t mask) {
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t high = 0xF0F0F0F0F0F0F0F0ull & mask, three = 0x3030303030303030ull & mask;
+    return (w & high) == three && (((w & mask) + (0x0606060606060606ull & mask)) & high) == three;
+}
+constexpr std::uint64_t kAll8 = ~std::uint64_t{0};
+
 bool allDigits(sv s) {
     if (s.empty())
         return false;
@@ -650,9 +663,9 @@ bool hipathWhen(sv date, sv time, Record& rec) {
     if (date.size() != 8 || date[2] != '.' || date[5] != '.' || time.size() != 8 ||
         time[2] != ':' || time[5] != ':')
         return false;
-    for (std::size_t i : {0, 1, 3, 4, 6, 7})
-        if (!isDigit(date[i]) || !isDigit(time[i]))
-            return false;
+    constexpr std::uint64_t kPairs = 0xFFFF00FFFF00FFFFull; // nn?nn?nn
+    if (!digits8(date.data(), kPairs) || !digits8(time.data(), kPairs))
+        return false;
     const auto two = [](sv f, std::size_t i) { return (f[i] - '0') * 10 + (f[i + 1] - '0'); };
     const int d = two(date, 0), m = two(date, 3), y = year2(two(date, 6));
     const int h = two(time, 0), mi = two(time, 3), s = two(time, 6);
@@ -672,9 +685,21 @@ bool hipathWhen(sv date, sv time, Record& rec) {
     return true;
 }
 
+constexpr std::array<bool, 256> makeDialled() {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c)
+        t[static_cast<std::size_t>(c)] = true;
+    t['*'] = t['#'] = t['?'] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kDialled = makeDialled();
+
 bool isDialled(sv s) { // 0-9 * # and ? for suppressed digits
-    for (char c : s)
-        if (!isDigit(c) && c != '*' && c != '#' && c != '?')
+    std::size_t i = 0;
+    while (i + 8 <= s.size() && digits8(s.data() + i, kAll8)) // mostly digits only
+        i += 8;
+    for (; i < s.size(); ++i)
+        if (!kDialled[static_cast<unsigned char>(s[i])])
             return false;
     return true;
 }
