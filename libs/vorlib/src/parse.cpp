@@ -362,7 +362,33 @@ template <Col col> bool spanOrBlank(Record& rec, sv s) {
 
 // An amount with '.' or ',' as decimal point, or whole: shown with a comma
 // and two decimals, and kept in grosze.
+// ddddd.dd, the cost of Panasonic's patterns B and C: a check of all eight
+// bytes at once.
+constexpr std::uint64_t kMoney8 = 0xFFFF00FFFFFFFFFFull; // digits but byte 5
+bool isMoney8(sv s) {
+    return s.size() == 8 && (s[5] == '.' || s[5] == ',') && digits8(s.data(), kMoney8);
+}
+
 bool setMoney(Record& rec, sv s) {
+    constexpr int w = kColumns[Koszt].width;
+    static_assert(kColumns[Koszt].right && w >= 6 + 3);
+    if (isMoney8(s)) {
+        // Up to four leading zeros go; the value from the digits as they stand.
+        std::uint64_t x;
+        std::memcpy(&x, s.data(), 8);
+        x ^= 0x3030303030303030ull;
+        const std::size_t zeros = static_cast<std::size_t>(__builtin_ctzll(x | 1ull << 32)) / 8;
+        const auto d = [&](std::size_t i) { return s[i] - '0'; };
+        char* f = rec.field(Koszt);
+        std::memset(f, ' ', w);
+        std::memcpy(f + w - 3 - (5 - zeros), s.data() + zeros, 5 - zeros);
+        f[w - 3] = ',';
+        f[w - 2] = s[6];
+        f[w - 1] = s[7];
+        rec.side[SideCost] =
+            (((d(0) * 10 + d(1)) * 10 + d(2)) * 10 + d(3)) * 1000 + d(4) * 100 + d(6) * 10 + d(7);
+        return true;
+    }
     std::size_t p = sv::npos;
     for (std::size_t i = 0; i < s.size() && p == sv::npos; ++i)
         if (s[i] == '.' || s[i] == ',')
@@ -375,8 +401,6 @@ bool setMoney(Record& rec, sv s) {
         whole.remove_prefix(1);
     if (whole.size() > 6)
         return false;
-    constexpr int w = kColumns[Koszt].width;
-    static_assert(kColumns[Koszt].right && w >= 6 + 3);
     char* f = rec.field(Koszt);
     std::memset(f, ' ', w);
     std::memcpy(f + w - 3 - whole.size(), whole.data(), whole.size());
@@ -387,6 +411,8 @@ bool setMoney(Record& rec, sv s) {
     return true;
 }
 bool isMoneyShape(sv s) { // digits, a decimal point, digits
+    if (isMoney8(s))
+        return true;
     std::size_t p = 0;
     while (p < s.size() && isDigit(s[p]))
         ++p;
