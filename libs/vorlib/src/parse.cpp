@@ -35,6 +35,7 @@ bool digits8(const char* p, std::uint64_t mask) {
     return (w & high) == three && (((w & mask) + (0x0606060606060606ull & mask)) & high) == three;
 }
 constexpr std::uint64_t kAll8 = ~std::uint64_t{0};
+constexpr std::uint64_t kPairs8 = 0xFFFF00FFFF00FFFFull; // nn?nn?nn
 
 bool allDigits(sv s) {
     if (s.empty())
@@ -316,6 +317,18 @@ bool isRing(sv s) { // m'ss or mm:ss
 
 // A span into its column; one with '*' for digits is shown so, without a number.
 template <Col col> bool readSpan(Record& rec, sv s) {
+    if (col == Czas && s.size() == 8 && (s[2] == ':' || s[2] == '\'') &&
+        (s[5] == ':' || s[5] == '\'') && digits8(s.data(), kPairs8)) {
+        // hh:mm'ss or hh:mm:ss of digits, most durations: no shape to find.
+        const auto d2 = [&](std::size_t i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
+        if (d2(3) < 60 && d2(6) < 60) {
+            char* f = rec.field(col);
+            std::memcpy(f, s.data(), 8);
+            f[2] = f[5] = ':';
+            rec.side[SideDuration] = d2(0) * 3600 + d2(3) * 60 + d2(6);
+            return true;
+        }
+    }
     bool stars = false;
     if (!spanShape(s, col == Czas ? 3 : 2, stars))
         return false;
@@ -467,6 +480,28 @@ bool isPanaDate(sv s) { // nn/nn/nn, digits or '*'
 
 // hh:mmAM, h:mmAM, hh:mm (24 h), or with '*' for digits.
 bool panaTime(sv s, Record& rec) {
+    // hh:mmAM, h:mmAM and hh:mm of digits, as most lines print them.
+    const std::size_t colon = s.size() - 3 - (s.size() > 5 ? 2 : 0);
+    if (s.size() >= 5 && s.size() <= 7 && colon >= 1 && colon <= 2 && s[colon] == ':' &&
+        isDigit(s[0]) && isDigit(s[colon - 1]) && isDigit(s[colon + 1]) && isDigit(s[colon + 2])) {
+        int h = colon == 2 ? (s[0] - '0') * 10 + (s[1] - '0') : s[0] - '0';
+        const int m = (s[colon + 1] - '0') * 10 + (s[colon + 2] - '0');
+        if (s.size() == 5) { // 24 h
+            if (h > 23 || m > 59)
+                return false;
+            std::memcpy(rec.field(Godz), s.data(), 5);
+            rec.side[SideClock] = h * 3600 + m * 60;
+            return true;
+        }
+        const char a = static_cast<char>(s[s.size() - 2] & ~0x20),
+                   b = static_cast<char>(s.back() & ~0x20);
+        if ((a == 'A' || a == 'P') && b == 'M') {
+            if (h < 1 || h > 12 || m > 59)
+                return false;
+            putClock(rec, h % 12 + (a == 'P' ? 12 : 0), m, 0, false);
+            return true;
+        }
+    }
     int pm = -1;
     if (s.size() > 2) {
         const char a = static_cast<char>(s[s.size() - 2] & ~0x20),
@@ -689,8 +724,7 @@ bool hipathWhen(sv date, sv time, Record& rec) {
     if (date.size() != 8 || date[2] != '.' || date[5] != '.' || time.size() != 8 ||
         time[2] != ':' || time[5] != ':')
         return false;
-    constexpr std::uint64_t kPairs = 0xFFFF00FFFF00FFFFull; // nn?nn?nn
-    if (!digits8(date.data(), kPairs) || !digits8(time.data(), kPairs))
+    if (!digits8(date.data(), kPairs8) || !digits8(time.data(), kPairs8))
         return false;
     const auto two = [](sv f, std::size_t i) { return (f[i] - '0') * 10 + (f[i + 1] - '0'); };
     const int d = two(date, 0), m = two(date, 3), y = year2(two(date, 6));
