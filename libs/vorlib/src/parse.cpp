@@ -947,7 +947,10 @@ sv deviceNumber(sv s) {
 LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
     sv* f = tk.t;
     bool more = false;
-    const int n = splitOn(trim(line), ',', f, Tokens::kFields, more);
+    // Fields past CallCharge (the 21st) are not read: the split stops there.
+    constexpr int kRead = 21;
+    static_assert(kRead <= Tokens::kFields);
+    const int n = splitOn(trim(line), ',', f, kRead, more);
     if (n < 17)
         return LineKind::Other;
     const sv start = f[0];
