@@ -127,6 +127,7 @@ public:
             c.n = filled_;
             const std::size_t bytes = Chunk::bytesFor(filled_);
             c.data.reset(new char[bytes + kChunkPadding]);
+            populate(c.data.get(), bytes);
             clearGaps(c.data.get(), filled_);
             for (int k = 0; k < ColumnCount; ++k)
                 std::memcpy(
