@@ -373,8 +373,6 @@ template <Col col> bool spanOrBlank(Record& rec, sv s) {
     return s.empty() || readSpan<col>(rec, s);
 }
 
-// An amount with '.' or ',' as decimal point, or whole: shown with a comma
-// and two decimals, and kept in grosze.
 // ddddd.dd, the cost of Panasonic's patterns B and C: a check of all eight
 // bytes at once.
 constexpr std::uint64_t kMoney8 = 0xFFFF00FFFFFFFFFFull; // digits but byte 5
@@ -382,6 +380,8 @@ bool isMoney8(sv s) {
     return s.size() == 8 && (s[5] == '.' || s[5] == ',') && digits8(s.data(), kMoney8);
 }
 
+// An amount with '.' or ',' as decimal point, or whole: shown with a comma
+// and two decimals, and kept in grosze.
 bool setMoney(Record& rec, sv s) {
     constexpr int w = kColumns[Koszt].width;
     static_assert(kColumns[Koszt].right && w >= 6 + 3);
