@@ -67,25 +67,6 @@ std::size_t printable(const char* text, std::size_t n, char* out) {
     return n;
 }
 
-// Fresh memory is mapped in one call rather than by a fault for every page,
-// in large pages where they fit (fewer faults, and fewer address translations
-// when lines are read); where the system cannot, the faults do it.
-void populate(char* p, std::size_t n) {
-    const auto range = [&](std::uintptr_t page, auto advise) {
-        const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-        const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(page - 1);
-        if (e > b)
-            advise(reinterpret_cast<void*>(b), e - b);
-    };
-#ifdef MADV_HUGEPAGE
-    range(2u << 20, [](void* a, std::size_t len) { madvise(a, len, MADV_HUGEPAGE); });
-#endif
-#ifdef MADV_POPULATE_WRITE
-    range(4096, [](void* a, std::size_t len) { madvise(a, len, MADV_POPULATE_WRITE); });
-#endif
-    (void)range;
-}
-
 // The bytes of a chunk laid out for n records that hold no field: between
 // the text and the side numbers, and the padding. A filter's word may read them.
 void clearGaps(char* data, int n) {
@@ -146,6 +127,7 @@ public:
             c.n = filled_;
             const std::size_t bytes = Chunk::bytesFor(filled_);
             c.data.reset(new char[bytes + kChunkPadding]);
+            populate(c.data.get(), bytes);
             clearGaps(c.data.get(), filled_);
             for (int k = 0; k < ColumnCount; ++k)
                 std::memcpy(
@@ -257,6 +239,24 @@ private:
 };
 
 } // namespace
+
+// Large pages give fewer faults, and fewer address translations when lines
+// are read; where the system cannot, the faults do it.
+void populate(char* p, std::size_t n) {
+    const auto range = [&](std::uintptr_t page, auto advise) {
+        const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
+        const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(page - 1);
+        if (e > b)
+            advise(reinterpret_cast<void*>(b), e - b);
+    };
+#ifdef MADV_HUGEPAGE
+    range(2u << 20, [](void* a, std::size_t len) { madvise(a, len, MADV_HUGEPAGE); });
+#endif
+#ifdef MADV_POPULATE_WRITE
+    range(4096, [](void* a, std::size_t len) { madvise(a, len, MADV_POPULATE_WRITE); });
+#endif
+    (void)range;
+}
 
 std::int32_t readoutDate(const char* path) {
     // The last folder of the path: yyyymmdd, a possible date.

@@ -69,6 +69,10 @@ private:
     }
 };
 
+// Maps fresh memory of n bytes at p in one call rather than by a fault for
+// every page, in large pages where they fit.
+void populate(char* p, std::size_t n);
+
 // A line that is not a call record, in the order of the block's lines.
 struct OtherLine {
     std::uint32_t line;   // index among the block's body lines
@@ -92,6 +96,8 @@ public:
                 throw std::bad_alloc(); // beyond the offsets
             size_ = pieces_.empty() ? 4096 : size_ < kLargest ? 2 * size_ : kLargest;
             pieces_.emplace_back(new char[size_]);
+            if (size_ == kLargest) // a block of many other lines: their text is written at once
+                populate(pieces_.back().get(), size_);
             used_ = 0;
         }
         offset = static_cast<std::uint32_t>(((pieces_.size() - 1) << kShift) | used_);

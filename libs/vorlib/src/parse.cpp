@@ -3,6 +3,7 @@
 #include "bytemask.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,19 @@ bool isDigit(char c) {
 bool isUpper(char c) {
     return c >= 'A' && c <= 'Z';
 }
+// Every byte of the eight at p that mask selects (0xFF bytes) is a digit:
+// its high nibble is 3 before and after adding 6. Selected bytes cannot carry
+// into the next one, the others are cleared.
+bool digits8(const char* p, std::uint64_t mask) {
+    static_assert(std::endian::native == std::endian::little);
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t high = 0xF0F0F0F0F0F0F0F0ull & mask, three = 0x3030303030303030ull & mask;
+    return (w & high) == three && (((w & mask) + (0x0606060606060606ull & mask)) & high) == three;
+}
+constexpr std::uint64_t kAll8 = ~std::uint64_t{0};
+constexpr std::uint64_t kPairs8 = 0xFFFF00FFFF00FFFFull; // nn?nn?nn
+
 bool allDigits(sv s) {
     if (s.empty())
         return false;
@@ -303,6 +317,18 @@ bool isRing(sv s) { // m'ss or mm:ss
 
 // A span into its column; one with '*' for digits is shown so, without a number.
 template <Col col> bool readSpan(Record& rec, sv s) {
+    if (col == Czas && s.size() == 8 && (s[2] == ':' || s[2] == '\'') &&
+        (s[5] == ':' || s[5] == '\'') && digits8(s.data(), kPairs8)) {
+        // hh:mm'ss or hh:mm:ss of digits, most durations: no shape to find.
+        const auto d2 = [&](std::size_t i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
+        if (d2(3) < 60 && d2(6) < 60) {
+            char* f = rec.field(col);
+            std::memcpy(f, s.data(), 8);
+            f[2] = f[5] = ':';
+            rec.side[SideDuration] = d2(0) * 3600 + d2(3) * 60 + d2(6);
+            return true;
+        }
+    }
     bool stars = false;
     if (!spanShape(s, col == Czas ? 3 : 2, stars))
         return false;
@@ -347,9 +373,35 @@ template <Col col> bool spanOrBlank(Record& rec, sv s) {
     return s.empty() || readSpan<col>(rec, s);
 }
 
+// ddddd.dd, the cost of Panasonic's patterns B and C: a check of all eight
+// bytes at once.
+constexpr std::uint64_t kMoney8 = 0xFFFF00FFFFFFFFFFull; // digits but byte 5
+bool isMoney8(sv s) {
+    return s.size() == 8 && (s[5] == '.' || s[5] == ',') && digits8(s.data(), kMoney8);
+}
+
 // An amount with '.' or ',' as decimal point, or whole: shown with a comma
 // and two decimals, and kept in grosze.
 bool setMoney(Record& rec, sv s) {
+    constexpr int w = kColumns[Koszt].width;
+    static_assert(kColumns[Koszt].right && w >= 6 + 3);
+    if (isMoney8(s)) {
+        // Up to four leading zeros go; the value from the digits as they stand.
+        std::uint64_t x;
+        std::memcpy(&x, s.data(), 8);
+        x ^= 0x3030303030303030ull;
+        const std::size_t zeros = static_cast<std::size_t>(__builtin_ctzll(x | 1ull << 32)) / 8;
+        const auto d = [&](std::size_t i) { return s[i] - '0'; };
+        char* f = rec.field(Koszt);
+        std::memset(f, ' ', w);
+        std::memcpy(f + w - 3 - (5 - zeros), s.data() + zeros, 5 - zeros);
+        f[w - 3] = ',';
+        f[w - 2] = s[6];
+        f[w - 1] = s[7];
+        rec.side[SideCost] =
+            (((d(0) * 10 + d(1)) * 10 + d(2)) * 10 + d(3)) * 1000 + d(4) * 100 + d(6) * 10 + d(7);
+        return true;
+    }
     std::size_t p = sv::npos;
     for (std::size_t i = 0; i < s.size() && p == sv::npos; ++i)
         if (s[i] == '.' || s[i] == ',')
@@ -362,8 +414,6 @@ bool setMoney(Record& rec, sv s) {
         whole.remove_prefix(1);
     if (whole.size() > 6)
         return false;
-    constexpr int w = kColumns[Koszt].width;
-    static_assert(kColumns[Koszt].right && w >= 6 + 3);
     char* f = rec.field(Koszt);
     std::memset(f, ' ', w);
     std::memcpy(f + w - 3 - whole.size(), whole.data(), whole.size());
@@ -374,6 +424,8 @@ bool setMoney(Record& rec, sv s) {
     return true;
 }
 bool isMoneyShape(sv s) { // digits, a decimal point, digits
+    if (isMoney8(s))
+        return true;
     std::size_t p = 0;
     while (p < s.size() && isDigit(s[p]))
         ++p;
@@ -428,6 +480,28 @@ bool isPanaDate(sv s) { // nn/nn/nn, digits or '*'
 
 // hh:mmAM, h:mmAM, hh:mm (24 h), or with '*' for digits.
 bool panaTime(sv s, Record& rec) {
+    // hh:mmAM, h:mmAM and hh:mm of digits, as most lines print them.
+    const std::size_t colon = s.size() - 3 - (s.size() > 5 ? 2 : 0);
+    if (s.size() >= 5 && s.size() <= 7 && colon >= 1 && colon <= 2 && s[colon] == ':' &&
+        isDigit(s[0]) && isDigit(s[colon - 1]) && isDigit(s[colon + 1]) && isDigit(s[colon + 2])) {
+        int h = colon == 2 ? (s[0] - '0') * 10 + (s[1] - '0') : s[0] - '0';
+        const int m = (s[colon + 1] - '0') * 10 + (s[colon + 2] - '0');
+        if (s.size() == 5) { // 24 h
+            if (h > 23 || m > 59)
+                return false;
+            std::memcpy(rec.field(Godz), s.data(), 5);
+            rec.side[SideClock] = h * 3600 + m * 60;
+            return true;
+        }
+        const char a = static_cast<char>(s[s.size() - 2] & ~0x20),
+                   b = static_cast<char>(s.back() & ~0x20);
+        if ((a == 'A' || a == 'P') && b == 'M') {
+            if (h < 1 || h > 12 || m > 59)
+                return false;
+            putClock(rec, h % 12 + (a == 'P' ? 12 : 0), m, 0, false);
+            return true;
+        }
+    }
     int pm = -1;
     if (s.size() > 2) {
         const char a = static_cast<char>(s[s.size() - 2] & ~0x20),
@@ -650,9 +724,8 @@ bool hipathWhen(sv date, sv time, Record& rec) {
     if (date.size() != 8 || date[2] != '.' || date[5] != '.' || time.size() != 8 ||
         time[2] != ':' || time[5] != ':')
         return false;
-    for (std::size_t i : {0, 1, 3, 4, 6, 7})
-        if (!isDigit(date[i]) || !isDigit(time[i]))
-            return false;
+    if (!digits8(date.data(), kPairs8) || !digits8(time.data(), kPairs8))
+        return false;
     const auto two = [](sv f, std::size_t i) { return (f[i] - '0') * 10 + (f[i + 1] - '0'); };
     const int d = two(date, 0), m = two(date, 3), y = year2(two(date, 6));
     const int h = two(time, 0), mi = two(time, 3), s = two(time, 6);
@@ -672,9 +745,21 @@ bool hipathWhen(sv date, sv time, Record& rec) {
     return true;
 }
 
+constexpr std::array<bool, 256> makeDialled() {
+    std::array<bool, 256> t{};
+    for (int c = '0'; c <= '9'; ++c)
+        t[static_cast<std::size_t>(c)] = true;
+    t['*'] = t['#'] = t['?'] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kDialled = makeDialled();
+
 bool isDialled(sv s) { // 0-9 * # and ? for suppressed digits
-    for (char c : s)
-        if (!isDigit(c) && c != '*' && c != '#' && c != '?')
+    std::size_t i = 0;
+    while (i + 8 <= s.size() && digits8(s.data() + i, kAll8)) // mostly digits only
+        i += 8;
+    for (; i < s.size(); ++i)
+        if (!kDialled[static_cast<unsigned char>(s[i])])
             return false;
     return true;
 }
@@ -862,7 +947,10 @@ sv deviceNumber(sv s) {
 LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
     sv* f = tk.t;
     bool more = false;
-    const int n = splitOn(trim(line), ',', f, Tokens::kFields, more);
+    // Fields past CallCharge (the 21st) are not read: the split stops there.
+    constexpr int kRead = 21;
+    static_assert(kRead <= Tokens::kFields);
+    const int n = splitOn(trim(line), ',', f, kRead, more);
     if (n < 17)
         return LineKind::Other;
     const sv start = f[0];
