@@ -13,14 +13,14 @@ uint8_t policzZestawienie(int32_t podzial, QVector<WierszZestawienia>& wiersze) 
     wiersze.clear();
     int32_t grup = 0;
     uint8_t wynik = Raport::Group(X.uchwytRaportu, podzial, &grup);
-    if (wynik != 0)
+    if (wynik != VRL_OK)
         return wynik;
     wiersze.reserve(grup);
     for (int32_t g = 0; g < grup; ++g) {
         WierszZestawienia w;
         VRL_Totals sumy{};
         wynik = Raport::GetGroup(X.uchwytRaportu, g, w.klucz, sumy);
-        if (wynik != 0) {
+        if (wynik != VRL_OK) {
             wiersze.clear();
             return wynik;
         }
