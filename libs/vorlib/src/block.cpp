@@ -4,13 +4,20 @@
 #include "parse.h"
 #include "vorlib.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace vorlib {
 
@@ -79,9 +86,9 @@ void clearGaps(char* data, int n) {
 // cache, then moved column by column into the chunk being filled.
 class Loader {
 public:
-    // fileBytes: the file's size, to size the first chunk of a small file.
-    // readout: the readout's date (yyyymmdd, 0 unknown), for the date order.
-    Loader(Block& b, std::size_t fileBytes, std::int32_t readout) : b_(b), readout_(readout) {
+    // fileBytes: the bytes to load, to size the first chunk of a small file.
+    // first: the text starts the file, so its first line is the block's head.
+    Loader(Block& b, std::size_t fileBytes, bool first) : b_(b), headTaken_(!first) {
         // No record is shorter than 16 bytes.
         const std::size_t most = fileBytes / 16 + kStage;
         cap_ = most < static_cast<std::size_t>(kRecordsPerChunk)
@@ -91,8 +98,8 @@ public:
 
     void line(const char* p, std::size_t n) {
         n = n < kMaxLine ? n : kMaxLine;
-        if (!b_.hasHead) {
-            b_.hasHead = true;
+        if (!headTaken_) {
+            headTaken_ = b_.hasHead = true;
             b_.head.assign(p, n);
             return;
         }
@@ -118,9 +125,8 @@ public:
             throw std::bad_alloc(); // beyond the line numbers of a report
     }
 
-    // The last chunk, which may be short: its columns move together. Then
-    // the dates kept as printed are written in the order the block shows.
-    void flush() {
+    // The last chunk, which may be short: its columns move together.
+    void finish() {
         unstage();
         if (filled_ > 0) {
             Chunk c;
@@ -140,37 +146,11 @@ public:
                             static_cast<std::size_t>(filled_) * sizeof(std::int32_t));
             push(std::move(c));
         }
-        b_.dateOrder = votes_.decide(readout_);
-        if (votes_.dates == 0)
-            return;
-        // Records of a day follow one another: the last date written is kept.
-        constexpr int w = kColumns[Data].width;
-        std::uint64_t printed = 0;
-        char written[w];
-        std::int32_t writtenSide = kNone;
-        bool have = false;
-        for (Chunk& c : b_.chunks) {
-            char* date =
-                c.data.get() + static_cast<std::ptrdiff_t>(c.n) * kGeometry.recordPos[Data];
-            std::int32_t* side = c.side(SideDate);
-            for (int r = 0; r < c.n; ++r, date += w) {
-                if (!isPendingDate(date))
-                    continue;
-                std::uint64_t key;
-                std::memcpy(&key, date, sizeof key);
-                if (have && key == printed) {
-                    std::memcpy(date, written, w);
-                    side[r] = writtenSide;
-                    continue;
-                }
-                settleDate(date, side[r], b_.dateOrder);
-                printed = key;
-                std::memcpy(written, date, w);
-                writtenSide = side[r];
-                have = true;
-            }
-        }
+        fill_.reset();
     }
+
+    // The pending dates of the records seen.
+    const DateVotes& votes() const { return votes_; }
 
 private:
     static constexpr int kStage = 64;
@@ -234,9 +214,42 @@ private:
     int cap_ = kRecordsPerChunk;
     int filled_ = 0;
     Tokens tokens_;
-    std::int32_t readout_;
+    bool headTaken_;
     DateVotes votes_;
 };
+
+// The dates kept as printed, written in the order the block shows.
+void settleDates(Block& b, const DateVotes& votes, std::int32_t readout) {
+    b.dateOrder = votes.decide(readout);
+    if (votes.dates == 0)
+        return;
+    // Records of a day follow one another: the last date written is kept.
+    constexpr int w = kColumns[Data].width;
+    std::uint64_t printed = 0;
+    char written[w];
+    std::int32_t writtenSide = kNone;
+    bool have = false;
+    for (Chunk& c : b.chunks) {
+        char* date = c.data.get() + static_cast<std::ptrdiff_t>(c.n) * kGeometry.recordPos[Data];
+        std::int32_t* side = c.side(SideDate);
+        for (int r = 0; r < c.n; ++r, date += w) {
+            if (!isPendingDate(date))
+                continue;
+            std::uint64_t key;
+            std::memcpy(&key, date, sizeof key);
+            if (have && key == printed) {
+                std::memcpy(date, written, w);
+                side[r] = writtenSide;
+                continue;
+            }
+            settleDate(date, side[r], b.dateOrder);
+            printed = key;
+            std::memcpy(written, date, w);
+            writtenSide = side[r];
+            have = true;
+        }
+    }
+}
 
 } // namespace
 
@@ -302,25 +315,49 @@ bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrde
     return true;
 }
 
-std::uint8_t loadBlock(const char* path, Block& block) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return VRL_ERR_OPEN;
+namespace {
+
+// Reads [at, end) of the file, or a stream to its end (at = -1).
+class Source {
+public:
+    Source(int fd, off_t at, off_t end) : fd_(fd), at_(at), end_(end) {}
+    // Bytes read into buf (0 at the end); -1 for a read error.
+    ssize_t read(char* buf, std::size_t cap) {
+        if (at_ >= 0 && end_ >= 0)
+            cap = static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(cap), end_ - at_));
+        if (cap == 0)
+            return 0;
+        for (;;) {
+            const ssize_t got = at_ < 0 ? ::read(fd_, buf, cap) : ::pread(fd_, buf, cap, at_);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got > 0 && at_ >= 0)
+                at_ += got;
+            return got;
+        }
+    }
+
+private:
+    int fd_;
+    off_t at_, end_; // end_ -1: to the end of the file
+};
+
+// One stretch of the file read into its own block. A stretch other than the
+// last ends just after a line end, so each starts as a line starts.
+struct Stretch {
+    Block block;
+    DateVotes votes;
     std::uint8_t status = VRL_OK;
+};
+
+void readStretch(Source src, std::size_t bytes, bool first, Stretch& out) {
     try {
-        struct stat st {};
-        const bool sized = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-        std::int32_t readout = readoutDate(path);
-        std::tm changed{};
-        if (readout == 0 && sized && localtime_r(&st.st_mtime, &changed))
-            readout =
-                (changed.tm_year + 1900) * 10000 + (changed.tm_mon + 1) * 100 + changed.tm_mday;
-        Loader loader(block, sized ? static_cast<std::size_t>(st.st_size) : SIZE_MAX, readout);
+        Loader loader(out.block, bytes, first);
         std::unique_ptr<char[]> buf(new char[1 << 20]);
         std::string carry; // a line not finished in the buffer
         bool lineOpen = false, afterCr = false;
-        std::size_t got;
-        while ((got = std::fread(buf.get(), 1, 1 << 20, f)) > 0) {
+        ssize_t got;
+        while ((got = src.read(buf.get(), 1 << 20)) > 0) {
             const char* p = buf.get();
             const char* end = p + got;
             while (p < end) {
@@ -356,17 +393,149 @@ std::uint8_t loadBlock(const char* path, Block& block) {
                 p = q + 1;
             }
         }
-        if (std::ferror(f))
-            status = VRL_ERR_DISK;
-        if (lineOpen && status == VRL_OK) {
-            block.hasTail = true;
-            block.tail = carry;
+        if (got < 0) {
+            out.status = VRL_ERR_DISK;
+            return;
         }
-        loader.flush();
+        if (lineOpen) {
+            out.block.hasTail = true;
+            out.block.tail = carry;
+        }
+        loader.finish();
+        out.votes = loader.votes();
+    } catch (const std::bad_alloc&) {
+        out.status = VRL_ERR_MEMORY;
+    }
+}
+
+// A stretch below this is not worth a thread of its own.
+constexpr off_t kStretchBytes = 2 << 20;
+constexpr unsigned kMostStretches = 16;
+
+// How many stretches to read side by side: one per processor, for a large
+// file. VORLIB_THREADS=n sets it (1: one at a time), whatever the size.
+unsigned stretchesFor(off_t size) {
+    if (const char* set = std::getenv("VORLIB_THREADS"); set && *set) {
+        const long n = std::strtol(set, nullptr, 10);
+        return n < 1                                   ? 1u
+               : n > static_cast<long>(kMostStretches) ? kMostStretches
+                                                       : static_cast<unsigned>(n);
+    }
+    const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+    const off_t fit = size / kStretchBytes;
+    return static_cast<unsigned>(std::clamp<off_t>(fit, 1, std::min(cpus, kMostStretches)));
+}
+
+// Where a stretch may start at or after from: just after a CR or LF. A LF
+// or dropped bytes that follow a CR and would have joined its line end then
+// make at most an empty line, and empty lines are left out anyway. -1 when
+// there is none within reach of from.
+off_t lineStartFrom(int fd, off_t from, off_t size) {
+    constexpr std::size_t kWindow = 4096;
+    constexpr off_t kReach = 1 << 20;
+    char buf[kWindow];
+    for (off_t at = from; at < size && at < from + kReach; at += kWindow) {
+        ssize_t got;
+        do
+            got =
+                ::pread(fd, buf, static_cast<std::size_t>(std::min<off_t>(kWindow, size - at)), at);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return -1;
+        for (ssize_t i = 0; i < got; ++i)
+            if (buf[i] == '\r' || buf[i] == '\n')
+                return at + i + 1;
+    }
+    return -1;
+}
+
+// The stretches' blocks, in file order, as one.
+void join(Block& into, DateVotes& votes, std::vector<Stretch>& parts) {
+    into = std::move(parts[0].block);
+    votes = parts[0].votes;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        Block& b = parts[i].block;
+        const std::uint32_t textBase = into.otherText.adopt(std::move(b.otherText));
+        into.others.reserve(into.others.size() + b.others.size());
+        for (OtherLine o : b.others) {
+            o.line += into.lines;
+            o.offset += textBase;
+            into.others.push_back(o);
+        }
+        for (Chunk& c : b.chunks)
+            into.chunks.push_back(std::move(c));
+        into.records += b.records;
+        into.lines += b.lines;
+        if (into.lines >= 0x3FFFFFFFu)
+            throw std::bad_alloc(); // beyond the line numbers of a report
+        into.hasTail = b.hasTail;
+        into.tail = std::move(b.tail);
+        votes.merge(parts[i].votes);
+        b = Block();
+    }
+}
+
+} // namespace
+
+std::uint8_t loadBlock(const char* path, Block& block) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return VRL_ERR_OPEN;
+    std::uint8_t status = VRL_OK;
+    try {
+        struct stat st {};
+        const bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        std::int32_t readout = readoutDate(path);
+        std::tm changed{};
+        if (readout == 0 && sized && localtime_r(&st.st_mtime, &changed))
+            readout =
+                (changed.tm_year + 1900) * 10000 + (changed.tm_mon + 1) * 100 + changed.tm_mday;
+        // Stretches of a regular file are read side by side; the last one
+        // reads on to the end, should the file have grown.
+        std::vector<off_t> starts{0};
+        if (sized) {
+            const unsigned n = stretchesFor(st.st_size);
+            for (unsigned i = 1; i < n; ++i) {
+                const off_t from = std::max(st.st_size / n * i, starts.back());
+                const off_t at = lineStartFrom(fd, from, st.st_size);
+                if (at > starts.back() && at < st.st_size)
+                    starts.push_back(at);
+            }
+        }
+        std::vector<Stretch> parts(starts.size());
+        const auto read = [&](std::size_t i) {
+            const bool last = i + 1 == starts.size();
+            const off_t end = last ? -1 : starts[i + 1];
+            const std::size_t bytes = !sized ? SIZE_MAX
+                                      : last ? static_cast<std::size_t>(st.st_size - starts[i])
+                                             : static_cast<std::size_t>(end - starts[i]);
+            readStretch(Source(fd, sized ? starts[i] : -1, end), bytes, i == 0, parts[i]);
+        };
+        std::vector<std::thread> threads;
+        std::vector<std::size_t> here{0};
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            try {
+                threads.emplace_back(read, i);
+            } catch (const std::system_error&) {
+                here.push_back(i); // no thread to be had: read it here
+            }
+        }
+        for (std::size_t i : here)
+            read(i);
+        for (std::thread& t : threads)
+            t.join();
+        for (const Stretch& s : parts)
+            if (s.status != VRL_OK && status == VRL_OK)
+                status = s.status;
+        if (status == VRL_OK) {
+            DateVotes votes;
+            join(block, votes, parts);
+            settleDates(block, votes, readout);
+        }
     } catch (const std::bad_alloc&) {
         status = VRL_ERR_MEMORY;
     }
-    std::fclose(f);
+    ::close(fd);
     if (status != VRL_OK) {
         block = Block();
         return status;

@@ -105,6 +105,20 @@ public:
         used_ += n;
         return at;
     }
+    // Takes over the pieces of another; returns what to add to its offsets.
+    std::uint32_t adopt(TextPieces&& other) {
+        if (other.pieces_.empty())
+            return 0;
+        if (pieces_.size() + other.pieces_.size() > (std::size_t{1} << (32 - kShift)))
+            throw std::bad_alloc();
+        const auto base = static_cast<std::uint32_t>(pieces_.size() << kShift);
+        for (auto& p : other.pieces_)
+            pieces_.push_back(std::move(p));
+        used_ = other.used_;
+        size_ = other.size_;
+        other = TextPieces();
+        return base;
+    }
     const char* at(std::uint32_t offset) const {
         return pieces_[offset >> kShift].get() + (offset & (kLargest - 1));
     }

@@ -51,6 +51,14 @@ struct DateVotes {
     std::uint64_t lastDate = 0;
     std::uint8_t lastImpossible = 0; // bit o: impossible in order o
     void add(const char* field);
+    // The votes of the block's next stretch of records.
+    void merge(const DateVotes& next) {
+        for (int o = 0; o < 4; ++o) {
+            impossible[o] += next.impossible[o];
+            latest[o] = next.latest[o] > latest[o] ? next.latest[o] : latest[o];
+        }
+        dates += next.dates;
+    }
     // readout: yyyymmdd, 0 when unknown.
     DateOrder decide(std::int32_t readout) const;
 };

@@ -160,3 +160,83 @@ TEST_F(ReportTest, RecordsAcrossStorageChunksReadAsLoadedAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// The engine reads a large file in stretches side by side, each starting
+// after a line end it finds. Whatever the stretches, the report is the one
+// read at once: line ends of every kind (a CR LF split by dropped bytes
+// included), blank and overlong lines, and a last line without its end.
+TEST_F(ReportTest, FileReadInStretchesReadsAsAtOnce) {
+    callgen::Options o;
+    o.format = callgen::Format::Mixed;
+    o.bytes = 300000;
+    const std::string generated = callgen::generate(o);
+    std::vector<std::string> body;
+    for (std::size_t at = 0, end; at < generated.size(); at = end + 1) {
+        end = generated.find('\n', at);
+        end = end == std::string::npos ? generated.size() : end;
+        std::string l = generated.substr(at, end - at);
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        body.push_back(l);
+    }
+    const std::string ends[] = {"\r\n",     "\n",   "\r",     std::string("\r\0\n", 3),
+                                "\r\x11\n", "\n\r", "\r\r\n", "\x0c\r\n",
+                                "\n\n"};
+    std::string readout;
+    std::uint32_t r = 7;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        r = r * 1103515245u + 12345u;
+        readout += body[i];
+        if (i % 997 == 5)
+            readout += std::string(5000, 'x'); // cut to the longest line kept
+        readout += ends[(r >> 16) % std::size(ends)];
+    }
+    readout += body.front().substr(0, 30); // the unfinished last line
+    const std::string path = file(readout, "20260301");
+
+    const auto report = [&](const char* threads) {
+        setenv("VORLIB_THREADS", threads, 1);
+        const int32_t h = VRL_Open();
+        EXPECT_EQ(VRL_InsertDataBlock(h, const_cast<char*>(path.c_str()), 0), VRL_OK);
+        std::string all(256, ' ');
+        int32_t count = 0;
+        EXPECT_EQ(VRL_Filter(h, all.data(), &count), VRL_OK);
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < count; ++i) {
+            char buf[VRL_LINE_SIZE + 1] = {};
+            EXPECT_EQ(VRL_GetReportLine(h, buf, i), VRL_OK);
+            out.emplace_back(buf);
+        }
+        VRL_Close(h);
+        unsetenv("VORLIB_THREADS");
+        return out;
+    };
+    const auto once = report("1");
+    ASSERT_GT(once.size(), 1000u);
+    for (const char* threads : {"2", "3", "5", "8", "13", "16"})
+        EXPECT_EQ(report(threads), once) << threads << " stretches";
+}
+
+// The date order is the whole block's, though one stretch alone could not
+// tell it: only the last record (13th of a month) shows month first.
+TEST_F(ReportTest, DateOrderOfAFileReadInStretchesIsTheWholeFiles) {
+    std::string readout;
+    for (int i = 0; i < 4000; ++i)
+        readout += "05/01/26 10:34   101   01  0221234567                     00:02'15\r\n";
+    readout += "01/13/26 10:34   101   01  0221234567                     00:02'15\r\n";
+    const std::string path = file(readout, "20260301");
+    for (const char* threads : {"1", "4"}) {
+        setenv("VORLIB_THREADS", threads, 1);
+        ASSERT_EQ(VRL_InsertDataBlock(handle, const_cast<char*>(path.c_str()), 0), VRL_OK);
+        unsetenv("VORLIB_THREADS");
+        const auto got = lines();
+        ASSERT_EQ(got.size(), 4001u);
+        EXPECT_EQ(got.front().substr(0, 10), "01-05-2026") << threads;
+        EXPECT_EQ(got.back().substr(0, 10), "13-01-2026") << threads;
+        ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), VRL_OK);
+    }
+}
+
+} // namespace
