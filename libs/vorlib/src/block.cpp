@@ -86,17 +86,13 @@ void clearGaps(char* data, int n) {
 // cache, then moved column by column into the chunk being filled.
 class Loader {
 public:
-    // fileBytes: the bytes to load, to size the first chunk of a small file.
-    // first: the text starts the file, so its first line is the block's head.
-    Loader(Block& b, std::size_t fileBytes, bool first) : b_(b), headTaken_(!first) {
-        // No record is shorter than 16 bytes.
-        const std::size_t most = fileBytes / 16 + kStage;
-        cap_ = most < static_cast<std::size_t>(kRecordsPerChunk)
-                   ? static_cast<int>(most / kStage * kStage)
-                   : kRecordsPerChunk;
-    }
+    // bytes: the bytes to load, to size the chunks of a small file or of a
+    // file's end. first: the text starts the file, so its first line is the
+    // block's head.
+    Loader(Block& b, std::size_t bytes, bool first) : b_(b), left_(bytes), headTaken_(!first) {}
 
     void line(const char* p, std::size_t n) {
+        left_ -= std::min(left_, n + 1);
         n = n < kMaxLine ? n : kMaxLine;
         if (!headTaken_) {
             headTaken_ = b_.hasHead = true;
@@ -154,12 +150,20 @@ public:
 
 private:
     static constexpr int kStage = 64;
+    static constexpr std::size_t kShortRecord = 40;
     static_assert(kRecordsPerChunk % kStage == 0);
 
     void unstage() {
         if (staged_ == 0)
             return;
         if (!fill_) {
+            // Room for the records the bytes left may hold, as most records
+            // are longer than kShortRecord; shorter ones fill it and another
+            // follows. Fresh memory costs its zeroing, so no more is taken.
+            const std::size_t most = left_ / kShortRecord + 2 * kStage;
+            cap_ = most < static_cast<std::size_t>(kRecordsPerChunk)
+                       ? static_cast<int>(most / kStage * kStage)
+                       : kRecordsPerChunk;
             const std::size_t bytes = Chunk::bytesFor(cap_);
             fill_.reset(new char[bytes + kChunkPadding]);
             populate(fill_.get(), bytes);
@@ -213,6 +217,7 @@ private:
     std::unique_ptr<char[]> fill_; // the chunk being filled, laid out for cap_ records
     int cap_ = kRecordsPerChunk;
     int filled_ = 0;
+    std::size_t left_; // bytes not yet seen, about
     Tokens tokens_;
     bool headTaken_;
     DateVotes votes_;
