@@ -358,11 +358,14 @@ struct Stretch {
 void readStretch(Source src, std::size_t bytes, bool first, Stretch& out) {
     try {
         Loader loader(out.block, bytes, first);
-        std::unique_ptr<char[]> buf(new char[1 << 20]);
+        // Fresh pages cost a fault each: no more buffer than the stretch needs.
+        constexpr std::size_t kMostBuffer = std::size_t{1} << 20;
+        const std::size_t bufBytes = bytes < kMostBuffer ? bytes + 1 : kMostBuffer;
+        std::unique_ptr<char[]> buf(new char[bufBytes]);
         std::string carry; // a line not finished in the buffer
         bool lineOpen = false, afterCr = false;
         ssize_t got;
-        while ((got = src.read(buf.get(), 1 << 20)) > 0) {
+        while ((got = src.read(buf.get(), bufBytes)) > 0) {
             const char* p = buf.get();
             const char* end = p + got;
             while (p < end) {
@@ -414,7 +417,7 @@ void readStretch(Source src, std::size_t bytes, bool first, Stretch& out) {
 }
 
 // A stretch below this is not worth a thread of its own.
-constexpr off_t kStretchBytes = 2 << 20;
+constexpr off_t kStretchBytes = 512 << 10;
 constexpr unsigned kMostStretches = 16;
 
 // How many stretches to read side by side: one per processor, for a large

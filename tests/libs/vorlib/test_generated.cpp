@@ -3,6 +3,8 @@
 #include "report_fixture.h"
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -217,6 +219,24 @@ TEST_F(ReportTest, FileReadInStretchesReadsAsAtOnce) {
     ASSERT_GT(once.size(), 1000u);
     for (const char* threads : {"2", "3", "5", "8", "13", "16"})
         EXPECT_EQ(report(threads), once) << threads << " stretches";
+}
+
+// A readout that comes as a stream (a pipe), with no size known up front,
+// reads as the same bytes in a file do.
+TEST_F(ReportTest, ReadoutFromAPipeReadsAsFromAFile) {
+    callgen::Options o;
+    o.format = callgen::Format::Mixed;
+    o.bytes = 3u << 20;
+    const std::string readout = callgen::generate(o);
+    ASSERT_EQ(insert(readout, 0, "20260301"), VRL_OK);
+    const auto fromFile = lines();
+    const std::string pipe = (dir / "20260301" / "pipe.dat").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << readout; });
+    ASSERT_EQ(VRL_InsertDataBlock(handle, const_cast<char*>(pipe.c_str()), 0), VRL_OK);
+    writer.join();
+    ASSERT_EQ(VRL_RemoveDataBlock(handle, 1), VRL_OK);
+    EXPECT_EQ(lines(), fromFile);
 }
 
 // The date order is the whole block's, though one stretch alone could not
