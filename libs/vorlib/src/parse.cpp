@@ -27,7 +27,7 @@ bool isUpper(char c) {
 // Every byte of the eight at p that mask selects (0xFF bytes) is a digit:
 // its high nibble is 3 before and after adding 6. Selected bytes cannot carry
 // into the next one, the others are cleared.
-bool digits8(const char* p, std::uint64_t mask) {
+[[gnu::always_inline]] inline bool digits8(const char* p, std::uint64_t mask) {
     static_assert(std::endian::native == std::endian::little);
     std::uint64_t w;
     std::memcpy(&w, p, 8);
@@ -575,24 +575,19 @@ bool isPanaCost(sv s) {
 
 // The dial number with its markers: direction, number and code.
 void panaDial(sv dial, Record& rec) {
-    const auto starts = [&](const auto& p) {
-        constexpr std::size_t n = sizeof p - 1;
-        if (dial.size() < n)
-            return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (dial[i] != p[i])
-                return false;
-        return true;
-    };
-    if (starts("<D>")) {
+    if (dial.empty())
+        return;
+    // <D>, <I> and EXT by their bytes: most lines have one or plain digits.
+    const bool marker = dial.size() >= 3 && dial[2] == '>';
+    if (dial[0] == '<' && marker && dial[1] == 'D') {
         // <D>ddi<I>caller: the caller is shown, as for every incoming call.
         rec.set(Kier, kDdi);
         const std::size_t i = dial.find("<I>");
         rec.set(Numer, i == sv::npos ? sv() : trim(dial.substr(i + 3)));
-    } else if (starts("<I>")) {
+    } else if (dial[0] == '<' && marker && dial[1] == 'I') {
         rec.set(Kier, kIn);
         rec.set(Numer, trim(dial.substr(3)));
-    } else if (starts("<")) {
+    } else if (dial[0] == '<') {
         // <INCOMING>, < incoming >, < DISA incoming >, <DIL incoming>, <UCD waiting>
         rec.set(Kier, kIn);
         const std::size_t close = dial.find('>');
@@ -602,10 +597,10 @@ void panaDial(sv dial, Record& rec) {
                 (inner[i + 2] & ~0x20) == 'S' && (inner[i + 3] & ~0x20) == 'A')
                 setKodIfEmpty(rec, kDisa);
         rec.set(Numer, close == sv::npos ? sv() : trim(dial.substr(close + 1)));
-    } else if (starts("EXT")) {
+    } else if (dial.size() >= 3 && dial[0] == 'E' && dial[1] == 'X' && dial[2] == 'T') {
         rec.set(Kier, kInternal);
         rec.set(Numer, trim(dial.substr(3)));
-    } else if (!dial.empty()) {
+    } else {
         // Digits with P, F, =, dots, X and the '-' of a transfer, as printed.
         rec.set(Kier, kOut);
         rec.set(Numer, dial);
@@ -776,12 +771,18 @@ unsigned popcount64(std::uint64_t x) { // without the POPCNT instruction
     return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
 }
 
+[[gnu::always_inline]] inline bool isDigitAt(const char* p, unsigned i) {
+    return isDigit(p[i]);
+}
+[[gnu::always_inline]] inline int twoAt(const char* p, unsigned i) {
+    return (p[i] - '0') * 10 + (p[i + 1] - '0');
+}
+
 template <int L>
 [[gnu::always_inline]] inline bool panaAt(sv t, LineBits blank, LineBits sep, Record& rec,
                                           DateOrder order) {
     constexpr PanaColumns c = kPanaColumns[L];
-    const auto digit = [&](unsigned i) { return isDigit(t[i]); };
-    const auto d2 = [&](unsigned i) { return (t[i] - '0') * 10 + (t[i + 1] - '0'); };
+    const char* p = t.data();
     // The non-blanks of a stretch.
     const auto bits = [&](unsigned at, unsigned w) {
         return static_cast<std::uint64_t>(~blank >> at) & ((std::uint64_t{1} << w) - 1);
@@ -793,11 +794,11 @@ template <int L>
     if (c.star && !transferred && t[tm - 1] != ' ')
         return false;
     const bool oneDigit = c.star && t[tm] == ' ';
-    if ((!digit(tm) && !oneDigit) || !digit(tm + 1) || t[tm + 2] != ':' || !digit(tm + 3) ||
-        !digit(tm + 4))
+    if ((!isDigitAt(p, tm) && !oneDigit) || !isDigitAt(p, tm + 1) || t[tm + 2] != ':' ||
+        !isDigitAt(p, tm + 3) || !isDigitAt(p, tm + 4))
         return false;
-    int hour = oneDigit ? t[tm + 1] - '0' : d2(tm);
-    const int minute = d2(tm + 3);
+    int hour = oneDigit ? t[tm + 1] - '0' : twoAt(p, tm);
+    const int minute = twoAt(p, tm + 3);
     const char m0 = t[tm + 5], m1 = t[tm + 6];
     const bool clock24 = !c.star && m0 == ' ' && m1 == ' ';
     if (minute > 59)
@@ -832,9 +833,9 @@ template <int L>
         if (co != (std::uint64_t{1} << c.coW) - 1)
             return false;
         for (unsigned i = 0; i < c.coW; ++i)
-            if (!digit(c.co + i))
+            if (!isDigitAt(p, c.co + i))
                 return false;
-    } else if (dial && digit(c.dial + static_cast<unsigned>(__builtin_ctzll(dial)))) {
+    } else if (dial && isDigitAt(p, c.dial + static_cast<unsigned>(__builtin_ctzll(dial)))) {
         return false;
     }
     // A wide dial number of few words, so that the line's words stay below
@@ -846,7 +847,8 @@ template <int L>
     // Ring m'ss, or none.
     const bool ring = c.ring && ((sep >> (c.ring + 1)) & 1) != 0;
     if (ring) {
-        if (!digit(c.ring) || !digit(c.ring + 2) || !digit(c.ring + 3) || d2(c.ring + 2) > 59)
+        if (!isDigitAt(p, c.ring) || !isDigitAt(p, c.ring + 2) || !isDigitAt(p, c.ring + 3) ||
+            twoAt(p, c.ring + 2) > 59)
             return false;
     } else if (c.ring && bits(c.ring, 4) != 0) {
         return false;
@@ -854,7 +856,8 @@ template <int L>
 
     // Duration hh:mm'ss (a ':' first, as the dial number running into it needs).
     const char* dur = t.data() + c.dur;
-    if (dur[2] != ':' || !digits8(dur, kPairs8) || d2(c.dur + 3) > 59 || d2(c.dur + 6) > 59)
+    if (dur[2] != ':' || !digits8(dur, kPairs8) || twoAt(p, c.dur + 3) > 59 ||
+        twoAt(p, c.dur + 6) > 59)
         return false;
 
     // The words after the duration, a few.
@@ -889,7 +892,8 @@ template <int L>
     f = rec.field(Czas);
     std::memcpy(f, dur, 8);
     f[5] = ':';
-    rec.side[SideDuration] = d2(c.dur) * 3600 + d2(c.dur + 3) * 60 + d2(c.dur + 6);
+    rec.side[SideDuration] =
+        twoAt(p, c.dur) * 3600 + twoAt(p, c.dur + 3) * 60 + twoAt(p, c.dur + 6);
     if (ring) {
         f = rec.field(Dzw);
         f[0] = '0';
@@ -897,7 +901,7 @@ template <int L>
         f[2] = ':';
         f[3] = t[c.ring + 2];
         f[4] = t[c.ring + 3];
-        rec.side[SideRing] = (t[c.ring] - '0') * 60 + d2(c.ring + 2);
+        rec.side[SideRing] = (t[c.ring] - '0') * 60 + twoAt(p, c.ring + 2);
     }
     if (haveCo) { // without its leading zeros, as setTrunk
         unsigned z = 0;
@@ -927,30 +931,31 @@ bool panaByColumns(sv t, Record& rec, DateOrder order) {
     if (!digits8(t.data(), kPairs8))
         return false;
     // Blanks (' ', '\t'; past the end too) and ':' and '\'' of 16 bytes at a
-    // time, the last 16 reread from the end.
+    // time, the last 16 reread from the end (unrolled: the lines are short).
     const char* d = t.data();
     const std::size_t size = t.size();
-    std::uint16_t b16[8], s16[8];
-    std::size_t i = 0;
-    for (; (i + 1) * kMaskBytes <= size; ++i) {
-        b16[i] = static_cast<std::uint16_t>(maskOf(d + i * kMaskBytes, ' ', '\t'));
-        s16[i] = static_cast<std::uint16_t>(maskOf(d + i * kMaskBytes, ':', '\''));
+    std::uint64_t b[2], s[2];
+#pragma GCC unroll 8
+    for (std::size_t at = 0; at < 128; at += kMaskBytes) {
+        unsigned bc = 0xFFFF, sc = 0;
+        if (at + kMaskBytes <= size) {
+            bc = maskOf(d + at, ' ', '\t');
+            sc = maskOf(d + at, ':', '\'');
+        } else if (at < size) {
+            const unsigned drop = static_cast<unsigned>(at + kMaskBytes - size);
+            bc = (maskOf(d + size - kMaskBytes, ' ', '\t') >> drop | 0xFFFFu << (16 - drop)) &
+                 0xFFFFu;
+            sc = maskOf(d + size - kMaskBytes, ':', '\'') >> drop;
+        }
+        if (at % 64 == 0) {
+            b[at / 64] = bc;
+            s[at / 64] = sc;
+        } else {
+            b[at / 64] |= std::uint64_t{bc} << at % 64;
+            s[at / 64] |= std::uint64_t{sc} << at % 64;
+        }
     }
-    if (const std::size_t left = size - i * kMaskBytes; left > 0) {
-        const char* last = d + size - kMaskBytes;
-        b16[i] = static_cast<std::uint16_t>(maskOf(last, ' ', '\t') >> (kMaskBytes - left) |
-                                            0xFFFFu << left);
-        s16[i] = static_cast<std::uint16_t>(maskOf(last, ':', '\'') >> (kMaskBytes - left));
-        ++i;
-    }
-    for (; i < 8; ++i) {
-        b16[i] = 0xFFFF;
-        s16[i] = 0;
-    }
-    LineBits blank = 0, sep = 0;
-    std::memcpy(&blank, b16, sizeof blank);
-    std::memcpy(&sep, s16, sizeof sep);
-    static_assert(sizeof blank == sizeof b16 && std::endian::native == std::endian::little);
+    const LineBits blank = b[0] | LineBits{b[1]} << 64, sep = s[0] | LineBits{s[1]} << 64;
 
     const auto fits = [&](const PanaColumns& c) {
         return size >= c.dur + 8 && size <= c.dur + 72 && (blank & c.blanks) == c.blanks &&
