@@ -764,7 +764,8 @@ constexpr PanaColumns kPanaColumns[] = {
 };
 constexpr unsigned kPanaShortest = 46 + 8; // pattern B up to its duration
 
-unsigned popcount64(std::uint64_t x) { // without the POPCNT instruction
+[[gnu::always_inline]] inline unsigned
+popcount64(std::uint64_t x) { // without the POPCNT instruction
     x -= (x >> 1) & 0x5555555555555555ull;
     x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
     x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
@@ -862,16 +863,18 @@ template <int L>
 
     // The words after the duration, a few.
     sv words[3];
-    int n = 0;
+    int n = 0, all = 0;
     std::uint64_t rest = static_cast<std::uint64_t>(~blank >> (c.dur + 9));
-    for (unsigned at = c.dur + 9; rest;) {
-        if (n == 3)
+    for (unsigned at = c.dur + 9; rest; ++all) {
+        if (all == 3)
             return false;
         const unsigned skip = static_cast<unsigned>(__builtin_ctzll(rest));
         rest >>= skip;
         at += skip;
         const unsigned len = static_cast<unsigned>(__builtin_ctzll(~rest));
-        words[n++] = sv(t.data() + at, len);
+        // "....", no account code (KX-TA): a word panaTail passes over.
+        if (len != 4 || std::memcmp(t.data() + at, "....", 4) != 0)
+            words[n++] = sv(t.data() + at, len);
         rest >>= len;
         at += len;
     }
@@ -883,7 +886,8 @@ template <int L>
     if (clock24) {
         std::memcpy(f, t.data() + tm, 5);
     } else {
-        put2(f, hour);
+        f[0] = static_cast<char>('0' + hour / 10);
+        f[1] = static_cast<char>('0' + hour % 10);
         f[2] = ':';
         f[3] = t[tm + 3];
         f[4] = t[tm + 4];
@@ -958,7 +962,9 @@ bool panaByColumns(sv t, Record& rec, DateOrder order) {
     const LineBits blank = b[0] | LineBits{b[1]} << 64, sep = s[0] | LineBits{s[1]} << 64;
 
     const auto fits = [&](const PanaColumns& c) {
-        return size >= c.dur + 8 && size <= c.dur + 72 && (blank & c.blanks) == c.blanks &&
+        // The duration's first colon tells the layouts apart at once.
+        return ((sep >> (c.dur + 2)) & 1) != 0 && size >= c.dur + 8 && size <= c.dur + 72 &&
+               (blank & c.blanks) == c.blanks &&
                (sep == c.seps || (c.ring && sep == (c.seps | bitAt(c.ring + 1))));
     };
     if (fits(kPanaColumns[0]))
