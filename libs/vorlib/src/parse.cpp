@@ -608,9 +608,9 @@ void panaDial(sv dial, Record& rec) {
 }
 
 // The words after the duration: cost, account code and condition code in any
-// order, "...." for no account code.
-bool panaTail(const sv* words, int n, Record& rec) {
-    bool haveCost = false, haveAccount = false, haveCode = false;
+// order, "...." for no account code. haveCost: a cost was read before them.
+bool panaTail(const sv* words, int n, Record& rec, bool haveCost = false) {
+    bool haveAccount = false, haveCode = false;
     for (int i = 0; i < n; ++i) {
         const sv x = words[i];
         if (!haveCode && isCondition(x)) {
@@ -919,7 +919,17 @@ template <int L>
                        last = 63 - static_cast<unsigned>(__builtin_clzll(dial));
         panaDial(sv(t.data() + c.dial + first, last - first + 1), rec);
     }
-    if (!panaTail(words, n, rec))
+    // Pattern B's and C's cost ddddd.dd with its currency letters first, as
+    // panaTail would read it.
+    int from = 0;
+    if (n > 0 && words[0].size() >= 8 && words[0].size() <= 11 && isMoney8(words[0].substr(0, 8))) {
+        bool letters = true;
+        for (std::size_t i = 8; i < words[0].size(); ++i)
+            letters &= isUpper(words[0][i]);
+        if (letters && setMoney(rec, words[0].substr(0, 8)))
+            from = 1;
+    }
+    if (!panaTail(words + from, n - from, rec, from == 1))
         return false;
     if (transferred)
         setKodIfEmpty(rec, kTransfer);
