@@ -839,6 +839,11 @@ template <int L>
     } else if (dial && isDigitAt(p, c.dial + static_cast<unsigned>(__builtin_ctzll(dial)))) {
         return false;
     }
+    // Pattern B: a dial number that runs into the duration by one character
+    // makes a word that reads as a duration of three-digit hours.
+    if constexpr (c.dialEnd == c.dur)
+        if (((dial >> (c.dialEnd - c.dial - 2)) & 3) == 2)
+            return false;
     // A wide dial number of few words, so that the line's words stay below
     // Tokens::kMax (ten outside it at most).
     if constexpr (c.dialEnd - c.dial > 26)
