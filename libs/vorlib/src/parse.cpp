@@ -792,42 +792,119 @@ bool hipathInfo(Record& rec, sv info, bool& notice) {
     return true;
 }
 
-bool trunkOrBlank(Record& rec, sv s) {
-    if (!s.empty() && !allDigits(s))
-        return false;
-    setTrunk(rec, s);
-    return true;
-}
-bool extension(Record& rec, sv s) {
-    if (!allDigits(s))
-        return false;
-    rec.set(Wewn, s);
-    return true;
-}
+// The bytes of a line of fixed columns as bits, sixteen at a time: which are
+// not blank, which are digits. A field is then cut and checked from its bits
+// instead of a trim and a digit loop of its own.
+class Columns {
+public:
+    static constexpr std::size_t kBits = 128;
+
+    explicit Columns(sv t) : t_(t) {
+        const char* p = t.data();
+        const std::size_t n = t.size() < kBits ? t.size() : kBits;
+        std::size_t off = 0;
+        for (; off + kMaskBytes <= n; off += kMaskBytes)
+            put(off, p + off, 0);
+        if (off < n) {
+            const std::size_t left = n - off;
+            if (n >= kMaskBytes) { // the last 16 bytes, moved down
+                put(off, p + n - kMaskBytes, static_cast<unsigned>(kMaskBytes - left));
+            } else {
+                char tmp[kMaskBytes];
+                std::memset(tmp, ' ', kMaskBytes);
+                std::memcpy(tmp, p + off, left);
+                put(off, tmp, 0);
+            }
+        }
+    }
+
+    // fixed(t, pos, w): from the field's first to its last byte that is not
+    // blank.
+    sv at(std::size_t pos, std::size_t w) const {
+        if (pos + w > kBits)
+            return fixed(t_, pos, w);
+        const std::uint64_t m = bits(text_, pos) & low(w);
+        if (m == 0)
+            return sv();
+        const auto first = static_cast<std::size_t>(__builtin_ctzll(m));
+        const auto last = static_cast<std::size_t>(63 - __builtin_clzll(m));
+        return sv(t_.data() + pos + first, last - first + 1);
+    }
+    // allDigits(s) for a field of this line.
+    bool digits(sv s) const {
+        const auto pos = static_cast<std::size_t>(s.data() - t_.data());
+        if (s.empty() || s.size() > 32 || pos + s.size() > kBits)
+            return allDigits(s);
+        const std::uint64_t want = low(s.size());
+        return (bits(digit_, pos) & want) == want;
+    }
+
+private:
+    // Bit i of byte i / 8; a read of eight bytes from any field stays inside.
+    using Row = std::array<unsigned char, kBits / 8 + 8>;
+
+    static std::uint64_t low(std::size_t w) { return (1ull << w) - 1; }
+    // At least 32 bits from pos on.
+    static std::uint64_t bits(const Row& r, std::size_t pos) {
+        std::uint64_t w;
+        std::memcpy(&w, r.data() + pos / 8, 8);
+        return w >> (pos % 8);
+    }
+    // The 16 bytes at p, their first drop bits left off, as bits off on.
+    void put(std::size_t off, const char* p, unsigned drop) {
+        static_assert(std::endian::native == std::endian::little);
+        const auto text = static_cast<std::uint16_t>((~maskOf(p, ' ', '\t') & 0xFFFFu) >> drop);
+#if defined(__SSE2__)
+        const __m128i v =
+            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+        const auto digit =
+            static_cast<std::uint16_t>(static_cast<unsigned>(_mm_movemask_epi8(
+                                           _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v))) >>
+                                       drop);
+#else
+        unsigned d = 0;
+        for (unsigned i = 0; i < kMaskBytes; ++i)
+            d |= static_cast<unsigned>(isDigit(p[i])) << i;
+        const auto digit = static_cast<std::uint16_t>(d >> drop);
+#endif
+        std::memcpy(text_.data() + off / 8, &text, 2);
+        std::memcpy(digit_.data() + off / 8, &digit, 2);
+    }
+
+    sv t_;
+    Row text_{}, digit_{};
+};
 
 // Long format: blank-separated fixed columns (date 1, time 10, trunk 19,
 // station 23, ring 30, duration 36, number 45, amount 66, info 78). The
 // ring column is 5 wide or, in one table, 6; a number longer than its 20
 // places pushes the rest right, so the tail is read by its words then.
+// rec comes cleared. The fields are checked before they are written, so
+// that a ringing notice (a quarter of the lines) writes none.
 LineKind parseHiPathLong(sv t, Record& rec) {
     if (t.size() < 18 || t[8] != ' ' || !hipathWhen(t.substr(0, 8), t.substr(9, 8), rec))
         return LineKind::Other;
+    const Columns cols(t);
     for (std::size_t shift : {0u, 1u}) {
         const std::size_t durAt = 35 + shift;
         if (t.size() > durAt - 1 && t[durAt - 1] != ' ')
             continue;
-        Record r = rec;
-        if (!trunkOrBlank(r, fixed(t, 18, 3)) || !extension(r, fixed(t, 22, 6)) ||
-            !spanOrBlank<Dzw>(r, fixed(t, 29, 5 + shift)) ||
-            !spanOrBlank<Czas>(r, fixed(t, durAt, 8)))
+        if (shift == 1) { // what the first try wrote goes
+            rec.clear();
+            hipathWhen(t.substr(0, 8), t.substr(9, 8), rec);
+        }
+        const sv trunk = cols.at(18, 3), ext = cols.at(22, 6);
+        if ((!trunk.empty() && !cols.digits(trunk)) || !cols.digits(ext) ||
+            !spanOrBlank<Dzw>(rec, cols.at(29, 5 + shift)) ||
+            !spanOrBlank<Czas>(rec, cols.at(durAt, 8)))
             continue;
         const std::size_t tail = durAt + 9;
-        sv number = fixed(t, tail, 20), amount = fixed(t, tail + 21, 11),
-           info = fixed(t, tail + 33, 2);
+        sv number = cols.at(tail, 20), amount = cols.at(tail + 21, 11),
+           info = cols.at(tail + 33, 2);
         const bool inPlace = (t.size() <= tail + 20 || t[tail + 20] == ' ') &&
                              (t.size() <= tail + 32 || t[tail + 32] == ' ') &&
-                             t.size() <= tail + 35 && isDialled(number) &&
-                             (amount.empty() || isMoneyShape(amount) || allDigits(amount));
+                             t.size() <= tail + 35 && (cols.digits(number) || isDialled(number)) &&
+                             (amount.empty() || cols.digits(amount) || isMoneyShape(amount));
         if (!inPlace) {
             // By words: [number] [amount] info.
             Tokens tk;
@@ -844,14 +921,15 @@ LineKind parseHiPathLong(sv t, Record& rec) {
                 continue;
         }
         bool notice = false;
-        if (!hipathInfo(r, info, notice))
+        if (!hipathInfo(rec, info, notice))
             continue;
         if (notice)
             return LineKind::Other;
-        if (!amount.empty() && !setMoney(r, amount))
+        if (!amount.empty() && !setMoney(rec, amount))
             continue;
-        r.set(Numer, number);
-        rec = r;
+        setTrunk(rec, trunk);
+        rec.set(Wewn, ext);
+        rec.set(Numer, number);
         return LineKind::Record;
     }
     return LineKind::Other;
@@ -868,32 +946,30 @@ constexpr Compressed kHicom150{16, 3, 19, 6, 25, 30, 8, 38, 25, 63, 11, 74, 2, 7
 constexpr Compressed kHicom100{16, 2, 18, 5, 23, 28, 8, 36, 20, 56, 11, 67, 2, 69, false};
 constexpr Compressed kGetAccount{16, 3, 22, 6, 28, 33, 8, 41, 25, 66, 11, 77, 1, 78, true};
 
-LineKind parseCompressed(sv t, const Compressed& c, Record& rec) {
+// dur: the layout's duration field, blank or with its colons in place. Skip:
+// not this layout. Checked before written, as the long format is.
+LineKind parseCompressed(const Columns& cols, const Compressed& c, sv dur, Record& rec) {
     const auto at = [&](int pos, int w) {
-        return fixed(t, static_cast<std::size_t>(pos), static_cast<std::size_t>(w));
+        return cols.at(static_cast<std::size_t>(pos), static_cast<std::size_t>(w));
     };
-    // The duration's colons, where present, tell the layouts apart.
-    const sv dur = at(c.dur, c.durW);
-    if (!dur.empty() &&
-        (static_cast<int>(t.size()) < c.dur + 8 || t[static_cast<std::size_t>(c.dur) + 2] != ':'))
-        return LineKind::Skip;
-    if (!trunkOrBlank(rec, at(c.trunk, c.trunkW)) || !extension(rec, at(c.ext, c.extW)) ||
-        !spanOrBlank<Czas>(rec, dur))
+    const sv trunk = at(c.trunk, c.trunkW), ext = at(c.ext, c.extW);
+    if (!spanOrBlank<Czas>(rec, dur) || (!trunk.empty() && !cols.digits(trunk)) ||
+        !cols.digits(ext))
         return LineKind::Skip;
     if (c.getAccount) {
         const sv seconds = at(c.ring, 5);
-        if (!seconds.empty() && !allDigits(seconds))
+        if (!seconds.empty() && !cols.digits(seconds))
             return LineKind::Skip;
     } else if (!spanOrBlank<Dzw>(rec, at(c.ring, 5))) {
         return LineKind::Skip;
     }
     const sv number = at(c.number, c.numberW);
-    if (!isDialled(number))
+    if (!cols.digits(number) && !isDialled(number))
         return LineKind::Skip;
-    rec.set(Numer, number);
     const sv units = at(c.units, c.unitsW);
+    const bool pulses = cols.digits(units);
     // Units (pulses); amounts where the exchange gives them (Austria).
-    if (!units.empty() && !setUnits(rec, units) && !setMoney(rec, units))
+    if (!units.empty() && !pulses && !setMoney(rec, units))
         return LineKind::Skip;
     const sv info = at(c.info, c.infoW);
     bool notice = false;
@@ -904,27 +980,37 @@ LineKind parseCompressed(sv t, const Compressed& c, Record& rec) {
     } else if (!hipathInfo(rec, info, notice)) {
         return LineKind::Skip;
     }
+    if (notice)
+        return LineKind::Other;
+    if (pulses)
+        setUnits(rec, units);
+    setTrunk(rec, trunk);
+    rec.set(Wewn, ext);
+    rec.set(Numer, number);
     rec.set(Konto, at(c.account, 11));
-    return notice ? LineKind::Other : LineKind::Record;
+    return LineKind::Record;
 }
 
+// rec comes cleared.
 LineKind parseHiPathCompressed(sv t, Record& rec) {
     if (t.size() < 40 || !hipathWhen(t.substr(0, 8), t.substr(8, 8), rec))
         return LineKind::Other;
-    const Record when = rec;
+    const Columns cols(t);
     bool first = true;
     for (const Compressed* c : {&kGetAccount, &kHicom150, &kHicom100}) {
         // The duration's colons, where present, tell the layouts apart: a
         // layout they do not fit is passed over before anything is read.
         const std::size_t d = static_cast<std::size_t>(c->dur);
-        if (t.size() > d && !trim(t.substr(d, static_cast<std::size_t>(c->durW))).empty() &&
-            (t.size() < d + 8 || t[d + 2] != ':'))
+        const sv dur = cols.at(d, static_cast<std::size_t>(c->durW));
+        if (!dur.empty() && (t.size() < d + 8 || t[d + 2] != ':'))
             continue;
-        if (!first)
-            rec = when;
+        if (!first) { // what the layout before wrote goes
+            rec.clear();
+            hipathWhen(t.substr(0, 8), t.substr(8, 8), rec);
+        }
         first = false;
-        const LineKind k = parseCompressed(t, *c, rec);
-        if (k != LineKind::Skip) // Skip here: not this layout
+        const LineKind k = parseCompressed(cols, *c, dur, rec);
+        if (k != LineKind::Skip)
             return k;
     }
     return LineKind::Other;
