@@ -726,9 +726,19 @@ bool hipathWhen(sv date, sv time, Record& rec) {
         return false;
     if (!digits8(date.data(), kPairs8) || !digits8(time.data(), kPairs8))
         return false;
-    const auto two = [](sv f, std::size_t i) { return (f[i] - '0') * 10 + (f[i + 1] - '0'); };
-    const int d = two(date, 0), m = two(date, 3), y = year2(two(date, 6));
-    const int h = two(time, 0), mi = two(time, 3), s = two(time, 6);
+    // The three numbers of nn?nn?nn at once: tens times ten plus units in
+    // bytes 0, 3 and 6 (no byte reaches 100, so none carries).
+    const auto pairs = [](sv f) {
+        std::uint64_t w;
+        std::memcpy(&w, f.data(), 8);
+        w &= 0x0F0F000F0F000F0Full;
+        return w * 10 + (w >> 8);
+    };
+    const std::uint64_t dv = pairs(date), tv = pairs(time);
+    const int d = static_cast<int>(dv & 0xFF), m = static_cast<int>(dv >> 24 & 0xFF),
+              y = year2(static_cast<int>(dv >> 48 & 0xFF));
+    const int h = static_cast<int>(tv & 0xFF), mi = static_cast<int>(tv >> 24 & 0xFF),
+              s = static_cast<int>(tv >> 48 & 0xFF);
     if (!possibleDate(y, m, d) || h > 23 || mi > 59 || s > 59)
         return false;
     // dd-mm-yyyy and hh:mm:ss from the printed digits, as putDate and putClock write them.
@@ -830,6 +840,16 @@ public:
         const auto last = static_cast<std::size_t>(63 - __builtin_clzll(m));
         return sv(t_.data() + pos + first, last - first + 1);
     }
+    // The w bytes at pos (w at most 32, pos + w at most 128) as bits: which
+    // are not blank, which are digits.
+    [[gnu::always_inline]] std::uint64_t text(std::size_t pos, std::size_t w) const {
+        return bits(text_, pos) & low(w);
+    }
+    [[gnu::always_inline]] std::uint64_t digit(std::size_t pos, std::size_t w) const {
+        return bits(digit_, pos) & low(w);
+    }
+    const char* data() const { return t_.data(); }
+
     // allDigits(s) for a field of this line.
     bool digits(sv s) const {
         const auto pos = static_cast<std::size_t>(s.data() - t_.data());
@@ -843,9 +863,9 @@ private:
     // Bit i of byte i / 8; a read of eight bytes from any field stays inside.
     using Row = std::array<unsigned char, kBits / 8 + 8>;
 
-    static std::uint64_t low(std::size_t w) { return (1ull << w) - 1; }
+    [[gnu::always_inline]] static std::uint64_t low(std::size_t w) { return (1ull << w) - 1; }
     // At least 32 bits from pos on.
-    static std::uint64_t bits(const Row& r, std::size_t pos) {
+    [[gnu::always_inline]] static std::uint64_t bits(const Row& r, std::size_t pos) {
         std::uint64_t w;
         std::memcpy(&w, r.data() + pos / 8, 8);
         return w >> (pos % 8);
@@ -875,6 +895,99 @@ private:
     Row text_{}, digit_{};
 };
 
+// ---- The common layouts as the exchanges print them ----
+// Every field in its place, numbers right-aligned and the dialled number
+// left-aligned, digits only: read by the bits of the line, without the
+// tries and trims of the reading by fields. Each gives exactly what the
+// reading by fields gives; a line that differs anywhere is left to it.
+
+// The field's digits when its text is digits only, right-aligned; empty for
+// a blank field. False otherwise.
+[[gnu::always_inline]] inline bool rightDigits(const Columns& c, std::size_t pos, std::size_t w,
+                                               sv& out) {
+    const std::uint64_t m = c.text(pos, w), full = (1ull << w) - 1;
+    if (c.digit(pos, w) != m || (m != 0 && m + (m & (~m + 1)) != full + 1))
+        return false;
+    const std::size_t first = m == 0 ? w : static_cast<std::size_t>(__builtin_ctzll(m));
+    out = sv(c.data() + pos + first, w - first);
+    return true;
+}
+// The same, left-aligned.
+[[gnu::always_inline]] inline bool leftDigits(const Columns& c, std::size_t pos, std::size_t w,
+                                              sv& out) {
+    const std::uint64_t m = c.text(pos, w);
+    if (c.digit(pos, w) != m || (m & (m + 1)) != 0)
+        return false;
+    out = sv(c.data() + pos, static_cast<std::size_t>(__builtin_popcountll(m)));
+    return true;
+}
+// A ring time mm:ss or a duration hh:mm:ss of digits at pos, or a blank
+// field; false for anything else. The text stands as readSpan writes it.
+template <Col col>
+[[gnu::always_inline]] inline bool spanAsPrinted(const Columns& c, std::size_t pos) {
+    constexpr std::size_t w = col == Czas ? 8 : 5;
+    constexpr std::uint64_t digits = col == Czas ? 0b11011011 : 0b11011;
+    const char* s = c.data() + pos;
+    return c.text(pos, w) == 0 || (c.digit(pos, w) == digits && s[2] == ':' && s[w - 2] <= '5' &&
+                                   (col == Dzw || (s[5] == ':' && s[3] <= '5')));
+}
+template <Col col>
+[[gnu::always_inline]] inline void putSpan(const Columns& c, std::size_t pos, Record& rec) {
+    constexpr std::size_t w = col == Czas ? 8 : 5;
+    const char* s = c.data() + pos;
+    if (c.text(pos, w) == 0)
+        return;
+    const auto d2 = [&](std::size_t i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
+    std::memcpy(rec.field(col), s, w);
+    rec.side[col == Czas ? SideDuration : SideRing] =
+        col == Czas ? d2(0) * 3600 + d2(3) * 60 + d2(6) : d2(0) * 60 + d2(3);
+}
+// The information element's value without the +50 of DISA, -1 for one that
+// hipathInfo refuses.
+[[gnu::always_inline]] inline int infoValue(sv info) {
+    if (info.empty())
+        return -1;
+    int v = info.size() == 1 ? info[0] - '0' : (info[0] - '0') * 10 + (info[1] - '0');
+    v -= v >= 50 ? 50 : 0;
+    return v > 9 ? -1 : v;
+}
+
+// Long format, the ring column 5 wide, the line 79 characters. rec holds
+// the date and time; false leaves the rest of it untouched.
+bool longAsPrinted(sv t, const Columns& c, Record& rec, LineKind& kind) {
+    sv trunk, ext, number, amount, info;
+    if (t.size() != 79 || t[34] != ' ' || t[64] != ' ' || t[76] != ' ' ||
+        !rightDigits(c, 18, 3, trunk) || !rightDigits(c, 22, 6, ext) || ext.empty() ||
+        !leftDigits(c, 44, 20, number) || !rightDigits(c, 77, 2, info))
+        return false;
+    const int v = infoValue(info);
+    const std::uint64_t money = c.text(65, 11);
+    if (money != 0) {
+        if (money + (money & (~money + 1)) != 1ull << 11)
+            return false;
+        amount = sv(t.data() + 65 + __builtin_ctzll(money), 11 - __builtin_ctzll(money));
+        if (!c.digits(amount) && !isMoneyShape(amount))
+            return false;
+    }
+    if (v < 0 || !spanAsPrinted<Dzw>(c, 29) || !spanAsPrinted<Czas>(c, 35))
+        return false;
+    if (v == 0) { // a ringing notice
+        kind = LineKind::Other;
+        return true;
+    }
+    if (!amount.empty() && !setMoney(rec, amount))
+        return false;
+    bool notice;
+    hipathInfo(rec, info, notice);
+    putSpan<Dzw>(c, 29, rec);
+    putSpan<Czas>(c, 35, rec);
+    setTrunk(rec, trunk);
+    rec.set(Wewn, ext);
+    rec.set(Numer, number);
+    kind = LineKind::Record;
+    return true;
+}
+
 // Long format: blank-separated fixed columns (date 1, time 10, trunk 19,
 // station 23, ring 30, duration 36, number 45, amount 66, info 78). The
 // ring column is 5 wide or, in one table, 6; a number longer than its 20
@@ -885,6 +998,9 @@ LineKind parseHiPathLong(sv t, Record& rec) {
     if (t.size() < 18 || t[8] != ' ' || !hipathWhen(t.substr(0, 8), t.substr(9, 8), rec))
         return LineKind::Other;
     const Columns cols(t);
+    LineKind kind;
+    if (longAsPrinted(t, cols, rec, kind))
+        return kind;
     for (std::size_t shift : {0u, 1u}) {
         const std::size_t durAt = 35 + shift;
         if (t.size() > durAt - 1 && t[durAt - 1] != ' ')
@@ -991,11 +1107,66 @@ LineKind parseCompressed(const Columns& cols, const Compressed& c, sv dur, Recor
     return LineKind::Record;
 }
 
+// A compressed record of layout c with its fields as printed (see
+// longAsPrinted). The layouts tried before c by the reading by fields must
+// refuse the line: a duration in c's place, or a number, is enough.
+template <const Compressed& c>
+bool compressedAsPrinted(const Columns& cols, Record& rec, LineKind& kind) {
+    const auto at = [](int v) { return static_cast<std::size_t>(v); };
+    sv trunk, ext, number, units, info;
+    if (!rightDigits(cols, at(c.trunk), at(c.trunkW), trunk) ||
+        !rightDigits(cols, at(c.ext), at(c.extW), ext) || ext.empty() ||
+        !leftDigits(cols, at(c.number), at(c.numberW), number) ||
+        !rightDigits(cols, at(c.units), at(c.unitsW), units) ||
+        !rightDigits(cols, at(c.info), at(c.infoW), info))
+        return false;
+    const bool timed = cols.text(at(c.dur), 8) != 0;
+    if (!timed && number.empty())
+        return false;
+    int v = 0;
+    if (c.getAccount) {
+        sv seconds;
+        if (!is(info, '1') && !is(info, '2'))
+            return false;
+        if (!rightDigits(cols, at(c.ring), 5, seconds))
+            return false;
+    } else if ((v = infoValue(info)) < 0 || !spanAsPrinted<Dzw>(cols, at(c.ring))) {
+        return false;
+    }
+    if (!spanAsPrinted<Czas>(cols, at(c.dur)))
+        return false;
+    if (v == 0 && !c.getAccount) { // a ringing notice
+        kind = LineKind::Other;
+        return true;
+    }
+    if (c.getAccount) {
+        rec.set(Kier, is(info, '1') ? kIn : kOut);
+    } else {
+        bool notice;
+        hipathInfo(rec, info, notice);
+        putSpan<Dzw>(cols, at(c.ring), rec);
+    }
+    putSpan<Czas>(cols, at(c.dur), rec);
+    if (!units.empty())
+        setUnits(rec, units);
+    setTrunk(rec, trunk);
+    rec.set(Wewn, ext);
+    rec.set(Numer, number);
+    rec.set(Konto, cols.at(at(c.account), 11));
+    kind = LineKind::Record;
+    return true;
+}
+
 // rec comes cleared.
 LineKind parseHiPathCompressed(sv t, Record& rec) {
     if (t.size() < 40 || !hipathWhen(t.substr(0, 8), t.substr(8, 8), rec))
         return LineKind::Other;
     const Columns cols(t);
+    LineKind kind;
+    if (compressedAsPrinted<kGetAccount>(cols, rec, kind) ||
+        compressedAsPrinted<kHicom150>(cols, rec, kind) ||
+        compressedAsPrinted<kHicom100>(cols, rec, kind))
+        return kind;
     bool first = true;
     for (const Compressed* c : {&kGetAccount, &kHicom150, &kHicom100}) {
         // The duration's colons, where present, tell the layouts apart: a
