@@ -778,6 +778,20 @@ bool isDialled(sv s) { // 0-9 * # and ? for suppressed digits
 // services, 5/6 forwarded, 7/8 conference or transit by transfer, 9 out by
 // forwarding to an external destination; +50 for DISA. 0 is the notice of
 // a ringing call: no call record. False for anything else.
+// The direction and code of information element v (1 to 9) into their
+// blank columns.
+void putInfo(Record& rec, int v, bool disa) {
+    static_assert(kIn.size() == 4 && kOut.size() == 4 && kForward.size() == 2 &&
+                  kTransfer.size() == 2 && kDisa.size() == 2);
+    std::memcpy(rec.field(Kier), (v % 2 == 1 && v != 9 ? kIn : kOut).data(), 4);
+    const sv code = v == 5 || v == 6 || v == 9 ? kForward
+                    : v == 7 || v == 8         ? kTransfer
+                    : disa                     ? kDisa
+                                               : sv();
+    if (!code.empty())
+        std::memcpy(rec.field(Kod), code.data(), 2);
+}
+
 bool hipathInfo(Record& rec, sv info, bool& notice) {
     notice = false;
     if (info.empty() || info.size() > 2 || !allDigits(info))
@@ -792,13 +806,7 @@ bool hipathInfo(Record& rec, sv info, bool& notice) {
         notice = true;
         return true;
     }
-    rec.set(Kier, v % 2 == 1 && v != 9 ? kIn : kOut);
-    if (v == 5 || v == 6 || v == 9)
-        rec.set(Kod, kForward);
-    else if (v == 7 || v == 8)
-        rec.set(Kod, kTransfer);
-    if (disa)
-        setKodIfEmpty(rec, kDisa);
+    putInfo(rec, v, disa);
     return true;
 }
 
@@ -918,7 +926,7 @@ private:
     const std::uint64_t m = c.text(pos, w);
     if (c.digit(pos, w) != m || (m & (m + 1)) != 0)
         return false;
-    out = sv(c.data() + pos, static_cast<std::size_t>(__builtin_popcountll(m)));
+    out = sv(c.data() + pos, static_cast<std::size_t>(__builtin_ctzll(~m)));
     return true;
 }
 // A ring time mm:ss or a duration hh:mm:ss of digits at pos, or a blank
@@ -942,14 +950,13 @@ template <Col col>
     rec.side[col == Czas ? SideDuration : SideRing] =
         col == Czas ? d2(0) * 3600 + d2(3) * 60 + d2(6) : d2(0) * 60 + d2(3);
 }
-// The information element's value without the +50 of DISA, -1 for one that
-// hipathInfo refuses.
+// The information element of digits as printed, -1 for one that hipathInfo
+// refuses.
 [[gnu::always_inline]] inline int infoValue(sv info) {
     if (info.empty())
         return -1;
-    int v = info.size() == 1 ? info[0] - '0' : (info[0] - '0') * 10 + (info[1] - '0');
-    v -= v >= 50 ? 50 : 0;
-    return v > 9 ? -1 : v;
+    const int v = info.size() == 1 ? info[0] - '0' : (info[0] - '0') * 10 + (info[1] - '0');
+    return v % 50 > 9 || v > 59 ? -1 : v;
 }
 
 // Long format, the ring column 5 wide, the line 79 characters. rec holds
@@ -971,14 +978,13 @@ bool longAsPrinted(sv t, const Columns& c, Record& rec, LineKind& kind) {
     }
     if (v < 0 || !spanAsPrinted<Dzw>(c, 29) || !spanAsPrinted<Czas>(c, 35))
         return false;
-    if (v == 0) { // a ringing notice
+    if (v % 50 == 0) { // a ringing notice
         kind = LineKind::Other;
         return true;
     }
     if (!amount.empty() && !setMoney(rec, amount))
         return false;
-    bool notice;
-    hipathInfo(rec, info, notice);
+    putInfo(rec, v % 50, v >= 50);
     putSpan<Dzw>(c, 29, rec);
     putSpan<Czas>(c, 35, rec);
     setTrunk(rec, trunk);
@@ -1135,15 +1141,14 @@ bool compressedAsPrinted(const Columns& cols, Record& rec, LineKind& kind) {
     }
     if (!spanAsPrinted<Czas>(cols, at(c.dur)))
         return false;
-    if (v == 0 && !c.getAccount) { // a ringing notice
+    if (v % 50 == 0 && !c.getAccount) { // a ringing notice
         kind = LineKind::Other;
         return true;
     }
     if (c.getAccount) {
         rec.set(Kier, is(info, '1') ? kIn : kOut);
     } else {
-        bool notice;
-        hipathInfo(rec, info, notice);
+        putInfo(rec, v % 50, v >= 50);
         putSpan<Dzw>(cols, at(c.ring), rec);
     }
     putSpan<Czas>(cols, at(c.dur), rec);
@@ -1163,7 +1168,10 @@ LineKind parseHiPathCompressed(sv t, Record& rec) {
         return LineKind::Other;
     const Columns cols(t);
     LineKind kind;
-    if (compressedAsPrinted<kGetAccount>(cols, rec, kind) ||
+    // The layouts in any order: each refuses what another takes. Hicom 100
+    // first where its duration stands.
+    if ((t[30] == ':' && compressedAsPrinted<kHicom100>(cols, rec, kind)) ||
+        compressedAsPrinted<kGetAccount>(cols, rec, kind) ||
         compressedAsPrinted<kHicom150>(cols, rec, kind) ||
         compressedAsPrinted<kHicom100>(cols, rec, kind))
         return kind;
