@@ -815,7 +815,7 @@ bool hipathInfo(Record& rec, sv info, bool& notice) {
 // instead of a trim and a digit loop of its own.
 class Columns {
 public:
-    static constexpr std::size_t kBits = 128;
+    static constexpr std::size_t kBits = 96; // past the last field of every layout
 
     explicit Columns(sv t) : t_(t) {
         const char* p = t.data();
@@ -848,7 +848,7 @@ public:
         const auto last = static_cast<std::size_t>(63 - __builtin_clzll(m));
         return sv(t_.data() + pos + first, last - first + 1);
     }
-    // The w bytes at pos (w at most 32, pos + w at most 128) as bits: which
+    // The w bytes at pos (w at most 32, pos + w at most kBits) as bits: which
     // are not blank, which are digits.
     [[gnu::always_inline]] std::uint64_t text(std::size_t pos, std::size_t w) const {
         return bits(text_, pos) & low(w);
