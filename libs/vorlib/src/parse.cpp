@@ -129,10 +129,11 @@ int splitOn(sv line, char sep, sv* fields, int max, bool& more) {
     int n = 0;
     more = false;
     const char* d = line.data();
+    const std::size_t size = line.size();
     std::size_t b = 0;
-    for (std::size_t base = 0; base < line.size(); base += 64) {
-        for (std::uint64_t m = mask64(d, d + base, d + line.size(), sep, sep); m; m &= m - 1) {
-            const std::size_t at = base + static_cast<std::size_t>(lowestBit(m));
+    for (std::size_t base = 0; base < size; base += kMaskBytes) {
+        for (unsigned m = maskOfRange(d, d + base, d + size, sep, sep); m; m &= m - 1) {
+            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(m));
             if (n == max) {
                 more = true;
                 return n;
@@ -145,7 +146,7 @@ int splitOn(sv line, char sep, sv* fields, int max, bool& more) {
         more = true;
         return n;
     }
-    fields[n++] = sv(d + b, line.size() - b);
+    fields[n++] = sv(d + b, size - b);
     return n;
 }
 
@@ -719,6 +720,18 @@ bool parsePanasonic(Tokens& tk, Record& rec, DateOrder order) {
 
 // ---- Siemens / Unify HiPath 3000, Hicom 150 E / 100 E, GetAccount ------------
 
+// The three numbers of nn?nn?nn, its digits checked: tens times ten plus
+// units in bytes 0, 3 and 6 (no byte reaches 100, so none carries).
+std::uint64_t pairs8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    w &= 0x0F0F000F0F000F0Full;
+    return w * 10 + (w >> 8);
+}
+int pairAt(std::uint64_t pairs, int i) {
+    return static_cast<int>(pairs >> (24 * i) & 0xFF);
+}
+
 // DD.MM.YY and hh:mm:ss at the start of every record.
 bool hipathWhen(sv date, sv time, Record& rec) {
     if (date.size() != 8 || date[2] != '.' || date[5] != '.' || time.size() != 8 ||
@@ -726,19 +739,9 @@ bool hipathWhen(sv date, sv time, Record& rec) {
         return false;
     if (!digits8(date.data(), kPairs8) || !digits8(time.data(), kPairs8))
         return false;
-    // The three numbers of nn?nn?nn at once: tens times ten plus units in
-    // bytes 0, 3 and 6 (no byte reaches 100, so none carries).
-    const auto pairs = [](sv f) {
-        std::uint64_t w;
-        std::memcpy(&w, f.data(), 8);
-        w &= 0x0F0F000F0F000F0Full;
-        return w * 10 + (w >> 8);
-    };
-    const std::uint64_t dv = pairs(date), tv = pairs(time);
-    const int d = static_cast<int>(dv & 0xFF), m = static_cast<int>(dv >> 24 & 0xFF),
-              y = year2(static_cast<int>(dv >> 48 & 0xFF));
-    const int h = static_cast<int>(tv & 0xFF), mi = static_cast<int>(tv >> 24 & 0xFF),
-              s = static_cast<int>(tv >> 48 & 0xFF);
+    const std::uint64_t dv = pairs8(date.data()), tv = pairs8(time.data());
+    const int d = pairAt(dv, 0), m = pairAt(dv, 1), y = year2(pairAt(dv, 2));
+    const int h = pairAt(tv, 0), mi = pairAt(tv, 1), s = pairAt(tv, 2);
     if (!possibleDate(y, m, d) || h > 23 || mi > 59 || s > 59)
         return false;
     // dd-mm-yyyy and hh:mm:ss from the printed digits, as putDate and putClock write them.
@@ -1209,49 +1212,61 @@ sv deviceNumber(sv s) {
     return s;
 }
 
+// line comes trimmed.
 LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
+    // CallStart, yyyy/mm/dd hh:mm:ss, is checked before the line is split.
+    const char* start = line.data();
+    if (line.size() < 20 || start[19] != ',' || start[10] != ' ' || start[13] != ':' ||
+        start[16] != ':')
+        return LineKind::Other;
+    const char sep = start[4];
+    if ((sep != '/' && sep != '-') || start[7] != sep)
+        return LineKind::Other;
+    if (!digits8(start, 0x00FFFF00FFFFFFFFull) || !isDigit(start[8]) || !isDigit(start[9]) ||
+        !digits8(start + 11, kPairs8))
+        return LineKind::Other;
+    const auto two = [&](int i) { return (start[i] - '0') * 10 + (start[i + 1] - '0'); };
+    const std::uint64_t clock = pairs8(start + 11);
+    const int y = two(0) * 100 + two(2), mo = two(5), d = two(8);
+    const int h = pairAt(clock, 0), mi = pairAt(clock, 1), s = pairAt(clock, 2);
+    if (!possibleDate(y, mo, d) || h > 23 || mi > 59 || s > 59)
+        return LineKind::Other;
     sv* f = tk.t;
     bool more = false;
     // Fields past CallCharge (the 21st) are not read: the split stops there.
     constexpr int kRead = 21;
     static_assert(kRead <= Tokens::kFields);
-    const int n = splitOn(trim(line), ',', f, kRead, more);
+    const int n = splitOn(line, ',', f, kRead, more);
     if (n < 17)
-        return LineKind::Other;
-    const sv start = f[0];
-    if (start.size() != 19 || start[10] != ' ' || start[13] != ':' || start[16] != ':')
-        return LineKind::Other;
-    const char sep = start[4];
-    if ((sep != '/' && sep != '-') || start[7] != sep)
-        return LineKind::Other;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
-        if (!isDigit(start[i]))
-            return LineKind::Other;
-    const int y = toInt(start.substr(0, 4)), mo = toInt(start.substr(5, 2)),
-              d = toInt(start.substr(8, 2));
-    const int h = toInt(start.substr(11, 2)), mi = toInt(start.substr(14, 2)),
-              s = toInt(start.substr(17, 2));
-    if (!possibleDate(y, mo, d) || h > 23 || mi > 59 || s > 59)
         return LineKind::Other;
     // dd-mm-yyyy and hh:mm:ss from the printed digits, as putDate and putClock write them.
     char* day = rec.field(Data);
-    std::memcpy(day, start.data() + 8, 2);
+    std::memcpy(day, start + 8, 2);
     day[2] = day[5] = '-';
-    std::memcpy(day + 3, start.data() + 5, 2);
-    std::memcpy(day + 6, start.data(), 4);
+    std::memcpy(day + 3, start + 5, 2);
+    std::memcpy(day + 6, start, 4);
     rec.side[SideDate] = y * 10000 + mo * 100 + d;
-    std::memcpy(rec.field(Godz), start.data() + 11, 8);
+    std::memcpy(rec.field(Godz), start + 11, 8);
     rec.side[SideClock] = h * 3600 + mi * 60 + s;
     int seconds = 0;
-    if (!parseSpan(f[1], seconds) || (!f[2].empty() && !allDigits(f[2])))
-        return LineKind::Other;
-    if (f[1].size() == 8 && f[1][2] == ':' && f[1][5] == ':') {
-        // hh:mm:ss as it stands (parseSpan checked its digits).
-        std::memcpy(rec.field(Czas), f[1].data(), 8);
+    const sv connected = f[1];
+    if (connected.size() == 8 && connected[2] == ':' && connected[5] == ':' &&
+        digits8(connected.data(), kPairs8)) {
+        // hh:mm:ss as it stands, what parseSpan and setSpan would give.
+        const std::uint64_t span = pairs8(connected.data());
+        const int m = pairAt(span, 1), sec = pairAt(span, 2);
+        if (m > 59 || sec > 59)
+            return LineKind::Other;
+        seconds = pairAt(span, 0) * 3600 + m * 60 + sec;
+        std::memcpy(rec.field(Czas), connected.data(), 8);
         rec.side[SideDuration] = seconds;
-    } else {
+    } else if (parseSpan(connected, seconds)) {
         setSpan<Czas>(rec, seconds);
+    } else {
+        return LineKind::Other;
     }
+    if (!f[2].empty() && !allDigits(f[2]))
+        return LineKind::Other;
     const int ring = toInt(f[2]);
     const bool incoming = is(f[4], 'I');
     const bool internal = is(f[8], '1');
