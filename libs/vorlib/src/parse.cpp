@@ -126,28 +126,29 @@ void split(sv line, Tokens& out) {
 // Splits on one separator; empty fields count. Returns the number of fields
 // kept (at most max); more says whether fields were left off.
 int splitOn(sv line, char sep, sv* fields, int max, bool& more) {
-    int n = 0;
     more = false;
     const char* d = line.data();
-    const std::size_t size = line.size();
-    std::size_t b = 0;
-    for (std::size_t base = 0; base < size; base += kMaskBytes) {
-        for (unsigned m = maskOfRange(d, d + base, d + size, sep, sep); m; m &= m - 1) {
-            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(m));
-            if (n == max) {
+    const char* const end = d + line.size();
+    const char* from = d; // the field being found
+    sv* out = fields;
+    sv* const full = fields + max;
+    for (const char* base = d; base < end; base += kMaskBytes) {
+        for (unsigned m = maskOfRange(d, base, end, sep, sep); m; m &= m - 1) {
+            const char* at = base + __builtin_ctz(m);
+            if (out == full) {
                 more = true;
-                return n;
+                return max;
             }
-            fields[n++] = sv(d + b, at - b);
-            b = at + 1;
+            *out++ = sv(from, static_cast<std::size_t>(at - from));
+            from = at + 1;
         }
     }
-    if (n == max) {
+    if (out == full) {
         more = true;
-        return n;
+        return max;
     }
-    fields[n++] = sv(d + b, size - b);
-    return n;
+    *out++ = sv(from, static_cast<std::size_t>(end - from));
+    return static_cast<int>(out - fields);
 }
 
 void put2(char* p, int v) {
