@@ -1213,6 +1213,29 @@ sv deviceNumber(sv s) {
     return s;
 }
 
+// A charge of digits with two decimals and no leading zero (0.00 to
+// 999999.99), as IP Office prints it, into a blank cost column: what
+// setMoney gives, without its search. False leaves it to setMoney.
+bool chargeAsPrinted(Record& rec, sv s) {
+    constexpr int w = kColumns[Koszt].width;
+    const std::size_t n = s.size();
+    if (n < 4 || n > 9 || s[n - 3] != '.' || (n > 4 && s[0] == '0'))
+        return false;
+    int v = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == n - 3)
+            continue;
+        if (!isDigit(s[i]))
+            return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    char* f = rec.field(Koszt);
+    copyShort(f + w - n, s.data(), n);
+    f[w - 3] = ',';
+    rec.side[SideCost] = v;
+    return true;
+}
+
 // line comes trimmed.
 LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
     // CallStart, yyyy/mm/dd hh:mm:ss, is checked before the line is split.
@@ -1309,7 +1332,7 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
     if (account.empty() && n > 18 && f[18] != "n/a")
         account = f[18];
     rec.set(Konto, account);
-    if (n > 20 && !f[20].empty() && !setMoney(rec, f[20]))
+    if (n > 20 && !f[20].empty() && !chargeAsPrinted(rec, f[20]) && !setMoney(rec, f[20]))
         return LineKind::Other;
     return LineKind::Record;
 }

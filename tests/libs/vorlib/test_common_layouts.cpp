@@ -1,8 +1,9 @@
-// Siemens / Unify lines that look like the common fixed layouts but differ
-// from them in one place: each must give what the reading by fields gives
-// (a blank where a digit stands, a tab, a field moved or of another width,
-// '*' for digits, a ringing notice), so that the shortcuts for the common
-// layouts cannot take them wrongly.
+// Siemens / Unify and IP Office lines that look like the common layouts but
+// differ from them in one place: each must give what the tolerant reading
+// gives (a blank where a digit stands, a tab, a field moved or of another
+// width, '*' for digits, a ringing notice, a charge or a time of another
+// form, too few fields), so that the shortcuts for the common layouts
+// cannot take them wrongly.
 #include "report_fixture.h"
 
 #include <algorithm>
@@ -17,9 +18,9 @@ struct Case {
 
 const std::string kKept;
 
-class FixedColumns : public ReportTest, public ::testing::WithParamInterface<Case> {};
+class CommonLayouts : public ReportTest, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(FixedColumns, LineGivesWhatTheFieldsGive) {
+TEST_P(CommonLayouts, LineGivesWhatTheTolerantReadingGives) {
     // After a ruler: the first line of a readout is held apart.
     ASSERT_EQ(insert("-----\r\n" + GetParam().input + "\r\n", 0), VRL_OK);
     std::string want = GetParam().expected;
@@ -150,10 +151,88 @@ const Case kCases[] = {
      "26.10.2502:00:00 12  1   201   6500:01:050221234567                          3          "
      "                     ",
      kKept},
+    {"AvayaChargeLeadingZero",
+     "2025/01/01 10:00:00,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,01.00,PLN,1.00,4,4,0.25,100,,,",
+     row({"01-01-2025", "10:00:00", "2100", "9001", "WYCH", "0221234567", "", "00:10:00", "1,00"})},
+    {"AvayaChargeSevenWholeDigits",
+     "2025/01/01 10:00:00,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,1234567.00,PLN,1.00,4,4,0.25,100,,,",
+     kKept},
+    {"AvayaChargeOneDecimal",
+     "2025/01/01 10:00:00,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,1.5,PLN,1.00,4,4,0.25,100,,,",
+     row({"01-01-2025", "10:00:00", "2100", "9001", "WYCH", "0221234567", "", "00:10:00", "1,50"})},
+    {"AvayaChargeZero",
+     "2025/01/01 10:00:00,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,0.00,PLN,1.00,4,4,0.25,100,,,",
+     row({"01-01-2025", "10:00:00", "2100", "9001", "WYCH", "0221234567", "", "00:10:00", "0,00"})},
+    {"AvayaChargeThreeDecimals",
+     "2025/01/01 10:00:00,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,12.345,PLN,1.00,4,4,0.25,100,,,",
+     row({"01-01-2025", "10:00:00", "2100", "9001", "WYCH", "0221234567", "", "00:10:00",
+          "12,34"})},
+    {"AvayaChargeLargest",
+     "2025/01/01 10:00:00,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,999999.99,PLN,1.00,4,4,0.25,100,,,",
+     row({"01-01-2025", "10:00:00", "2100", "9001", "WYCH", "0221234567", "", "00:10:00",
+          "999999,99"})},
+    {"AvayaChargeNegative",
+     "2025/01/01 10:00:00,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,-1.00,PLN,1.00,4,4,0.25,100,,,",
+     kKept},
+    {"AvayaConnectedApostrophe",
+     "2025/01/01 10:00:00,00:01'00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,1.00,PLN,1.00,4,4,0.25,100,,,",
+     row({"01-01-2025", "10:00:00", "2100", "9001", "WYCH", "0221234567", "", "00:01:00", "1,00"})},
+    {"AvayaConnectedMinutesOver59",
+     "2025/01/01 10:00:00,00:60:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,1.00,PLN,1.00,4,4,0.25,100,,,",
+     kKept},
+    {"AvayaConnectedShort",
+     "2025/01/01 10:00:00,1:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T9001"
+     ",Line 1.1,0,0,,,2100,1.00,PLN,1.00,4,4,0.25,100,,,",
+     row({"01-01-2025", "10:00:00", "2100", "9001", "WYCH", "0221234567", "", "00:01:00", "1,00"})},
+    {"AvayaConnectedLetter",
+     "2025/01/01 10:00:00,00:0a:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,1.00,PLN,1.00,4,4,0.25,100,,,",
+     kKept},
+    {"AvayaStartDashes",
+     "2025-01-01 10:00:00,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,1.00,PLN,1.00,4,4,0.25,100,,,",
+     row({"01-01-2025", "10:00:00", "2100", "9001", "WYCH", "0221234567", "", "00:10:00", "1,00"})},
+    {"AvayaStartLetter",
+     "2025/01/01 10:0x:00,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,1.00,PLN,1.00,4,4,0.25,100,,,",
+     kKept},
+    {"AvayaStartMixedSeparators",
+     "2025/01-01 10:00:00,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,1.00,PLN,1.00,4,4,0.25,100,,,",
+     kKept},
+    {"AvayaStartSecondsOver59",
+     "2025/01/01 10:00:60,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,1.00,PLN,1.00,4,4,0.25,100,,,",
+     kKept},
+    {"AvayaStartLonger",
+     "2025/01/01 10:00:001,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,"
+     "T9001,Line 1.1,0,0,,,2100,1.00,PLN,1.00,4,4,0.25,100,,,",
+     kKept},
+    {"AvayaSixteenFields",
+     "2025/01/01 10:00:00,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0",
+     kKept},
+    {"AvayaSeventeenFields",
+     "2025/01/01 10:00:00,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0",
+     row({"01-01-2025", "10:00:00", "2100", "9001", "WYCH", "0221234567", "", "00:10:00"})},
+    {"AvayaTwentyOneFields",
+     "2025/01/01 10:00:00,00:10:00,0,2100,O,0221234567,0221234567,,0,1000107,0,E2100,Ext2100,T"
+     "9001,Line 1.1,0,0,,,2100,1.00",
+     row({"01-01-2025", "10:00:00", "2100", "9001", "WYCH", "0221234567", "", "00:10:00", "1,00"})},
 
 };
 
-INSTANTIATE_TEST_SUITE_P(HiPath, FixedColumns, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(NearCommonLayouts, CommonLayouts, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
