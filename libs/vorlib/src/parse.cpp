@@ -1208,9 +1208,12 @@ LineKind parseHiPathCompressed(sv t, Record& rec) {
 
 // Device names: E101 (extension), T9001 (trunk), V9501 (voicemail), ...
 sv deviceNumber(sv s) {
-    if (s.size() > 1 && (s[0] == 'E' || s[0] == 'T') && allDigits(s.substr(1)))
-        return s.substr(1);
-    return s;
+    if (s.size() < 2 || (s[0] != 'E' && s[0] != 'T'))
+        return s;
+    for (std::size_t i = 1; i < s.size(); ++i)
+        if (!isDigit(s[i]))
+            return s;
+    return sv(s.data() + 1, s.size() - 1);
 }
 
 // A charge of digits with two decimals and no leading zero (0.00 to
