@@ -132,16 +132,27 @@ int splitOn(sv line, char sep, sv* fields, int max, bool& more) {
     const char* from = d; // the field being found
     sv* out = fields;
     sv* const full = fields + max;
-    for (const char* base = d; base < end; base += kMaskBytes) {
-        for (unsigned m = maskOfRange(d, base, end, sep, sep); m; m &= m - 1) {
+    // False when max fields are kept and another separator follows.
+    const auto take = [&](const char* base, unsigned m) {
+        for (; m; m &= m - 1) {
             const char* at = base + __builtin_ctz(m);
-            if (out == full) {
-                more = true;
-                return max;
-            }
+            if (out == full)
+                return false;
             *out++ = sv(from, static_cast<std::size_t>(at - from));
             from = at + 1;
         }
+        return true;
+    };
+    const char* base = d;
+    for (; end - base >= static_cast<std::ptrdiff_t>(kMaskBytes); base += kMaskBytes) {
+        if (!take(base, maskOf(base, sep, sep))) {
+            more = true;
+            return max;
+        }
+    }
+    if (base < end && !take(base, maskOfRange(d, base, end, sep, sep))) {
+        more = true;
+        return max;
     }
     if (out == full) {
         more = true;
