@@ -789,10 +789,6 @@ bool isDialled(sv s) { // 0-9 * # and ? for suppressed digits
     return true;
 }
 
-// Information element: 1 incoming, 2 outgoing, 3/4 the same for other
-// services, 5/6 forwarded, 7/8 conference or transit by transfer, 9 out by
-// forwarding to an external destination; +50 for DISA. 0 is the notice of
-// a ringing call: no call record. False for anything else.
 // The direction and code of information element v (1 to 9) into their
 // blank columns.
 void putInfo(Record& rec, int v, bool disa) {
@@ -807,6 +803,10 @@ void putInfo(Record& rec, int v, bool disa) {
         std::memcpy(rec.field(Kod), code.data(), 2);
 }
 
+// Information element: 1 incoming, 2 outgoing, 3/4 the same for other
+// services, 5/6 forwarded, 7/8 conference or transit by transfer, 9 out by
+// forwarding to an external destination; +50 for DISA. 0 is the notice of
+// a ringing call: no call record. False for anything else.
 bool hipathInfo(Record& rec, sv info, bool& notice) {
     notice = false;
     if (info.empty() || info.size() > 2 || !allDigits(info))
@@ -1013,8 +1013,8 @@ bool longAsPrinted(sv t, const Columns& c, Record& rec, LineKind& kind) {
 // station 23, ring 30, duration 36, number 45, amount 66, info 78). The
 // ring column is 5 wide or, in one table, 6; a number longer than its 20
 // places pushes the rest right, so the tail is read by its words then.
-// rec comes cleared. The fields are checked before they are written, so
-// that a ringing notice (a quarter of the lines) writes none.
+// rec comes cleared. The common layout is read by longAsPrinted, which
+// knows a ringing notice (a quarter of the lines) before it writes a field.
 LineKind parseHiPathLong(sv t, Record& rec) {
     if (t.size() < 18 || t[8] != ' ' || !hipathWhen(t.substr(0, 8), t.substr(9, 8), rec))
         return LineKind::Other;
