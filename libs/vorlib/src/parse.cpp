@@ -171,7 +171,7 @@ int year2(int y) {
     return y + (y < 70 ? 2000 : 1900);
 }
 
-bool possibleDate(int y, int m, int d) {
+[[gnu::always_inline]] inline bool possibleDate(int y, int m, int d) {
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1])
         return false;
