@@ -1260,12 +1260,13 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
     const char sep = start[4];
     if ((sep != '/' && sep != '-') || start[7] != sep)
         return LineKind::Other;
-    if (!digits8(start, 0x00FFFF00FFFFFFFFull) || !isDigit(start[8]) || !isDigit(start[9]) ||
+    // yy/mm/dd after the century, and hh:mm:ss.
+    if (!isDigit(start[0]) || !isDigit(start[1]) || !digits8(start + 2, kPairs8) ||
         !digits8(start + 11, kPairs8))
         return LineKind::Other;
-    const auto two = [&](int i) { return (start[i] - '0') * 10 + (start[i + 1] - '0'); };
-    const std::uint64_t clock = pairs8(start + 11);
-    const int y = two(0) * 100 + two(2), mo = two(5), d = two(8);
+    const std::uint64_t date = pairs8(start + 2), clock = pairs8(start + 11);
+    const int y = ((start[0] - '0') * 10 + (start[1] - '0')) * 100 + pairAt(date, 0),
+              mo = pairAt(date, 1), d = pairAt(date, 2);
     const int h = pairAt(clock, 0), mi = pairAt(clock, 1), s = pairAt(clock, 2);
     if (!possibleDate(y, mo, d) || h > 23 || mi > 59 || s > 59)
         return LineKind::Other;
