@@ -1250,7 +1250,13 @@ bool chargeAsPrinted(Record& rec, sv s) {
     return true;
 }
 
-// line comes trimmed.
+// Record::set for a left-aligned column still blank: nothing to clear first.
+[[gnu::always_inline]] inline void putBlank(Record& rec, Col c, sv text) {
+    const auto w = static_cast<std::size_t>(kColumns[c].width);
+    copyShort(rec.field(c), text.data(), text.size() < w ? text.size() : w);
+}
+
+// line comes trimmed; each column is written once.
 LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
     // CallStart, yyyy/mm/dd hh:mm:ss, is checked before the line is split.
     const char* start = line.data();
@@ -1322,31 +1328,31 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
     const sv trunk = deviceNumber(trunk1 ? f[11] : f[13]);
     const sv party = deviceNumber(trunk1 ? f[13] : f[11]);
     if (internal) {
-        rec.set(Kier, kInternal);
-        rec.set(Wewn, caller);
-        rec.set(Numer, f[5]);
+        putBlank(rec, Kier, kInternal);
+        putBlank(rec, Wewn, caller);
+        putBlank(rec, Numer, f[5]);
     } else if (incoming) {
         // Dialled in on a number other than the answering device's own.
         const sv own = party.size() > 1 && !isDigit(party[0]) ? party.substr(1) : party;
         const bool ddi = (!f[5].empty() && f[5] != own) || (!f[6].empty() && f[6] != f[5]);
-        rec.set(Kier, ddi ? kDdi : kIn);
-        rec.set(Wewn, party);
-        rec.set(Linia, trunk);
-        rec.set(Numer, caller);
+        putBlank(rec, Kier, ddi ? kDdi : kIn);
+        putBlank(rec, Wewn, party);
+        putBlank(rec, Linia, trunk);
+        putBlank(rec, Numer, caller);
         if (seconds == 0 && ring > 0 && !is(f[10], '1'))
-            rec.set(Kod, kLost); // lost call
+            putBlank(rec, Kod, kLost); // lost call
     } else {
-        rec.set(Kier, kOut);
-        rec.set(Wewn, caller);
-        rec.set(Linia, trunk);
-        rec.set(Numer, f[6].empty() ? f[5] : f[6]);
+        putBlank(rec, Kier, kOut);
+        putBlank(rec, Wewn, caller);
+        putBlank(rec, Linia, trunk);
+        putBlank(rec, Numer, f[6].empty() ? f[5] : f[6]);
     }
     if (is(f[10], '1'))
-        rec.set(Kod, kTransfer); // moved on: another segment of the call follows
+        putBlank(rec, Kod, kTransfer); // moved on: another segment of the call follows
     sv account = f[7];
     if (account.empty() && n > 18 && f[18] != "n/a")
         account = f[18];
-    rec.set(Konto, account);
+    putBlank(rec, Konto, account);
     if (n > 20 && !f[20].empty() && !chargeAsPrinted(rec, f[20]) && !setMoney(rec, f[20]))
         return LineKind::Other;
     return LineKind::Record;
