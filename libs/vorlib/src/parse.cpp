@@ -918,6 +918,12 @@ private:
     Row text_{}, digit_{};
 };
 
+// Record::set for a left-aligned column still blank: nothing to clear first.
+[[gnu::always_inline]] inline void putBlank(Record& rec, Col c, sv text) {
+    const auto w = static_cast<std::size_t>(kColumns[c].width);
+    copyShort(rec.field(c), text.data(), text.size() < w ? text.size() : w);
+}
+
 // ---- The common layouts as the exchanges print them ----
 // Every field in its place, numbers right-aligned and the dialled number
 // left-aligned, digits only: read by the bits of the line, without the
@@ -1003,8 +1009,8 @@ bool longAsPrinted(sv t, const Columns& c, Record& rec, LineKind& kind) {
     putSpan<Dzw>(c, 29, rec);
     putSpan<Czas>(c, 35, rec);
     setTrunk(rec, trunk);
-    rec.set(Wewn, ext);
-    rec.set(Numer, number);
+    putBlank(rec, Wewn, ext);
+    putBlank(rec, Numer, number);
     kind = LineKind::Record;
     return true;
 }
@@ -1161,7 +1167,7 @@ bool compressedAsPrinted(const Columns& cols, Record& rec, LineKind& kind) {
         return true;
     }
     if (c.getAccount) {
-        rec.set(Kier, is(info, '1') ? kIn : kOut);
+        putBlank(rec, Kier, is(info, '1') ? kIn : kOut);
     } else {
         putInfo(rec, v % 50, v >= 50);
         putSpan<Dzw>(cols, at(c.ring), rec);
@@ -1170,9 +1176,9 @@ bool compressedAsPrinted(const Columns& cols, Record& rec, LineKind& kind) {
     if (!units.empty())
         setUnits(rec, units);
     setTrunk(rec, trunk);
-    rec.set(Wewn, ext);
-    rec.set(Numer, number);
-    rec.set(Konto, cols.at(at(c.account), 11));
+    putBlank(rec, Wewn, ext);
+    putBlank(rec, Numer, number);
+    putBlank(rec, Konto, cols.at(at(c.account), 11));
     kind = LineKind::Record;
     return true;
 }
@@ -1248,12 +1254,6 @@ bool chargeAsPrinted(Record& rec, sv s) {
     f[w - 3] = ',';
     rec.side[SideCost] = v;
     return true;
-}
-
-// Record::set for a left-aligned column still blank: nothing to clear first.
-[[gnu::always_inline]] inline void putBlank(Record& rec, Col c, sv text) {
-    const auto w = static_cast<std::size_t>(kColumns[c].width);
-    copyShort(rec.field(c), text.data(), text.size() < w ? text.size() : w);
 }
 
 // line comes trimmed; each column is written once.
