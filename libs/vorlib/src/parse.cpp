@@ -1323,15 +1323,16 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
     sv caller = f[3];
     if (const std::size_t at = caller.find('@'); at != sv::npos && at > 0)
         caller = caller.substr(0, at);
-    // The trunk and the other party of this segment, whichever side each is on.
+    // The trunk and the other party of this segment, whichever side each is
+    // on; each read only where it is shown.
     const bool trunk1 = f[11].size() > 1 && f[11][0] == 'T';
-    const sv trunk = deviceNumber(trunk1 ? f[11] : f[13]);
-    const sv party = deviceNumber(trunk1 ? f[13] : f[11]);
+    const sv& trunkDevice = trunk1 ? f[11] : f[13];
     if (internal) {
         putBlank(rec, Kier, kInternal);
         putBlank(rec, Wewn, caller);
         putBlank(rec, Numer, f[5]);
     } else if (incoming) {
+        const sv trunk = deviceNumber(trunkDevice), party = deviceNumber(trunk1 ? f[13] : f[11]);
         // Dialled in on a number other than the answering device's own.
         const sv own = party.size() > 1 && !isDigit(party[0]) ? party.substr(1) : party;
         const bool ddi = (!f[5].empty() && f[5] != own) || (!f[6].empty() && f[6] != f[5]);
@@ -1344,7 +1345,7 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
     } else {
         putBlank(rec, Kier, kOut);
         putBlank(rec, Wewn, caller);
-        putBlank(rec, Linia, trunk);
+        putBlank(rec, Linia, deviceNumber(trunkDevice));
         putBlank(rec, Numer, f[6].empty() ? f[5] : f[6]);
     }
     if (is(f[10], '1'))
