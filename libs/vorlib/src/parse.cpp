@@ -126,27 +126,40 @@ void split(sv line, Tokens& out) {
 // Splits on one separator; empty fields count. Returns the number of fields
 // kept (at most max); more says whether fields were left off.
 int splitOn(sv line, char sep, sv* fields, int max, bool& more) {
-    int n = 0;
     more = false;
     const char* d = line.data();
-    std::size_t b = 0;
-    for (std::size_t base = 0; base < line.size(); base += 64) {
-        for (std::uint64_t m = mask64(d, d + base, d + line.size(), sep, sep); m; m &= m - 1) {
-            const std::size_t at = base + static_cast<std::size_t>(lowestBit(m));
-            if (n == max) {
-                more = true;
-                return n;
-            }
-            fields[n++] = sv(d + b, at - b);
-            b = at + 1;
+    const char* const end = d + line.size();
+    const char* from = d; // the field being found
+    sv* out = fields;
+    sv* const full = fields + max;
+    // False when max fields are kept and another separator follows.
+    const auto take = [&](const char* base, unsigned m) {
+        for (; m; m &= m - 1) {
+            const char* at = base + __builtin_ctz(m);
+            if (out == full)
+                return false;
+            *out++ = sv(from, static_cast<std::size_t>(at - from));
+            from = at + 1;
+        }
+        return true;
+    };
+    const char* base = d;
+    for (; end - base >= static_cast<std::ptrdiff_t>(kMaskBytes); base += kMaskBytes) {
+        if (!take(base, maskOf(base, sep, sep))) {
+            more = true;
+            return max;
         }
     }
-    if (n == max) {
+    if (base < end && !take(base, maskOfRange(d, base, end, sep, sep))) {
         more = true;
-        return n;
+        return max;
     }
-    fields[n++] = sv(d + b, line.size() - b);
-    return n;
+    if (out == full) {
+        more = true;
+        return max;
+    }
+    *out++ = sv(from, static_cast<std::size_t>(end - from));
+    return static_cast<int>(out - fields);
 }
 
 void put2(char* p, int v) {
@@ -158,7 +171,7 @@ int year2(int y) {
     return y + (y < 70 ? 2000 : 1900);
 }
 
-bool possibleDate(int y, int m, int d) {
+[[gnu::always_inline]] inline bool possibleDate(int y, int m, int d) {
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1])
         return false;
@@ -997,6 +1010,18 @@ bool panaByColumns(sv t, Record& rec, DateOrder order) {
 
 // ---- Siemens / Unify HiPath 3000, Hicom 150 E / 100 E, GetAccount ------------
 
+// The three numbers of nn?nn?nn, its digits checked: tens times ten plus
+// units in bytes 0, 3 and 6 (no byte reaches 100, so none carries).
+std::uint64_t pairs8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    w &= 0x0F0F000F0F000F0Full;
+    return w * 10 + (w >> 8);
+}
+int pairAt(std::uint64_t pairs, int i) {
+    return static_cast<int>(pairs >> (24 * i) & 0xFF);
+}
+
 // DD.MM.YY and hh:mm:ss at the start of every record.
 bool hipathWhen(sv date, sv time, Record& rec) {
     if (date.size() != 8 || date[2] != '.' || date[5] != '.' || time.size() != 8 ||
@@ -1004,9 +1029,9 @@ bool hipathWhen(sv date, sv time, Record& rec) {
         return false;
     if (!digits8(date.data(), kPairs8) || !digits8(time.data(), kPairs8))
         return false;
-    const auto two = [](sv f, std::size_t i) { return (f[i] - '0') * 10 + (f[i + 1] - '0'); };
-    const int d = two(date, 0), m = two(date, 3), y = year2(two(date, 6));
-    const int h = two(time, 0), mi = two(time, 3), s = two(time, 6);
+    const std::uint64_t dv = pairs8(date.data()), tv = pairs8(time.data());
+    const int d = pairAt(dv, 0), m = pairAt(dv, 1), y = year2(pairAt(dv, 2));
+    const int h = pairAt(tv, 0), mi = pairAt(tv, 1), s = pairAt(tv, 2);
     if (!possibleDate(y, m, d) || h > 23 || mi > 59 || s > 59)
         return false;
     // dd-mm-yyyy and hh:mm:ss from the printed digits, as putDate and putClock write them.
@@ -1042,6 +1067,20 @@ bool isDialled(sv s) { // 0-9 * # and ? for suppressed digits
     return true;
 }
 
+// The direction and code of information element v (1 to 9) into their
+// blank columns.
+void putInfo(Record& rec, int v, bool disa) {
+    static_assert(kIn.size() == 4 && kOut.size() == 4 && kForward.size() == 2 &&
+                  kTransfer.size() == 2 && kDisa.size() == 2);
+    std::memcpy(rec.field(Kier), (v % 2 == 1 && v != 9 ? kIn : kOut).data(), 4);
+    const sv code = v == 5 || v == 6 || v == 9 ? kForward
+                    : v == 7 || v == 8         ? kTransfer
+                    : disa                     ? kDisa
+                                               : sv();
+    if (!code.empty())
+        std::memcpy(rec.field(Kod), code.data(), 2);
+}
+
 // Information element: 1 incoming, 2 outgoing, 3/4 the same for other
 // services, 5/6 forwarded, 7/8 conference or transit by transfer, 9 out by
 // forwarding to an external destination; +50 for DISA. 0 is the notice of
@@ -1060,26 +1099,197 @@ bool hipathInfo(Record& rec, sv info, bool& notice) {
         notice = true;
         return true;
     }
-    rec.set(Kier, v % 2 == 1 && v != 9 ? kIn : kOut);
-    if (v == 5 || v == 6 || v == 9)
-        rec.set(Kod, kForward);
-    else if (v == 7 || v == 8)
-        rec.set(Kod, kTransfer);
-    if (disa)
-        setKodIfEmpty(rec, kDisa);
+    putInfo(rec, v, disa);
     return true;
 }
 
-bool trunkOrBlank(Record& rec, sv s) {
-    if (!s.empty() && !allDigits(s))
+// The bytes of a line of fixed columns as bits, sixteen at a time: which are
+// not blank, which are digits. A field is then cut and checked from its bits
+// instead of a trim and a digit loop of its own.
+class Columns {
+public:
+    static constexpr std::size_t kBits = 96; // past the last field of every layout
+
+    explicit Columns(sv t) : t_(t) {
+        const char* p = t.data();
+        const std::size_t n = t.size() < kBits ? t.size() : kBits;
+        std::size_t off = 0;
+        for (; off + kMaskBytes <= n; off += kMaskBytes)
+            put(off, p + off, 0);
+        if (off < n) {
+            const std::size_t left = n - off;
+            if (n >= kMaskBytes) { // the last 16 bytes, moved down
+                put(off, p + n - kMaskBytes, static_cast<unsigned>(kMaskBytes - left));
+            } else {
+                char tmp[kMaskBytes];
+                std::memset(tmp, ' ', kMaskBytes);
+                std::memcpy(tmp, p + off, left);
+                put(off, tmp, 0);
+            }
+        }
+    }
+
+    // fixed(t, pos, w): from the field's first to its last byte that is not
+    // blank.
+    sv at(std::size_t pos, std::size_t w) const {
+        if (pos + w > kBits)
+            return fixed(t_, pos, w);
+        const std::uint64_t m = bits(text_, pos) & low(w);
+        if (m == 0)
+            return sv();
+        const auto first = static_cast<std::size_t>(__builtin_ctzll(m));
+        const auto last = static_cast<std::size_t>(63 - __builtin_clzll(m));
+        return sv(t_.data() + pos + first, last - first + 1);
+    }
+    // The w bytes at pos (w at most 32, pos + w at most kBits) as bits: which
+    // are not blank, which are digits.
+    [[gnu::always_inline]] std::uint64_t text(std::size_t pos, std::size_t w) const {
+        return bits(text_, pos) & low(w);
+    }
+    [[gnu::always_inline]] std::uint64_t digit(std::size_t pos, std::size_t w) const {
+        return bits(digit_, pos) & low(w);
+    }
+    const char* data() const { return t_.data(); }
+
+    // allDigits(s) for a field of this line.
+    bool digits(sv s) const {
+        const auto pos = static_cast<std::size_t>(s.data() - t_.data());
+        if (s.empty() || s.size() > 32 || pos + s.size() > kBits)
+            return allDigits(s);
+        const std::uint64_t want = low(s.size());
+        return (bits(digit_, pos) & want) == want;
+    }
+
+private:
+    // Bit i of byte i / 8; a read of eight bytes from any field stays inside.
+    using Row = std::array<unsigned char, kBits / 8 + 8>;
+
+    [[gnu::always_inline]] static std::uint64_t low(std::size_t w) { return (1ull << w) - 1; }
+    // At least 32 bits from pos on.
+    [[gnu::always_inline]] static std::uint64_t bits(const Row& r, std::size_t pos) {
+        std::uint64_t w;
+        std::memcpy(&w, r.data() + pos / 8, 8);
+        return w >> (pos % 8);
+    }
+    // The 16 bytes at p, their first drop bits left off, as bits off on.
+    void put(std::size_t off, const char* p, unsigned drop) {
+        static_assert(std::endian::native == std::endian::little);
+        const auto text = static_cast<std::uint16_t>((~maskOf(p, ' ', '\t') & 0xFFFFu) >> drop);
+#if defined(__SSE2__)
+        const __m128i v =
+            _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('0'));
+        const auto digit =
+            static_cast<std::uint16_t>(static_cast<unsigned>(_mm_movemask_epi8(
+                                           _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v))) >>
+                                       drop);
+#else
+        unsigned d = 0;
+        for (unsigned i = 0; i < kMaskBytes; ++i)
+            d |= static_cast<unsigned>(isDigit(p[i])) << i;
+        const auto digit = static_cast<std::uint16_t>(d >> drop);
+#endif
+        std::memcpy(text_.data() + off / 8, &text, 2);
+        std::memcpy(digit_.data() + off / 8, &digit, 2);
+    }
+
+    sv t_;
+    Row text_{}, digit_{};
+};
+
+// Record::set for a left-aligned column still blank: nothing to clear first.
+[[gnu::always_inline]] inline void putBlank(Record& rec, Col c, sv text) {
+    const auto w = static_cast<std::size_t>(kColumns[c].width);
+    copyShort(rec.field(c), text.data(), text.size() < w ? text.size() : w);
+}
+
+// ---- The common layouts as the exchanges print them ----
+// Every field in its place, numbers right-aligned and the dialled number
+// left-aligned, digits only: read by the bits of the line, without the
+// tries and trims of the reading by fields. Each gives exactly what the
+// reading by fields gives; a line that differs anywhere is left to it.
+
+// The field's digits when its text is digits only, right-aligned; empty for
+// a blank field. False otherwise.
+[[gnu::always_inline]] inline bool rightDigits(const Columns& c, std::size_t pos, std::size_t w,
+                                               sv& out) {
+    const std::uint64_t m = c.text(pos, w), full = (1ull << w) - 1;
+    if (c.digit(pos, w) != m || (m != 0 && m + (m & (~m + 1)) != full + 1))
         return false;
-    setTrunk(rec, s);
+    const std::size_t first = m == 0 ? w : static_cast<std::size_t>(__builtin_ctzll(m));
+    out = sv(c.data() + pos + first, w - first);
     return true;
 }
-bool extension(Record& rec, sv s) {
-    if (!allDigits(s))
+// The same, left-aligned.
+[[gnu::always_inline]] inline bool leftDigits(const Columns& c, std::size_t pos, std::size_t w,
+                                              sv& out) {
+    const std::uint64_t m = c.text(pos, w);
+    if (c.digit(pos, w) != m || (m & (m + 1)) != 0)
         return false;
-    rec.set(Wewn, s);
+    out = sv(c.data() + pos, static_cast<std::size_t>(__builtin_ctzll(~m)));
+    return true;
+}
+// A ring time mm:ss or a duration hh:mm:ss of digits at pos, or a blank
+// field; false for anything else. The text stands as readSpan writes it.
+template <Col col>
+[[gnu::always_inline]] inline bool spanAsPrinted(const Columns& c, std::size_t pos) {
+    constexpr std::size_t w = col == Czas ? 8 : 5;
+    constexpr std::uint64_t digits = col == Czas ? 0b11011011 : 0b11011;
+    const char* s = c.data() + pos;
+    return c.text(pos, w) == 0 || (c.digit(pos, w) == digits && s[2] == ':' && s[w - 2] <= '5' &&
+                                   (col == Dzw || (s[5] == ':' && s[3] <= '5')));
+}
+template <Col col>
+[[gnu::always_inline]] inline void putSpan(const Columns& c, std::size_t pos, Record& rec) {
+    constexpr std::size_t w = col == Czas ? 8 : 5;
+    const char* s = c.data() + pos;
+    if (c.text(pos, w) == 0)
+        return;
+    const auto d2 = [&](std::size_t i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
+    std::memcpy(rec.field(col), s, w);
+    rec.side[col == Czas ? SideDuration : SideRing] =
+        col == Czas ? d2(0) * 3600 + d2(3) * 60 + d2(6) : d2(0) * 60 + d2(3);
+}
+// The information element of digits as printed, -1 for one that hipathInfo
+// refuses.
+[[gnu::always_inline]] inline int infoValue(sv info) {
+    if (info.empty())
+        return -1;
+    const int v = info.size() == 1 ? info[0] - '0' : (info[0] - '0') * 10 + (info[1] - '0');
+    return v % 50 > 9 || v > 59 ? -1 : v;
+}
+
+// Long format, the ring column 5 wide, the line 79 characters. rec holds
+// the date and time; false leaves the rest of it untouched.
+bool longAsPrinted(sv t, const Columns& c, Record& rec, LineKind& kind) {
+    sv trunk, ext, number, amount, info;
+    if (t.size() != 79 || t[34] != ' ' || t[64] != ' ' || t[76] != ' ' ||
+        !rightDigits(c, 18, 3, trunk) || !rightDigits(c, 22, 6, ext) || ext.empty() ||
+        !leftDigits(c, 44, 20, number) || !rightDigits(c, 77, 2, info))
+        return false;
+    const int v = infoValue(info);
+    const std::uint64_t money = c.text(65, 11);
+    if (money != 0) {
+        if (money + (money & (~money + 1)) != 1ull << 11)
+            return false;
+        amount = sv(t.data() + 65 + __builtin_ctzll(money), 11 - __builtin_ctzll(money));
+        if (!c.digits(amount) && !isMoneyShape(amount))
+            return false;
+    }
+    if (v < 0 || !spanAsPrinted<Dzw>(c, 29) || !spanAsPrinted<Czas>(c, 35))
+        return false;
+    if (v % 50 == 0) { // a ringing notice
+        kind = LineKind::Other;
+        return true;
+    }
+    if (!amount.empty() && !setMoney(rec, amount))
+        return false;
+    putInfo(rec, v % 50, v >= 50);
+    putSpan<Dzw>(c, 29, rec);
+    putSpan<Czas>(c, 35, rec);
+    setTrunk(rec, trunk);
+    putBlank(rec, Wewn, ext);
+    putBlank(rec, Numer, number);
+    kind = LineKind::Record;
     return true;
 }
 
@@ -1087,25 +1297,35 @@ bool extension(Record& rec, sv s) {
 // station 23, ring 30, duration 36, number 45, amount 66, info 78). The
 // ring column is 5 wide or, in one table, 6; a number longer than its 20
 // places pushes the rest right, so the tail is read by its words then.
+// rec comes cleared. The common layout is read by longAsPrinted, which
+// knows a ringing notice (a quarter of the lines) before it writes a field.
 LineKind parseHiPathLong(sv t, Record& rec) {
     if (t.size() < 18 || t[8] != ' ' || !hipathWhen(t.substr(0, 8), t.substr(9, 8), rec))
         return LineKind::Other;
+    const Columns cols(t);
+    LineKind kind;
+    if (longAsPrinted(t, cols, rec, kind))
+        return kind;
     for (std::size_t shift : {0u, 1u}) {
         const std::size_t durAt = 35 + shift;
         if (t.size() > durAt - 1 && t[durAt - 1] != ' ')
             continue;
-        Record r = rec;
-        if (!trunkOrBlank(r, fixed(t, 18, 3)) || !extension(r, fixed(t, 22, 6)) ||
-            !spanOrBlank<Dzw>(r, fixed(t, 29, 5 + shift)) ||
-            !spanOrBlank<Czas>(r, fixed(t, durAt, 8)))
+        if (shift == 1) { // what the first try wrote goes
+            rec.clear();
+            hipathWhen(t.substr(0, 8), t.substr(9, 8), rec);
+        }
+        const sv trunk = cols.at(18, 3), ext = cols.at(22, 6);
+        if ((!trunk.empty() && !cols.digits(trunk)) || !cols.digits(ext) ||
+            !spanOrBlank<Dzw>(rec, cols.at(29, 5 + shift)) ||
+            !spanOrBlank<Czas>(rec, cols.at(durAt, 8)))
             continue;
         const std::size_t tail = durAt + 9;
-        sv number = fixed(t, tail, 20), amount = fixed(t, tail + 21, 11),
-           info = fixed(t, tail + 33, 2);
+        sv number = cols.at(tail, 20), amount = cols.at(tail + 21, 11),
+           info = cols.at(tail + 33, 2);
         const bool inPlace = (t.size() <= tail + 20 || t[tail + 20] == ' ') &&
                              (t.size() <= tail + 32 || t[tail + 32] == ' ') &&
-                             t.size() <= tail + 35 && isDialled(number) &&
-                             (amount.empty() || isMoneyShape(amount) || allDigits(amount));
+                             t.size() <= tail + 35 && (cols.digits(number) || isDialled(number)) &&
+                             (amount.empty() || cols.digits(amount) || isMoneyShape(amount));
         if (!inPlace) {
             // By words: [number] [amount] info.
             Tokens tk;
@@ -1122,14 +1342,15 @@ LineKind parseHiPathLong(sv t, Record& rec) {
                 continue;
         }
         bool notice = false;
-        if (!hipathInfo(r, info, notice))
+        if (!hipathInfo(rec, info, notice))
             continue;
         if (notice)
             return LineKind::Other;
-        if (!amount.empty() && !setMoney(r, amount))
+        if (!amount.empty() && !setMoney(rec, amount))
             continue;
-        r.set(Numer, number);
-        rec = r;
+        setTrunk(rec, trunk);
+        rec.set(Wewn, ext);
+        rec.set(Numer, number);
         return LineKind::Record;
     }
     return LineKind::Other;
@@ -1146,32 +1367,30 @@ constexpr Compressed kHicom150{16, 3, 19, 6, 25, 30, 8, 38, 25, 63, 11, 74, 2, 7
 constexpr Compressed kHicom100{16, 2, 18, 5, 23, 28, 8, 36, 20, 56, 11, 67, 2, 69, false};
 constexpr Compressed kGetAccount{16, 3, 22, 6, 28, 33, 8, 41, 25, 66, 11, 77, 1, 78, true};
 
-LineKind parseCompressed(sv t, const Compressed& c, Record& rec) {
+// dur: the layout's duration field, blank or with its colons in place. Skip:
+// not this layout. Checked before written, as the long format is.
+LineKind parseCompressed(const Columns& cols, const Compressed& c, sv dur, Record& rec) {
     const auto at = [&](int pos, int w) {
-        return fixed(t, static_cast<std::size_t>(pos), static_cast<std::size_t>(w));
+        return cols.at(static_cast<std::size_t>(pos), static_cast<std::size_t>(w));
     };
-    // The duration's colons, where present, tell the layouts apart.
-    const sv dur = at(c.dur, c.durW);
-    if (!dur.empty() &&
-        (static_cast<int>(t.size()) < c.dur + 8 || t[static_cast<std::size_t>(c.dur) + 2] != ':'))
-        return LineKind::Skip;
-    if (!trunkOrBlank(rec, at(c.trunk, c.trunkW)) || !extension(rec, at(c.ext, c.extW)) ||
-        !spanOrBlank<Czas>(rec, dur))
+    const sv trunk = at(c.trunk, c.trunkW), ext = at(c.ext, c.extW);
+    if (!spanOrBlank<Czas>(rec, dur) || (!trunk.empty() && !cols.digits(trunk)) ||
+        !cols.digits(ext))
         return LineKind::Skip;
     if (c.getAccount) {
         const sv seconds = at(c.ring, 5);
-        if (!seconds.empty() && !allDigits(seconds))
+        if (!seconds.empty() && !cols.digits(seconds))
             return LineKind::Skip;
     } else if (!spanOrBlank<Dzw>(rec, at(c.ring, 5))) {
         return LineKind::Skip;
     }
     const sv number = at(c.number, c.numberW);
-    if (!isDialled(number))
+    if (!cols.digits(number) && !isDialled(number))
         return LineKind::Skip;
-    rec.set(Numer, number);
     const sv units = at(c.units, c.unitsW);
+    const bool pulses = cols.digits(units);
     // Units (pulses); amounts where the exchange gives them (Austria).
-    if (!units.empty() && !setUnits(rec, units) && !setMoney(rec, units))
+    if (!units.empty() && !pulses && !setMoney(rec, units))
         return LineKind::Skip;
     const sv info = at(c.info, c.infoW);
     bool notice = false;
@@ -1182,27 +1401,94 @@ LineKind parseCompressed(sv t, const Compressed& c, Record& rec) {
     } else if (!hipathInfo(rec, info, notice)) {
         return LineKind::Skip;
     }
+    if (notice)
+        return LineKind::Other;
+    if (pulses)
+        setUnits(rec, units);
+    setTrunk(rec, trunk);
+    rec.set(Wewn, ext);
+    rec.set(Numer, number);
     rec.set(Konto, at(c.account, 11));
-    return notice ? LineKind::Other : LineKind::Record;
+    return LineKind::Record;
 }
 
+// A compressed record of layout c with its fields as printed (see
+// longAsPrinted). The layouts tried before c by the reading by fields must
+// refuse the line: a duration in c's place, or a number, is enough.
+template <const Compressed& c>
+bool compressedAsPrinted(const Columns& cols, Record& rec, LineKind& kind) {
+    const auto at = [](int v) { return static_cast<std::size_t>(v); };
+    sv trunk, ext, number, units, info;
+    if (!rightDigits(cols, at(c.trunk), at(c.trunkW), trunk) ||
+        !rightDigits(cols, at(c.ext), at(c.extW), ext) || ext.empty() ||
+        !leftDigits(cols, at(c.number), at(c.numberW), number) ||
+        !rightDigits(cols, at(c.units), at(c.unitsW), units) ||
+        !rightDigits(cols, at(c.info), at(c.infoW), info))
+        return false;
+    const bool timed = cols.text(at(c.dur), 8) != 0;
+    if (!timed && number.empty())
+        return false;
+    int v = 0;
+    if (c.getAccount) {
+        sv seconds;
+        if (!is(info, '1') && !is(info, '2'))
+            return false;
+        if (!rightDigits(cols, at(c.ring), 5, seconds))
+            return false;
+    } else if ((v = infoValue(info)) < 0 || !spanAsPrinted<Dzw>(cols, at(c.ring))) {
+        return false;
+    }
+    if (!spanAsPrinted<Czas>(cols, at(c.dur)))
+        return false;
+    if (v % 50 == 0 && !c.getAccount) { // a ringing notice
+        kind = LineKind::Other;
+        return true;
+    }
+    if (c.getAccount) {
+        putBlank(rec, Kier, is(info, '1') ? kIn : kOut);
+    } else {
+        putInfo(rec, v % 50, v >= 50);
+        putSpan<Dzw>(cols, at(c.ring), rec);
+    }
+    putSpan<Czas>(cols, at(c.dur), rec);
+    if (!units.empty())
+        setUnits(rec, units);
+    setTrunk(rec, trunk);
+    putBlank(rec, Wewn, ext);
+    putBlank(rec, Numer, number);
+    putBlank(rec, Konto, cols.at(at(c.account), 11));
+    kind = LineKind::Record;
+    return true;
+}
+
+// rec comes cleared.
 LineKind parseHiPathCompressed(sv t, Record& rec) {
     if (t.size() < 40 || !hipathWhen(t.substr(0, 8), t.substr(8, 8), rec))
         return LineKind::Other;
-    const Record when = rec;
+    const Columns cols(t);
+    LineKind kind;
+    // The layouts in any order: each refuses what another takes. Hicom 100
+    // first where its duration stands.
+    if ((t[30] == ':' && compressedAsPrinted<kHicom100>(cols, rec, kind)) ||
+        compressedAsPrinted<kGetAccount>(cols, rec, kind) ||
+        compressedAsPrinted<kHicom150>(cols, rec, kind) ||
+        compressedAsPrinted<kHicom100>(cols, rec, kind))
+        return kind;
     bool first = true;
     for (const Compressed* c : {&kGetAccount, &kHicom150, &kHicom100}) {
         // The duration's colons, where present, tell the layouts apart: a
         // layout they do not fit is passed over before anything is read.
         const std::size_t d = static_cast<std::size_t>(c->dur);
-        if (t.size() > d && !trim(t.substr(d, static_cast<std::size_t>(c->durW))).empty() &&
-            (t.size() < d + 8 || t[d + 2] != ':'))
+        const sv dur = cols.at(d, static_cast<std::size_t>(c->durW));
+        if (!dur.empty() && (t.size() < d + 8 || t[d + 2] != ':'))
             continue;
-        if (!first)
-            rec = when;
+        if (!first) { // what the layout before wrote goes
+            rec.clear();
+            hipathWhen(t.substr(0, 8), t.substr(8, 8), rec);
+        }
         first = false;
-        const LineKind k = parseCompressed(t, *c, rec);
-        if (k != LineKind::Skip) // Skip here: not this layout
+        const LineKind k = parseCompressed(cols, *c, dur, rec);
+        if (k != LineKind::Skip)
             return k;
     }
     return LineKind::Other;
@@ -1217,54 +1503,93 @@ LineKind parseHiPathCompressed(sv t, Record& rec) {
 
 // Device names: E101 (extension), T9001 (trunk), V9501 (voicemail), ...
 sv deviceNumber(sv s) {
-    if (s.size() > 1 && (s[0] == 'E' || s[0] == 'T') && allDigits(s.substr(1)))
-        return s.substr(1);
-    return s;
+    if (s.size() < 2 || (s[0] != 'E' && s[0] != 'T'))
+        return s;
+    for (std::size_t i = 1; i < s.size(); ++i)
+        if (!isDigit(s[i]))
+            return s;
+    return sv(s.data() + 1, s.size() - 1);
 }
 
+// A charge of digits with two decimals and no leading zero (0.00 to
+// 999999.99), as IP Office prints it, into a blank cost column: what
+// setMoney gives, without its search. False leaves it to setMoney.
+bool chargeAsPrinted(Record& rec, sv s) {
+    constexpr int w = kColumns[Koszt].width;
+    const std::size_t n = s.size();
+    if (n < 4 || n > 9 || s[n - 3] != '.' || (n > 4 && s[0] == '0'))
+        return false;
+    int v = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i == n - 3)
+            continue;
+        if (!isDigit(s[i]))
+            return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    char* f = rec.field(Koszt);
+    copyShort(f + w - n, s.data(), n);
+    f[w - 3] = ',';
+    rec.side[SideCost] = v;
+    return true;
+}
+
+// line comes trimmed; each column is written once.
 LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
+    // CallStart, yyyy/mm/dd hh:mm:ss, is checked before the line is split.
+    const char* start = line.data();
+    if (line.size() < 20 || start[19] != ',' || start[10] != ' ' || start[13] != ':' ||
+        start[16] != ':')
+        return LineKind::Other;
+    const char sep = start[4];
+    if ((sep != '/' && sep != '-') || start[7] != sep)
+        return LineKind::Other;
+    // yy/mm/dd after the century, and hh:mm:ss.
+    if (!isDigit(start[0]) || !isDigit(start[1]) || !digits8(start + 2, kPairs8) ||
+        !digits8(start + 11, kPairs8))
+        return LineKind::Other;
+    const std::uint64_t date = pairs8(start + 2), clock = pairs8(start + 11);
+    const int y = ((start[0] - '0') * 10 + (start[1] - '0')) * 100 + pairAt(date, 0),
+              mo = pairAt(date, 1), d = pairAt(date, 2);
+    const int h = pairAt(clock, 0), mi = pairAt(clock, 1), s = pairAt(clock, 2);
+    if (!possibleDate(y, mo, d) || h > 23 || mi > 59 || s > 59)
+        return LineKind::Other;
     sv* f = tk.t;
     bool more = false;
     // Fields past CallCharge (the 21st) are not read: the split stops there.
     constexpr int kRead = 21;
     static_assert(kRead <= Tokens::kFields);
-    const int n = splitOn(trim(line), ',', f, kRead, more);
+    const int n = splitOn(line, ',', f, kRead, more);
     if (n < 17)
-        return LineKind::Other;
-    const sv start = f[0];
-    if (start.size() != 19 || start[10] != ' ' || start[13] != ':' || start[16] != ':')
-        return LineKind::Other;
-    const char sep = start[4];
-    if ((sep != '/' && sep != '-') || start[7] != sep)
-        return LineKind::Other;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18})
-        if (!isDigit(start[i]))
-            return LineKind::Other;
-    const int y = toInt(start.substr(0, 4)), mo = toInt(start.substr(5, 2)),
-              d = toInt(start.substr(8, 2));
-    const int h = toInt(start.substr(11, 2)), mi = toInt(start.substr(14, 2)),
-              s = toInt(start.substr(17, 2));
-    if (!possibleDate(y, mo, d) || h > 23 || mi > 59 || s > 59)
         return LineKind::Other;
     // dd-mm-yyyy and hh:mm:ss from the printed digits, as putDate and putClock write them.
     char* day = rec.field(Data);
-    std::memcpy(day, start.data() + 8, 2);
+    std::memcpy(day, start + 8, 2);
     day[2] = day[5] = '-';
-    std::memcpy(day + 3, start.data() + 5, 2);
-    std::memcpy(day + 6, start.data(), 4);
+    std::memcpy(day + 3, start + 5, 2);
+    std::memcpy(day + 6, start, 4);
     rec.side[SideDate] = y * 10000 + mo * 100 + d;
-    std::memcpy(rec.field(Godz), start.data() + 11, 8);
+    std::memcpy(rec.field(Godz), start + 11, 8);
     rec.side[SideClock] = h * 3600 + mi * 60 + s;
     int seconds = 0;
-    if (!parseSpan(f[1], seconds) || (!f[2].empty() && !allDigits(f[2])))
-        return LineKind::Other;
-    if (f[1].size() == 8 && f[1][2] == ':' && f[1][5] == ':') {
-        // hh:mm:ss as it stands (parseSpan checked its digits).
-        std::memcpy(rec.field(Czas), f[1].data(), 8);
+    const sv connected = f[1];
+    if (connected.size() == 8 && connected[2] == ':' && connected[5] == ':' &&
+        digits8(connected.data(), kPairs8)) {
+        // hh:mm:ss as it stands, what parseSpan and setSpan would give.
+        const std::uint64_t span = pairs8(connected.data());
+        const int m = pairAt(span, 1), sec = pairAt(span, 2);
+        if (m > 59 || sec > 59)
+            return LineKind::Other;
+        seconds = pairAt(span, 0) * 3600 + m * 60 + sec;
+        std::memcpy(rec.field(Czas), connected.data(), 8);
         rec.side[SideDuration] = seconds;
-    } else {
+    } else if (parseSpan(connected, seconds)) {
         setSpan<Czas>(rec, seconds);
+    } else {
+        return LineKind::Other;
     }
+    if (!f[2].empty() && !allDigits(f[2]))
+        return LineKind::Other;
     const int ring = toInt(f[2]);
     const bool incoming = is(f[4], 'I');
     const bool internal = is(f[8], '1');
@@ -1276,37 +1601,38 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
     sv caller = f[3];
     if (const std::size_t at = caller.find('@'); at != sv::npos && at > 0)
         caller = caller.substr(0, at);
-    // The trunk and the other party of this segment, whichever side each is on.
+    // The trunk and the other party of this segment, whichever side each is
+    // on; each read only where it is shown.
     const bool trunk1 = f[11].size() > 1 && f[11][0] == 'T';
-    const sv trunk = deviceNumber(trunk1 ? f[11] : f[13]);
-    const sv party = deviceNumber(trunk1 ? f[13] : f[11]);
+    const sv& trunkDevice = trunk1 ? f[11] : f[13];
     if (internal) {
-        rec.set(Kier, kInternal);
-        rec.set(Wewn, caller);
-        rec.set(Numer, f[5]);
+        putBlank(rec, Kier, kInternal);
+        putBlank(rec, Wewn, caller);
+        putBlank(rec, Numer, f[5]);
     } else if (incoming) {
+        const sv trunk = deviceNumber(trunkDevice), party = deviceNumber(trunk1 ? f[13] : f[11]);
         // Dialled in on a number other than the answering device's own.
         const sv own = party.size() > 1 && !isDigit(party[0]) ? party.substr(1) : party;
         const bool ddi = (!f[5].empty() && f[5] != own) || (!f[6].empty() && f[6] != f[5]);
-        rec.set(Kier, ddi ? kDdi : kIn);
-        rec.set(Wewn, party);
-        rec.set(Linia, trunk);
-        rec.set(Numer, caller);
+        putBlank(rec, Kier, ddi ? kDdi : kIn);
+        putBlank(rec, Wewn, party);
+        putBlank(rec, Linia, trunk);
+        putBlank(rec, Numer, caller);
         if (seconds == 0 && ring > 0 && !is(f[10], '1'))
-            rec.set(Kod, kLost); // lost call
+            putBlank(rec, Kod, kLost); // lost call
     } else {
-        rec.set(Kier, kOut);
-        rec.set(Wewn, caller);
-        rec.set(Linia, trunk);
-        rec.set(Numer, f[6].empty() ? f[5] : f[6]);
+        putBlank(rec, Kier, kOut);
+        putBlank(rec, Wewn, caller);
+        putBlank(rec, Linia, deviceNumber(trunkDevice));
+        putBlank(rec, Numer, f[6].empty() ? f[5] : f[6]);
     }
     if (is(f[10], '1'))
-        rec.set(Kod, kTransfer); // moved on: another segment of the call follows
+        putBlank(rec, Kod, kTransfer); // moved on: another segment of the call follows
     sv account = f[7];
     if (account.empty() && n > 18 && f[18] != "n/a")
         account = f[18];
-    rec.set(Konto, account);
-    if (n > 20 && !f[20].empty() && !setMoney(rec, f[20]))
+    putBlank(rec, Konto, account);
+    if (n > 20 && !f[20].empty() && !chargeAsPrinted(rec, f[20]) && !setMoney(rec, f[20]))
         return LineKind::Other;
     return LineKind::Record;
 }
