@@ -464,8 +464,8 @@ void join(Block& into, DateVotes& votes, std::vector<Stretch>& parts) {
     for (std::size_t i = 1; i < parts.size(); ++i) {
         Block& b = parts[i].block;
         const std::uint32_t textBase = into.otherText.adopt(std::move(b.otherText));
-        into.others.reserve(into.others.size() + b.others.size());
-        for (OtherLine o : b.others) {
+        for (std::size_t k = 0; k < b.others.size(); ++k) {
+            OtherLine o = b.others[k];
             o.line += into.lines;
             o.offset += textBase;
             into.others.push_back(o);

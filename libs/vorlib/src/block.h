@@ -80,6 +80,33 @@ struct OtherLine {
     std::uint16_t length;
 };
 
+// The block's other lines in pages that are never moved: one growing array
+// would copy all of them, into fresh memory, at every doubling. Only the
+// first page grows, so a block of few other lines holds little.
+class OtherLines {
+public:
+    static constexpr int kShift = 12;
+    static constexpr std::size_t kPage = std::size_t{1} << kShift;
+    void push_back(const OtherLine& o) {
+        if (pages_.empty() || pages_.back().size() == kPage) {
+            pages_.emplace_back();
+            if (pages_.size() > 1)
+                pages_.back().reserve(kPage);
+        }
+        pages_.back().push_back(o);
+        ++size_;
+    }
+    const OtherLine& operator[](std::size_t i) const {
+        return pages_[i >> kShift][i & (kPage - 1)];
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    std::vector<std::vector<OtherLine>> pages_;
+    std::size_t size_ = 0;
+};
+
 // The texts of other lines, in pieces that are never moved: a growing
 // array would copy (and fault in) its whole text again at every doubling.
 // Pieces double from 4 kB to 1 MB, so a block of few other lines holds
@@ -133,7 +160,7 @@ struct Block {
     DateOrder dateOrder = DateOrder::DMY;
     std::uint32_t records = 0;
     std::uint32_t lines = 0; // body lines: records and other lines
-    std::vector<OtherLine> others;
+    OtherLines others;
     TextPieces otherText;
     // The first whole line and the unfinished last line, not in the body.
     bool hasHead = false, hasTail = false;
