@@ -143,6 +143,7 @@ public:
             push(std::move(c));
         }
         fill_.reset();
+        b_.otherText.trim();
     }
 
     // The pending dates of the records seen.

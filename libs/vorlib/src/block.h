@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -109,28 +110,45 @@ private:
 
 // The texts of other lines, in pieces that are never moved: a growing
 // array would copy (and fault in) its whole text again at every doubling.
-// Pieces double from 4 kB to 1 MB, so a block of few other lines holds
-// little. An offset is the piece's number (high bits) and the place in it;
-// no text crosses a piece's end.
+// Pieces double from 4 kB to 8 MB (large pages fit in those), so a block of
+// few other lines holds little; the last piece is cut to its text when the
+// block is loaded. An offset is the piece's number (high bits) and the
+// place in it; no text crosses a piece's end.
 class TextPieces {
 public:
-    static constexpr int kShift = 20;
+    static constexpr int kShift = 23;
     static constexpr std::size_t kLargest = std::size_t{1} << kShift;
     // Room for n bytes (at most kLineSize); returns where they go and their offset.
     char* append(std::size_t n, std::uint32_t& offset) {
         if (pieces_.empty() || used_ + n > size_) {
             if (pieces_.size() >= (std::size_t{1} << (32 - kShift)))
                 throw std::bad_alloc(); // beyond the offsets
-            size_ = pieces_.empty() ? 4096 : size_ < kLargest ? 2 * size_ : kLargest;
-            pieces_.emplace_back(new char[size_]);
-            if (size_ == kLargest) // a block of many other lines: their text is written at once
-                populate(pieces_.back().get(), size_);
+            const std::size_t size = pieces_.empty()    ? 4096
+                                     : size_ < kLargest ? 2 * size_
+                                                        : kLargest;
+            char* p = static_cast<char*>(std::malloc(size));
+            if (!p)
+                throw std::bad_alloc();
+            pieces_.emplace_back(p);
+            size_ = size;
+            if (size_ >= kLargest / 8) // a block of many other lines: their text is written at once
+                populate(p, size_);
             used_ = 0;
         }
         offset = static_cast<std::uint32_t>(((pieces_.size() - 1) << kShift) | used_);
         char* at = pieces_.back().get() + used_;
         used_ += n;
         return at;
+    }
+    // The last piece cut to the text in it; nothing more is appended there.
+    void trim() {
+        if (pieces_.empty() || used_ == size_)
+            return;
+        if (char* p = static_cast<char*>(std::realloc(pieces_.back().get(), used_ ? used_ : 1))) {
+            (void)pieces_.back().release();
+            pieces_.back().reset(p);
+        }
+        size_ = used_;
     }
     // Takes over the pieces of another; returns what to add to its offsets.
     std::uint32_t adopt(TextPieces&& other) {
@@ -151,7 +169,10 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<char[]>> pieces_;
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::vector<std::unique_ptr<char, Free>> pieces_;
     std::size_t used_ = 0, size_ = 0;
 };
 
