@@ -72,15 +72,6 @@ inline unsigned maskOfRange(const char* begin, const char* p, const char* end, c
     return maskOf(tmp, a, b) & ((1u << left) - 1);
 }
 
-// maskOfRange over the next 64 bytes, as far as the text goes.
-inline std::uint64_t mask64(const char* begin, const char* p, const char* end, char a, char b) {
-    std::uint64_t m = 0;
-    const auto left = static_cast<std::size_t>(end - p);
-    for (std::size_t off = 0; off < 64 && off < left; off += kMaskBytes)
-        m |= static_cast<std::uint64_t>(maskOfRange(begin, p + off, end, a, b)) << off;
-    return m;
-}
-
 inline int lowestBit(std::uint64_t m) {
     return __builtin_ctzll(m);
 }
