@@ -1,0 +1,186 @@
+#include "kvfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray tresc(const QString& sciezka) {
+    QFile f(sciezka);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void zapisz(const QString& sciezka, const QByteArray& dane) {
+    QFile f(sciezka);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(dane), dane.size());
+}
+
+QStringList wpisy(const QString& katalog) {
+    return QDir(katalog).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                   QDir::NoDotAndDotDot);
+}
+
+// Writes past `limit` bytes fail with EFBIG, as a full disk fails them.
+class LimitPliku {
+public:
+    explicit LimitPliku(rlim_t limit) {
+        stary = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &przedtem);
+        rlimit r = przedtem;
+        r.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~LimitPliku() {
+        setrlimit(RLIMIT_FSIZE, &przedtem);
+        std::signal(SIGXFSZ, stary);
+    }
+
+private:
+    rlimit przedtem{};
+    void (*stary)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(KvFile, ReplacesInOneStepAndLeavesNothingBeside) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("KOLVEX.INI");
+    zapisz(p, "old");
+    ASSERT_TRUE(kv::writeFileAtomically(p, "new\r\n").ok());
+    EXPECT_EQ(tresc(p), "new\r\n");
+    EXPECT_EQ(wpisy(dir.path()), QStringList{"KOLVEX.INI"});
+
+    // A new file is made with the umask's permissions, an old one keeps its own.
+    const QString nowy = dir.filePath("new.txt");
+    ASSERT_TRUE(kv::writeFileAtomically(nowy, "x").ok());
+    const mode_t maska = umask(022);
+    umask(maska);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(nowy).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~maska);
+    ASSERT_EQ(chmod(QFile::encodeName(p).constData(), 0640), 0);
+    ASSERT_TRUE(kv::writeFileAtomically(p, "again").ok());
+    ASSERT_EQ(stat(QFile::encodeName(p).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640);
+}
+
+TEST(KvFile, FailedWriteKeepsTheOldFileAndSaysDiskFull) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("filtry.dat");
+    zapisz(p, "the old filters");
+    {
+        LimitPliku limit(4096);
+        kv::AtomicFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_EQ(f.write(QByteArray(3000, 'a')), 3000);
+        EXPECT_EQ(f.write(QByteArray(3000, 'b')), -1);
+        // Later writes fail too, even those that would fit: nothing is half-kept.
+        EXPECT_EQ(f.write("c"), -1);
+        const kv::FileResult r = f.commit();
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.diskFull()) << r.text().toStdString();
+    }
+    EXPECT_EQ(tresc(p), "the old filters");
+    EXPECT_EQ(wpisy(dir.path()), QStringList{"filtry.dat"});
+
+    {
+        LimitPliku limit(10);
+        const kv::FileResult r = kv::writeFileAtomically(p, QByteArray(100, 'x'));
+        EXPECT_TRUE(r.diskFull());
+    }
+    EXPECT_EQ(tresc(p), "the old filters");
+    EXPECT_EQ(wpisy(dir.path()), QStringList{"filtry.dat"});
+}
+
+TEST(KvFile, DroppedWithoutCommitKeepsTheOldFile) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("VIDORA.INI");
+    zapisz(p, "old");
+    {
+        kv::AtomicFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half of the n");
+    }
+    EXPECT_EQ(tresc(p), "old");
+    kv::AtomicFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("other");
+    f.discard();
+    EXPECT_EQ(tresc(p), "old");
+    EXPECT_EQ(wpisy(dir.path()), QStringList{"VIDORA.INI"});
+}
+
+TEST(KvFile, SymlinkIsFollowedAndKept) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("data"));
+    const QString cel = dir.filePath("data/real.dat");
+    const QString link = dir.filePath("KOLVEX.DAT");
+    zapisz(cel, "old");
+    ASSERT_TRUE(QFile::link(cel, link));
+    const kv::FileResult r = kv::writeFileAtomically(link, "new");
+    ASSERT_TRUE(r.ok()) << r.text().toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(tresc(cel), "new");
+    EXPECT_EQ(wpisy(dir.filePath("data")), QStringList{"real.dat"});
+
+    // A link that points nowhere is replaced by the file.
+    const QString pusty = dir.filePath("dangling");
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere/x"), pusty));
+    ASSERT_TRUE(kv::writeFileAtomically(pusty, "y").ok());
+    EXPECT_FALSE(QFileInfo(pusty).isSymLink());
+    EXPECT_EQ(tresc(pusty), "y");
+}
+
+TEST(KvFile, WhatIsNotAPlainFileIsRefused) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("KOLVEX.INI");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+
+    struct Przypadek {
+        QString sciezka;
+        int blad;
+    };
+    const Przypadek przypadki[] = {
+        {fifo, kv::FileResult::notRegular},
+        {dir.filePath("folder"), kv::FileResult::notRegular},
+        {dir.filePath("missing"), ENOENT},
+        {dir.filePath("missing/x"), ENOENT},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.sciezka.toStdString());
+        QByteArray dane = "stale";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(kv::readRegularFile(p.sciezka, dane).error, p.blad);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_TRUE(dane.isEmpty());
+    }
+    // Writing over a FIFO or a folder is refused too; the entry stays.
+    EXPECT_EQ(kv::writeFileAtomically(fifo, "x").error, kv::FileResult::notRegular);
+    EXPECT_EQ(kv::writeFileAtomically(dir.filePath("folder"), "x").error,
+              kv::FileResult::notRegular);
+    EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+    EXPECT_FALSE(kv::writeFileAtomically(dir.filePath("missing/x"), "x").ok());
+}
+
+TEST(KvFile, ReadsWholeAndRefusesTooLarge) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("a.txt");
+    const QByteArray duzo(200000, 'z');
+    zapisz(p, duzo);
+    QByteArray dane;
+    ASSERT_TRUE(kv::readRegularFile(p, dane).ok());
+    EXPECT_EQ(dane, duzo);
+    EXPECT_EQ(kv::readRegularFile(p, dane, 1000).error, kv::FileResult::tooLarge);
+    EXPECT_TRUE(dane.isEmpty());
+}
