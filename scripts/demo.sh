@@ -12,8 +12,9 @@ cd "$(dirname "$0")/.."
 rate=--no-rate
 [ "${1:-}" = --real-rate ] && rate=
 
-scripts/setup.sh
-scripts/build.sh build
+# Only what the programs need: the test tools and tests belong to scripts/test.sh.
+scripts/setup.sh --programs
+scripts/build.sh build -DKV_TESTS=OFF -DKV_BENCH=OFF
 
 # The install folder is the device manager's working folder, so that the
 # viewer finds the archive beside itself.

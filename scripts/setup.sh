@@ -1,17 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the emulator need.
+# Installs the Debian 12 packages that are missing, by what they are for:
+#
+#   scripts/setup.sh               everything: programs, tests, package (CI)
+#   scripts/setup.sh --programs    what the programs and the demo need
+#   scripts/setup.sh --package     what building and checking the .deb needs
+#
+# Options add up.
 set -euo pipefail
 
-packages=(
-    build-essential cmake ninja-build pkg-config git
+programs=(
+    build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev qt6-5compat-dev libgl-dev qt6-translations-l10n
-    libgtest-dev libgmock-dev libbenchmark-dev
+)
+tests=(
+    git libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     xvfb xauth
     cups cups-bsd printer-driver-cups-pdf poppler-utils
     socat python3
     ser2net
 )
+package=(dpkg-dev file lintian desktop-file-utils appstream)
+
+packages=()
+(($#)) || set -- --programs --tests --package
+for group in "$@"; do
+    case $group in
+    --programs) packages+=("${programs[@]}") ;;
+    --tests) packages+=("${programs[@]}" "${tests[@]}") ;;
+    --package) packages+=("${package[@]}") ;;
+    *) echo "setup.sh: unknown option $group" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

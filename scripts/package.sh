@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the Debian package into build-deb/: the programs only, laid out as a
+# system install (/usr/bin, /usr/lib/<arch>/kolvar, /usr/share/kolvar).
+#
+#   scripts/package.sh        then: sudo apt-get install ./build-deb/kolvar_*.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh --programs --package
+scripts/build.sh build-deb -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF -DKV_BENCH=OFF \
+    -DKV_SYSTEM_INSTALL=ON -DCMAKE_INSTALL_PREFIX=/usr
+(cd build-deb && cpack -G DEB >/dev/null)
+ls build-deb/kolvar_*.deb
