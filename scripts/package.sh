@@ -6,7 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --programs --package
-scripts/build.sh build-deb -DCMAKE_BUILD_TYPE=Release -DKV_TESTS=OFF -DKV_BENCH=OFF \
+# Debian's hardening flags (stack protector, fortify, full RELRO, PIE).
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+scripts/build.sh build-deb -DKV_TESTS=OFF -DKV_BENCH=OFF \
     -DKV_SYSTEM_INSTALL=ON -DCMAKE_INSTALL_PREFIX=/usr
 (cd build-deb && cpack -G DEB >/dev/null)
 ls build-deb/kolvar_*.deb

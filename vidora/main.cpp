@@ -1,15 +1,60 @@
+#include "Archiwum.h"
+#include "Raport.h"
+#include "XZmienne.h"
 #include "frmRoot.h"
+#include "kvfolder.h"
 #include "kvinstance.h"
+#include "kvpaths.h"
 #include "kvtranslations.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QStringList>
+#include <cstdio>
+
+namespace {
+
+// --list: the readouts the viewer offers, oldest first, one "label<TAB>path"
+// a line, for scripts and for checking an installation without a screen.
+int wypiszOdczyty() {
+    if (!Raport::zaladuj(Raport::sciezkaBiblioteki(QString()))) {
+        std::fputs("Błąd dll.\n", stderr);
+        return 1;
+    }
+    X.katalogProgramu = kv::joinPath(katalogDanych(), QString());
+    QVector<Odczyt> lista;
+    przegladajArchiwum(lista);
+    for (const Odczyt& o : lista) {
+        if (o.sciezka.isEmpty())
+            continue;
+        std::printf("%s\t%s\n", o.opis.toUtf8().constData(),
+                    QFile::encodeName(o.sciezka).constData());
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     kv::installQtTranslations();
+    QStringList argumenty = QCoreApplication::arguments().mid(1);
+    bool bezKatalogu = false;
+    const QString katalog = kv::takeFolderOption(argumenty, &bezKatalogu);
+    if (bezKatalogu) {
+        std::fputs("vidora: --folder wymaga katalogu\n", stderr);
+        return 2;
+    }
+    const kv::WorkingFolder roboczy = kv::chooseWorkingFolder(katalog, katalogBazowy());
+    if (!roboczy.ok()) {
+        std::fprintf(stderr, "vidora: %s\n", roboczy.error.toLocal8Bit().constData());
+        return 2;
+    }
+    X.katalogRoboczy = roboczy.path;
+    if (argumenty == QStringList{QStringLiteral("--list")})
+        return wypiszOdczyty();
     // The whole rest of the command line is one path, blanks included.
-    const QString plik = QCoreApplication::arguments().mid(1).join(u' ');
+    const QString plik = argumenty.join(u' ');
     frmRoot okno;
     // The device manager that started us asks for our window; it counts as found
     // once it is on screen.

@@ -304,7 +304,7 @@ void uruchomPrzegladarke() {
 }
 
 void otworzPomoc() {
-    const QString strona = QDir(katalogProgramu()).filePath(QStringLiteral("HTML/OBSLUGA.HTM"));
+    const QString strona = stronaPomocy();
     if (QFileInfo(strona).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(strona)))
         return;
     // Said without a modal dialog: F1 may come while a readout runs.

@@ -79,3 +79,5 @@ extern BasZmienne basZmienne;
 
 // katalogProgramu, or the executable's folder when it is empty.
 QString katalogProgramu();
+// The device manager's help page: beside the program, or where the package puts it.
+QString stronaPomocy();

@@ -3,6 +3,7 @@
 #include "basProcedury.h"
 #include "basZmienne.h"
 #include "kolvex.h"
+#include "kvfolder.h"
 
 #include <QLibrary>
 #include <memory>
@@ -76,7 +77,8 @@ QString sciezkaBiblioteki() {
 #else
     const QString nazwa = QStringLiteral("libkolvex.so");
 #endif
-    return katalogProgramu() + u'/' + nazwa;
+    return basZmienne.katalogProgramu.isEmpty() ? kv::libraryFile(nazwa)
+                                                : katalogProgramu() + u'/' + nazwa;
 }
 
 uint8_t stanBiblioteki() {

@@ -43,9 +43,7 @@ frmAbout::frmAbout() {
                                                             QString::fromLatin1(qVersion())));
     auto* pomoc =
         etykieta(QStringLiteral("lblPomoc"),
-                 QStringLiteral("Pomoc (F1): ") +
-                     QDir::toNativeSeparators(
-                         QDir(katalogProgramu()).filePath(QStringLiteral("HTML/OBSLUGA.HTM"))));
+                 QStringLiteral("Pomoc (F1): ") + QDir::toNativeSeparators(stronaPomocy()));
     pomoc->setWordWrap(true);
     pomoc->setFixedWidth(360);
     teksty->addWidget(pomoc);

@@ -19,7 +19,7 @@ namespace {
 const QString domyslnaCzcionka = QStringLiteral("Courier New CE");
 
 QString sciezkaINI() {
-    return kv::resolveName(katalogBazowy(), QStringLiteral("VIDORA.INI"));
+    return kv::resolveName(katalogDanych(), QStringLiteral("VIDORA.INI"));
 }
 
 // The leading whole number of tekst (blanks before it allowed); false when there is none.

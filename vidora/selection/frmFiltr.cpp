@@ -94,7 +94,7 @@ frmFiltr::frmFiltr(OrvEditBox* linia, QWidget* rodzic) : QDialog(rodzic), linia(
 }
 
 QString frmFiltr::sciezka(const QString& nazwa) const {
-    return kv::resolveName(katalogBazowy(), nazwa);
+    return kv::resolveName(katalogDanych(), nazwa);
 }
 
 uint8_t frmFiltr::wczytajFiltry() {

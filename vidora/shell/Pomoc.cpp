@@ -1,6 +1,7 @@
 #include "Pomoc.h"
 
 #include "XZmienne.h"
+#include "kvfolder.h"
 #include "kvpaths.h"
 
 #include <QApplication>
@@ -16,7 +17,10 @@ const char* const zdarzeniePomocy = "kvPomocNa";
 
 void otworzPomoc(QWidget* okno) {
     Q_UNUSED(okno);
-    const QString strona = kv::resolvePath(katalogBazowy(), QStringLiteral("HTML/VIDORA.HTM"));
+    const QString strona =
+        X.katalogStartowy.isEmpty()
+            ? kv::dataFile(QStringLiteral("HTML/VIDORA.HTM"))
+            : kv::resolvePath(katalogBazowy(), QStringLiteral("HTML/VIDORA.HTM"));
     // A missing page shows nothing.
     if (!QFileInfo(strona).isFile())
         return;

@@ -1,5 +1,6 @@
 #include "Raport.h"
 
+#include "kvfolder.h"
 #include "kvpaths.h"
 #include "kvtext.h"
 
@@ -41,10 +42,11 @@ template <typename T> bool wez(QLibrary& lib, const char* nazwa, T& cel) {
 
 QString sciezkaBiblioteki(const QString& katalog) {
 #if defined(Q_OS_WIN)
-    return kv::resolveName(katalog, QStringLiteral("vorlib.dll"));
+    const QString nazwa = QStringLiteral("vorlib.dll");
 #else
-    return kv::joinPath(katalog, QStringLiteral("libvorlib.so"));
+    const QString nazwa = QStringLiteral("libvorlib.so");
 #endif
+    return katalog.isEmpty() ? kv::libraryFile(nazwa) : kv::resolveName(katalog, nazwa);
 }
 
 bool zaladuj(const QString& sciezka) {

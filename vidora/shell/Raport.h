@@ -12,7 +12,7 @@ namespace Raport {
 
 // Loads the library; false when it cannot be loaded or lacks a function.
 bool zaladuj(const QString& sciezka);
-// The library's file name in a folder.
+// The library's file name in a folder; without one, where the programs ship it.
 QString sciezkaBiblioteki(const QString& katalog);
 
 int32_t Open();

@@ -9,3 +9,9 @@ QString katalogBazowy() {
         return X.katalogStartowy;
     return QCoreApplication::applicationDirPath();
 }
+
+QString katalogDanych() {
+    if (!X.katalogStartowy.isEmpty() || X.katalogRoboczy.isEmpty())
+        return katalogBazowy();
+    return X.katalogRoboczy;
+}

@@ -57,6 +57,9 @@ struct XZmienne {
     // own folder and the engine library in it. Tests point these elsewhere.
     QString katalogStartowy;
     QString bibliotekaRaportu;
+    // The working folder chosen at start-up (KOLVEX.ARC, VIDORA.INI, filtry.dat);
+    // empty: the program folder, as in a portable install.
+    QString katalogRoboczy;
     // Name under which a running device manager takes requests to come to the front;
     // empty: the device manager's own name for the program folder.
     QString serwerKolvara;
@@ -68,3 +71,6 @@ extern XZmienne X;
 
 // The program folder as set at start-up, without the trailing separator.
 QString katalogBazowy();
+// The working folder, where the archive and the viewer's own files lie; the
+// device manager is started there.
+QString katalogDanych();

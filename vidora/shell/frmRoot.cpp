@@ -278,9 +278,10 @@ bool frmRoot::Form_Load(const QString& argument) {
     frmObrazek obrazek;
     obrazek.show();
 
-    const QString biblioteka = X.bibliotekaRaportu.isEmpty()
-                                   ? Raport::sciezkaBiblioteki(katalogBazowy())
-                                   : X.bibliotekaRaportu;
+    const QString biblioteka = !X.bibliotekaRaportu.isEmpty() ? X.bibliotekaRaportu
+                               : X.katalogStartowy.isEmpty()
+                                   ? Raport::sciezkaBiblioteki(QString())
+                                   : Raport::sciezkaBiblioteki(katalogBazowy());
     X.uchwytRaportu = Raport::zaladuj(biblioteka) ? Raport::Open() : 0;
     if (X.uchwytRaportu == 0) {
         obrazek.hide();
@@ -294,7 +295,7 @@ bool frmRoot::Form_Load(const QString& argument) {
     wypelnijListeDrukarek();
     for (QWidget* w : kontrolkiDanych())
         w->setEnabled(false);
-    X.katalogProgramu = kv::joinPath(katalogBazowy(), QString());
+    X.katalogProgramu = kv::joinPath(katalogDanych(), QString());
     X.odczytyWybrane.clear();
 
     X.wynikOperacji = przegladajArchiwum(X.listaOdczytow);
@@ -453,7 +454,7 @@ void frmRoot::cmdKolvar_Click() {
     const QString program = kv::resolveName(katalogBazowy(), QStringLiteral("kolvex"));
 #endif
     const QString serwer = X.serwerKolvara.isEmpty()
-                               ? Platforma::domyslnySerwerKolvara(katalogBazowy())
+                               ? Platforma::domyslnySerwerKolvara(katalogDanych())
                                : X.serwerKolvara;
     // A live process id proves nothing (ids are reused): only a device manager
     // that takes the request is there; otherwise it is gone and is started.
@@ -463,7 +464,7 @@ void frmRoot::cmdKolvar_Click() {
         X.zadanieKolvara = 0;
     }
     // A new process comes up in front by itself.
-    X.zadanieKolvara = Platforma::uruchom(program, katalogBazowy());
+    X.zadanieKolvara = Platforma::uruchom(program, katalogDanych());
     if (X.zadanieKolvara == 0)
         komunikat(QStringLiteral("Błąd podczas próby wywołania programu Kolvar."),
                   QMessageBox::Critical);
