@@ -12,7 +12,7 @@ using namespace kvproto;
 namespace {
 constexpr std::size_t kPaceChunk = 16; // bytes written at once when the rate is real
 constexpr auto kMaxCredit = std::chrono::milliseconds(5);
-constexpr std::size_t kFeedChunk = 1 << 20;
+constexpr std::size_t kFeedChunk = 64 * 1024; // quick to make: the loop does not stall
 
 int todayDate() {
     const std::time_t t = std::time(nullptr);
@@ -143,10 +143,13 @@ Clock::duration Device::byteTime() const {
                                                        baud_);
 }
 
-void Device::lineReset() {
-    baud_ = oldBaud_ = kBaseBaud;
-    pendingBaud_ = 0;
-    pendingRevert_ = inWindow_ = haveLast_ = goSilent_ = false;
+void Device::lineReset(bool keepSpeed) {
+    if (!keepSpeed) {
+        baud_ = oldBaud_ = kBaseBaud;
+        pendingBaud_ = 0;
+        pendingRevert_ = inWindow_ = false;
+    }
+    haveLast_ = goSilent_ = false;
     decoder_.reset();
     rx_.clear();
     tx_.clear();

@@ -58,7 +58,7 @@ struct Stats {
 
 // Call records as the exchange prints them while the emulator runs: the lines
 // of generated readouts (format and date as --generate; seeds from seed + 1
-// on, a readout of 1 MB each), one after another, never twice the same.
+// on, a readout of 64 kB each), one after another, never twice the same.
 class RecordFeed {
 public:
     void configure(const callgen::Options& options);
@@ -123,8 +123,10 @@ public:
     void sent(std::size_t n, Clock::time_point now);
     // The next moment at which tick() or writable() has something to do.
     Clock::time_point nextDue(Clock::time_point now) const;
-    // A new line (a new TCP client): base speed, no session.
-    void lineReset();
+    // A new line (a new TCP client): no session, the base speed. Behind a
+    // serial device server (keepSpeed) the device sees no new line: its
+    // speed stays, as a real one's does when the server restarts.
+    void lineReset(bool keepSpeed = false);
     int baud() const { return baud_; }
     bool alarmRaised() const;
 
