@@ -562,6 +562,19 @@ TEST_P(KolvexLib, RecordsStoredDuringAReadoutStayForTheNext) {
     EXPECT_EQ(sim.settings().used, 0u);
 }
 
+// The exchange goes on in the cell that was partly written when the readout
+// started, after that cell was read: those bytes were not delivered, and they
+// stay.
+TEST_P(KolvexLib, BytesStoredAfterTheLastCellWasReadStay) {
+    const QByteArray data = randomBytes(3003, 16);
+    ASSERT_TRUE(sim.fill(data));
+    const Readout r = readout();
+    EXPECT_EQ(r.bytes, data + QByteArray(5, '\0'));
+    ASSERT_TRUE(sim.append("late record\r\n"));
+    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(sim.memory(), QByteArray("late record\r\n\0\0", 16));
+}
+
 // A readout cut short and then erased: only the whole cells handed out go.
 TEST_P(KolvexLib, EraseAfterAPartReadoutRemovesOnlyWhatWasDelivered) {
     const QByteArray data = randomBytes(5000, 15);
