@@ -268,6 +268,67 @@ void BM_Get65(benchmark::State& state) {
 }
 BENCHMARK(BM_Get65)->Unit(benchmark::kNanosecond);
 
+// How long a device that fails during a transfer at 115200 keeps the caller:
+// the rest of the readout, then the device manager's clean-up (two attempts
+// to put the speed back, each Baud, Stay, Baud) and the disconnect. Library
+// defaults. Arg: 0 the device falls silent, 1 it answers garbage.
+void BM_GiveUp(benchmark::State& state) {
+    const char* fault = state.range(0) ? "fault garbage" : "fault silent";
+    for (auto _ : state) {
+        state.PauseTiming();
+        Emulator sim("--pty --generate 200000");
+        const int32_t h = KV3_Open(1);
+        if (!h || KV3_Connect(h) != 0 || KV3_Baud(h, 4) != 0 ||
+            KV3_Get(h, KV3_SEL_READSTART) != 0) {
+            state.SkipWithError("no link to kolvar-sim");
+            return;
+        }
+        for (int i = 0; i < 5000; ++i)
+            KV3_Get(h, KV3_SEL_READNEXT);
+        sim.command(fault);
+        state.ResumeTiming();
+        while ((KV3_Get(h, KV3_SEL_READNEXT) & 0xFF) == 0) {
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            KV3_Baud(h, 0);
+            KV3_Stay(h);
+            KV3_Baud(h, 4);
+        }
+        KV3_Disconnect(h);
+        state.PauseTiming();
+        KV3_Close(h);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GiveUp)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The connect after a program ended during a transfer at 115200 (the device
+// left there): the library finds it and brings it back to 9600.
+void BM_ConnectToADeviceLeftRaised(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Emulator sim("--pty --generate 100000");
+        sim.command("set idle 3600000");
+        int32_t h = KV3_Open(1);
+        if (!h || KV3_Connect(h) != 0 || KV3_Baud(h, 4) != 0) {
+            state.SkipWithError("no link to kolvar-sim");
+            return;
+        }
+        KV3_Close(h);
+        h = KV3_Open(1);
+        state.ResumeTiming();
+        if (KV3_Connect(h) != 0)
+            state.SkipWithError("device not found");
+        state.PauseTiming();
+        KV3_Close(h);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ConnectToADeviceLeftRaised)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -35,6 +35,9 @@ Memory:
   --format NAME        panasonic, avaya, siemens or mixed (default panasonic)
   --seed N             seed for --generate and for the faults
   --date YYYYMMDD      date of the last generated call (default today)
+  --add-rate N         while running, store N more records a second (0-100000),
+                       as the exchange prints them: lines generated as by
+                       --generate with --format and --date, from seed + 1 on
 Device:
   --speed 0-6          exchange-side speed: 0 AUTO, 1-6 = 300..9600 (default 0)
   --parity 0-3         0 NONE, 1 SPACE, 2 EVEN, 3 ODD (default 0)
@@ -60,11 +63,13 @@ Control lines:
   set version A.B.C | set cells N | set seed N
   set window MS                       how long a new speed waits for its check
   set idle MS                         a raised speed falls back after this much
-                                      silence (60000)
+                                      silence (5000)
+  set addrate N                       N more records a second from now on (0: stop)
   fill hex HEX | fill file PATH | fill generate BYTES [FORMAT] [SEED]
   append ...                          (same sources; stored after the present data)
   erase                               empty the memory
   dump PATH                           write the used cells' bytes to PATH
+  added PATH                          write every record added so far to PATH
   rate on|off                         the real byte rate
   fault silent                        answer nothing
   fault corrupt RATE                  damage a share (0-1) of the answers
@@ -117,6 +122,7 @@ int runEmulator(int argc, char** argv) {
     bool generate = false;
     long long seed = 1;
     bool quitUnused = false;
+    double addRate = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -162,6 +168,10 @@ int runEmulator(int argc, char** argv) {
                 return fail("--generate needs a number of bytes");
             generate = true;
             gen.bytes = static_cast<std::size_t>(v);
+        } else if (a == "--add-rate") {
+            if (!numeric(0, 100000))
+                return fail("--add-rate needs records a second (0-100000)");
+            addRate = static_cast<double>(v);
         } else if (a == "--format" && next) {
             if (!parseFormat(argv[++i], gen.format))
                 return fail("unknown format " + std::string(argv[i]));
@@ -199,6 +209,8 @@ int runEmulator(int argc, char** argv) {
     }
     if (generate)
         device.append(callgen::generate(gen));
+    device.feed.configure(gen);
+    device.setAddRate(addRate, Clock::now());
 
     // A TCP client that went away is an error on write, not the end of the emulator.
     std::signal(SIGPIPE, SIG_IGN);

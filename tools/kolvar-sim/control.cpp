@@ -172,6 +172,12 @@ std::string setValue(Device& d, const std::vector<std::string>& w) {
         d.idleRevertMs = static_cast<int>(std::min<unsigned long>(v, 3600000));
         return "OK";
     }
+    if (name == "addrate") {
+        if (v > 100000)
+            return "ERR addrate above 100000";
+        d.setAddRate(static_cast<double>(v), Clock::now());
+        return "OK";
+    }
     if (name == "seed") {
         d.seedFaults(static_cast<std::uint32_t>(v));
         return "OK";
@@ -233,7 +239,9 @@ std::string execute(Device& d, const std::string& line, bool& quit) {
           << " frames_out=" << s.framesOut << " readout_bytes=" << s.readoutBytes
           << " speed_changes=" << s.speedChanges << " erases=" << s.erases
           << " connects=" << s.connects << " wrong_speed_bytes=" << s.wrongSpeedBytes
-          << " port_baud=" << s.portBaud << " port_commands=" << s.portCommands;
+          << " port_baud=" << s.portBaud << " port_commands=" << s.portCommands
+          << " added_records=" << d.feed.records() << " added_bytes=" << s.addedBytes
+          << " lost_bytes=" << s.lostBytes;
         return o.str();
     }
     if (cmd == "set")
@@ -257,8 +265,8 @@ std::string execute(Device& d, const std::string& line, bool& quit) {
         const std::size_t stored = cmd == "fill" ? d.fill(bytes) : d.append(bytes);
         return "OK " + std::to_string(stored);
     }
-    if (cmd == "dump" && w.size() >= 2) {
-        const std::string bytes = d.occupied();
+    if ((cmd == "dump" || cmd == "added") && w.size() >= 2) {
+        const std::string bytes = cmd == "dump" ? d.occupied() : d.feed.given();
         const std::string path = rest(line, 1);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush())

@@ -1,6 +1,9 @@
 #include "device.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
 
 namespace kolvarsim {
 
@@ -9,17 +12,68 @@ using namespace kvproto;
 namespace {
 constexpr std::size_t kPaceChunk = 16; // bytes written at once when the rate is real
 constexpr auto kMaxCredit = std::chrono::milliseconds(5);
+constexpr std::size_t kFeedChunk = 64 * 1024; // quick to make: the loop does not stall
+
+int todayDate() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
 } // namespace
+
+void RecordFeed::configure(const callgen::Options& options) {
+    options_ = options;
+    // Fixed now, so that what was given can be generated again after midnight.
+    if (options_.lastDate == 0)
+        options_.lastDate = todayDate();
+    options_.bytes = kFeedChunk;
+    index_ = 0;
+    current_.clear();
+    pos_ = 0;
+    records_ = 0;
+}
+
+std::string RecordFeed::chunk(std::uint32_t index) const {
+    callgen::Options o = options_;
+    o.seed = options_.seed + 1 + index;
+    return callgen::generate(o);
+}
+
+std::string RecordFeed::next() {
+    if (pos_ >= current_.size()) {
+        current_ = chunk(index_++);
+        pos_ = 0;
+        if (current_.empty())
+            return {};
+    }
+    const std::size_t nl = current_.find('\n', pos_);
+    const std::size_t end = nl == std::string::npos ? current_.size() : nl + 1;
+    std::string record = current_.substr(pos_, end - pos_);
+    pos_ = end;
+    ++records_;
+    return record;
+}
+
+std::string RecordFeed::given() const {
+    std::string out;
+    for (std::uint32_t i = 0; i + 1 < index_; ++i)
+        out += chunk(i);
+    if (index_ > 0)
+        out += current_.substr(0, pos_);
+    return out;
+}
 
 Device::Device(std::uint32_t cells) : cells_(cells), mem_(std::size_t{cells} * kCellSize) {
     rng_.seed(1);
+    feed.configure({});
 }
 
 void Device::resize(std::uint32_t cells) {
     cells_ = cells;
     mem_.assign(std::size_t{cells} * kCellSize, 0);
     bytes_ = 0;
-    readTotal_ = 0; // a readout under way ends with the old memory
+    readTotal_ = readFixed_ = 0; // a readout under way ends with the old memory
 }
 
 std::size_t Device::fill(const std::string& bytes) {
@@ -37,6 +91,42 @@ std::size_t Device::append(const std::string& bytes) {
 void Device::clear() {
     std::fill(mem_.begin(), mem_.begin() + static_cast<std::ptrdiff_t>(usedCells() * kCellSize), 0);
     bytes_ = 0;
+    readTotal_ = readFixed_ = 0;
+}
+
+void Device::eraseTo(std::uint32_t count) {
+    const std::size_t n =
+        std::min<std::size_t>(count / kCellSize * kCellSize, usedCells() * kCellSize);
+    const std::size_t used = usedCells() * kCellSize;
+    std::memmove(mem_.data(), mem_.data() + n, used - n);
+    std::fill(mem_.begin() + static_cast<std::ptrdiff_t>(used - n),
+              mem_.begin() + static_cast<std::ptrdiff_t>(used), 0);
+    bytes_ = bytes_ > n ? bytes_ - n : 0;
+    readFixed_ -= static_cast<std::uint32_t>(std::min<std::size_t>(n, readFixed_));
+    readTotal_ = 0; // offsets of a readout under way no longer hold
+}
+
+void Device::setAddRate(double perSecond, Clock::time_point now) {
+    addRate_ = std::max(0.0, perSecond);
+    addStart_ = now;
+    addDone_ = 0;
+}
+
+Clock::time_point Device::nextAdd() const {
+    if (addRate_ <= 0)
+        return Clock::time_point::max();
+    return addStart_ + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>((addDone_ + 1) / addRate_));
+}
+
+void Device::addDue(Clock::time_point now) {
+    while (addRate_ > 0 && nextAdd() <= now) {
+        ++addDone_;
+        const std::string record = feed.next();
+        const std::size_t stored = append(record);
+        stats.addedBytes += stored;
+        stats.lostBytes += record.size() - stored;
+    }
 }
 
 std::string Device::occupied() const {
@@ -53,10 +143,13 @@ Clock::duration Device::byteTime() const {
                                                        baud_);
 }
 
-void Device::lineReset() {
-    baud_ = oldBaud_ = kBaseBaud;
-    pendingBaud_ = 0;
-    pendingRevert_ = inWindow_ = haveLast_ = goSilent_ = false;
+void Device::lineReset(bool keepSpeed) {
+    if (!keepSpeed) {
+        baud_ = oldBaud_ = kBaseBaud;
+        pendingBaud_ = 0;
+        pendingRevert_ = inWindow_ = false;
+    }
+    haveLast_ = goSilent_ = false;
     decoder_.reset();
     rx_.clear();
     tx_.clear();
@@ -84,6 +177,7 @@ void Device::receive(const std::uint8_t* data, std::size_t n, Clock::time_point 
 
 void Device::tick(Clock::time_point now) {
     now_ = now;
+    addDue(now);
     if (faults.silent) {
         rx_.clear();
         tx_.clear();
@@ -145,7 +239,7 @@ void Device::sent(std::size_t n, Clock::time_point now) {
 }
 
 Clock::time_point Device::nextDue(Clock::time_point now) const {
-    auto due = Clock::time_point::max();
+    auto due = nextAdd();
     if (!rx_.empty())
         due = std::min(due, rx_.front().ready);
     if (inWindow_)
@@ -284,6 +378,23 @@ void Device::handle(const Frame& f, Clock::time_point now) {
             p = {ResOk};
         }
         break;
+    case CmdEraseTo: {
+        // Only what a readout start fixed, in whole cells: never a byte that
+        // no readout could have delivered.
+        const std::uint32_t count = in.size() >= 4 ? get32(in.data()) : 1;
+        if (count % kCellSize || count > readFixed_) {
+            p = {ResBadParam};
+        } else if (faults.eraseFails) {
+            p = {ResEraseFailed};
+        } else {
+            eraseTo(count);
+            ++stats.erases;
+            p = {ResOk};
+        }
+        if (p[0] != ResBadParam)
+            put32(p, usedCells());
+        break;
+    }
     case CmdBaud:
         if (in.empty() || in[0] >= kBaudRates.size()) {
             p = {ResBadParam};
@@ -306,7 +417,12 @@ void Device::handle(const Frame& f, Clock::time_point now) {
             p = {ResNotReady};
             break;
         }
-        readTotal_ = usedCells() * kCellSize;
+        // The partly written last cell is closed (its rest stays NUL): the
+        // exchange's next bytes go to the next cell, so the cells this
+        // readout covers never change under it, and erasing them later
+        // loses nothing that came meanwhile.
+        bytes_ = usedCells() * kCellSize;
+        readTotal_ = readFixed_ = static_cast<std::uint32_t>(bytes_);
         readSent_ = 0;
         p = {ResOk};
         put32(p, readTotal_);

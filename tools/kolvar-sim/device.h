@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "callgen.h"
 #include "frame.h"
 
 namespace kolvarsim {
@@ -48,10 +49,34 @@ struct Faults {
 struct Stats {
     std::uint64_t framesIn = 0, badBytes = 0, framesOut = 0, readoutBytes = 0;
     std::uint64_t speedChanges = 0, erases = 0, connects = 0;
+    std::uint64_t addedBytes = 0, lostBytes = 0; // records printed while it runs
     std::uint64_t wrongSpeedBytes = 0; // heard or sent while the PC's port had another speed
     // The serial device server in front (--rfc2217): its port's speed and the
     // Com Port commands it was sent.
     std::uint64_t portBaud = 0, portCommands = 0;
+};
+
+// Call records as the exchange prints them while the emulator runs: the lines
+// of generated readouts (format and date as --generate; seeds from seed + 1
+// on, a readout of 64 kB each), one after another, never twice the same.
+class RecordFeed {
+public:
+    void configure(const callgen::Options& options);
+    // The next record: one line of the generated output, its CR LF included.
+    std::string next();
+    std::uint64_t records() const { return records_; }
+    // Every byte handed out so far, in order (generated again).
+    std::string given() const;
+
+private:
+    std::string chunk(std::uint32_t index) const;
+
+    callgen::Options options_;
+    std::uint32_t index_ = 0;
+    std::string current_;
+    std::size_t pos_ = 0;
+    bool started_ = false;
+    std::uint64_t records_ = 0;
 };
 
 class Device {
@@ -68,6 +93,9 @@ public:
     // Stores more bytes after the present ones, as the exchange sends them.
     std::size_t append(const std::string& bytes);
     void clear();
+    // Removes the first cells (count bytes, whole cells) as Erase up to does:
+    // the cells after them move to the front.
+    void eraseTo(std::uint32_t count);
     // The used cells' bytes, as a readout delivers them.
     std::string occupied() const;
 
@@ -76,7 +104,12 @@ public:
     Faults faults;
     bool realRate = true;      // the link carries baud/10 bytes a second
     int switchWindowMs = 1000; // how long a new speed waits for its verify
-    int idleRevertMs = 60000;  // a raised speed falls back after this much silence
+    int idleRevertMs = 5000;   // a raised speed falls back after this much silence
+    // Records the exchange prints while the emulator runs, so many a second
+    // (0: none). Bytes that find the memory full are lost, as on the device.
+    RecordFeed feed;
+    void setAddRate(double perSecond, Clock::time_point now);
+    double addRate() const { return addRate_; }
     Stats stats;
     // Seeds the choice of damaged answers and of garbage.
     void seedFaults(std::uint32_t seed) { rng_.seed(seed); }
@@ -90,8 +123,10 @@ public:
     void sent(std::size_t n, Clock::time_point now);
     // The next moment at which tick() or writable() has something to do.
     Clock::time_point nextDue(Clock::time_point now) const;
-    // A new line (a new TCP client): base speed, no session.
-    void lineReset();
+    // A new line (a new TCP client): no session, the base speed. Behind a
+    // serial device server (keepSpeed) the device sees no new line: its
+    // speed stays, as a real one's does when the server restarts.
+    void lineReset(bool keepSpeed = false);
     int baud() const { return baud_; }
     bool alarmRaised() const;
 
@@ -132,6 +167,15 @@ private:
 
     std::uint32_t readTotal_ = 0;
     std::uint64_t readSent_ = 0;
+    // Bytes from the start that a readout start has fixed and that no erase
+    // has removed yet: what Erase up to may remove.
+    std::uint32_t readFixed_ = 0;
+
+    double addRate_ = 0;
+    Clock::time_point addStart_{};
+    std::uint64_t addDone_ = 0; // records added since addStart_
+    void addDue(Clock::time_point now);
+    Clock::time_point nextAdd() const;
 
     bool goSilent_ = false; // the line drops once the bytes queued have left
 

@@ -113,7 +113,7 @@ bool Server::listenRfc2217(const std::string& address, int& port, std::string& e
 void Server::dropClient() {
     ::close(lineFd_);
     lineFd_ = -1;
-    device_.lineReset();
+    device_.lineReset(telnet_);
     netOut_.clear();
 }
 
@@ -286,7 +286,7 @@ void Server::run(const std::atomic<bool>* stop) {
                     const int one = 1;
                     ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     lineFd_ = c;
-                    device_.lineReset();
+                    device_.lineReset(telnet_);
                     comPort_.reset();
                     if (telnet_)
                         device_.stats.portBaud = comPort_.portBaud();

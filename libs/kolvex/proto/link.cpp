@@ -138,37 +138,87 @@ std::uint8_t Link::exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& p
     if (timeoutMs <= 0)
         timeoutMs = config_.timeoutMs;
     if (cmd == CmdConnect)
-        silent_ = false;
-    if (silent_) {
-        attempts = 1;
-        timeoutMs = std::min(timeoutMs, kShortTryMs);
-    }
+        failing_ = false;
     // A repeat keeps the number, so the device answers it without doing it twice.
     const std::uint8_t seq = seq_++;
-    Wait last = Wait::Silent;
-    for (int i = 0; i < attempts; ++i) {
-        discardInput();
-        if (!send(cmd, seq, payload, timeoutMs)) {
-            last = Wait::Gone;
-            break;
+    for (int round = 0;; ++round) {
+        int tries = attempts, wait = timeoutMs;
+        if (failing_) {
+            tries = 1;
+            wait = std::min(wait, kShortTryMs);
         }
-        last = await(
-            [&](const Frame& f) {
-                if (f.command != (cmd | kReply) || f.seq != seq || f.payload.size() < minAnswer)
-                    return Wait::Garbled; // an old answer or not ours: keep listening
-                answer = f;
-                return Wait::Got;
-            },
-            timeoutMs, kSmallAnswer);
-        if (last == Wait::Got) {
-            silent_ = false;
-            return StOk;
+        Wait last = Wait::Silent;
+        for (int i = 0; i < tries; ++i) {
+            discardInput();
+            if (!send(cmd, seq, payload, wait)) {
+                last = Wait::Gone;
+                break;
+            }
+            last = await(
+                [&](const Frame& f) {
+                    if (f.command != (cmd | kReply) || f.seq != seq || f.payload.size() < minAnswer)
+                        return Wait::Garbled; // an old answer or not ours: keep listening
+                    answer = f;
+                    return Wait::Got;
+                },
+                wait, kSmallAnswer);
+            if (last == Wait::Got) {
+                failing_ = searched_ = false;
+                return StOk;
+            }
+            if (last == Wait::Gone)
+                break;
         }
-        if (last == Wait::Gone)
-            break;
+        failing_ = failing_ || last != Wait::Gone;
+        // Not a byte came back: the device may be at another speed. Having
+        // heard nothing at the speed asked, it did not take the request.
+        if (round == 0 && last == Wait::Silent && relocate(cmd))
+            continue;
+        return failure(last);
     }
-    silent_ = silent_ || last == Wait::Silent;
-    return failure(last);
+}
+
+bool Link::relocate(std::uint8_t cmd) {
+    // A check of a new speed and a disconnect have their own way back.
+    if (searched_ || searching_ || cmd == CmdVerify || cmd == CmdDisconnect || !line_->hasBaud() ||
+        line_->speedRefused())
+        return false;
+    searched_ = searching_ = true;
+    const int before = rate_;
+    // A raised link: the device fell back after a quiet spell. The base
+    // speed: a program that ended during a transfer left the device raised
+    // (fastest first: the usual transfer speed).
+    std::vector<int> speeds;
+    if (before != kBaseBaud)
+        speeds.push_back(kBaseBaud);
+    else
+        speeds.assign(kBaudRates.rbegin(), kBaudRates.rend() - 1);
+    bool found = false;
+    for (const int s : speeds) {
+        if (!line_->setBaud(s))
+            continue;
+        rate_ = s;
+        // At a raised speed a disconnect: after its answer the device goes
+        // back to the base speed.
+        Frame a;
+        if (exchange(s == kBaseBaud ? CmdPing : CmdDisconnect, {}, a, 1, 1, kShortTryMs) != StOk)
+            continue;
+        found = s == kBaseBaud || line_->setBaud(kBaseBaud);
+        if (found)
+            rate_ = kBaseBaud;
+        break;
+    }
+    if (!found) {
+        line_->setBaud(before);
+        rate_ = before;
+    } else if (before != kBaseBaud && cmd != CmdBaud) {
+        // Raised again for the rest of the transfer; when that fails the
+        // link goes on at the base speed.
+        const auto code = std::find(kBaudRates.begin(), kBaudRates.end(), before);
+        baud(static_cast<std::uint8_t>(code - kBaudRates.begin()));
+    }
+    searching_ = false;
+    return found;
 }
 
 std::uint8_t Link::request(std::uint8_t cmd, const std::vector<std::uint8_t>& payload) {
@@ -193,6 +243,8 @@ std::uint8_t Link::statusRequest(std::uint8_t cmd) {
 }
 
 std::uint8_t Link::connect() {
+    sessionRead_ = false;
+    claim_ = 0;
     return statusRequest(CmdConnect);
 }
 
@@ -212,11 +264,39 @@ std::uint8_t Link::apply() {
     return statusRequest(CmdApply);
 }
 
+void Link::endReadout() {
+    state_ = ReadState::Idle;
+    total_ = delivered_ = requested_ = claim_ = 0;
+    inFlight_.clear();
+    block_.clear();
+    pos_ = 0;
+}
+
 std::uint8_t Link::erase() {
-    const std::uint8_t st = request(CmdErase, {});
-    if (st == StOk)
-        status_.used = 0;
-    return st;
+    if (!sessionRead_) {
+        const std::uint8_t st = request(CmdErase, {});
+        if (st == StOk) {
+            status_.used = 0;
+            endReadout();
+        }
+        return st;
+    }
+    // After a readout only what was delivered goes: the records that the
+    // exchange stored meanwhile stay for the next readout.
+    std::vector<std::uint8_t> p;
+    put32(p, std::max(claim_, delivered_ / kCellBytes * kCellBytes));
+    Frame a;
+    if (const std::uint8_t st = exchange(CmdEraseTo, p, a, 1))
+        return st;
+    // Refused: the device no longer holds what was read (so nothing was erased).
+    if (a.payload[0] == ResBadParam)
+        return StEraseFailed;
+    if (a.payload[0] != ResOk)
+        return resultStatus(a.payload[0]);
+    if (a.payload.size() >= 5)
+        status_.used = get32(a.payload.data() + 1);
+    endReadout();
+    return StOk;
 }
 
 std::uint8_t Link::disconnect() {
@@ -278,6 +358,11 @@ std::uint8_t Link::baud(std::uint8_t code) {
 
 std::uint8_t Link::readStart() {
     Frame a;
+    // Counted from the request on: a start whose answer was lost may have
+    // fixed a readout on the device all the same.
+    if (sessionRead_)
+        claim_ = std::max(claim_, delivered_ / kCellBytes * kCellBytes);
+    sessionRead_ = true;
     state_ = ReadState::Idle;
     if (const std::uint8_t st = exchange(CmdReadStart, {}, a, 1))
         return st;
@@ -314,14 +399,16 @@ std::uint8_t Link::fetchBlock() {
     const std::size_t window = readAhead(len);
     // Answers to requests given up on may still come first.
     const std::size_t maxBytes = 2 * window * (len + kBlockOverhead);
+    const int attempts = failing_ ? 1 : 1 + config_.retries;
+    const int wait = failing_ ? std::min(config_.timeoutMs, kShortTryMs) : config_.timeoutMs;
     Wait last = Wait::Silent;
-    for (int attempt = 0; attempt <= config_.retries;) {
+    for (int attempt = 0; attempt < attempts;) {
         while (inFlight_.size() < window && requested_ < total_) {
             std::vector<std::uint8_t> p;
             put32(p, requested_);
             put16(p, len);
             const std::uint8_t seq = seq_++;
-            if (!send(CmdReadBlock, seq, p, config_.timeoutMs))
+            if (!send(CmdReadBlock, seq, p, wait))
                 return StPort;
             inFlight_.push_back({requested_, seq});
             requested_ += std::min<std::uint32_t>(len, total_ - requested_);
@@ -348,10 +435,10 @@ std::uint8_t Link::fetchBlock() {
                 pos_ = 0;
                 return Wait::Got;
             },
-            config_.timeoutMs, maxBytes);
+            wait, maxBytes);
         if (last == Wait::Got) {
             inFlight_.erase(inFlight_.begin());
-            silent_ = false;
+            failing_ = searched_ = false;
             return StOk;
         }
         if (last == Wait::Gone)
@@ -362,8 +449,13 @@ std::uint8_t Link::fetchBlock() {
         discardInput();
         inFlight_.clear();
         requested_ = delivered_;
+        // Silence to the end: the device may have fallen back to the base
+        // speed (a long pause of the caller); found, it is read on from here
+        // at the speed the link has now.
+        if (attempt == attempts && last == Wait::Silent && relocate(CmdReadBlock))
+            return fetchBlock();
     }
-    silent_ = last == Wait::Silent;
+    failing_ = last != Wait::Gone;
     return failure(last);
 }
 

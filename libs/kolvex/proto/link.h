@@ -24,8 +24,8 @@ enum Status : std::uint8_t {
 constexpr std::uint8_t kEndOfData = 127;
 
 struct LinkConfig {
-    int timeoutMs = 1000; // silence after a request, or within an answer, that ends an attempt
-    int retries = 2;      // attempts after the first
+    int timeoutMs = 500; // silence after a request, or within an answer, that ends an attempt
+    int retries = 2;     // attempts after the first
     // KV3_TIMEOUT_MS (10-60000) and KV3_RETRIES (0-10) when set.
     static LinkConfig fromEnvironment();
 };
@@ -41,6 +41,8 @@ public:
     const StatusBlock& status() const { return status_; }
     std::uint8_t set(std::uint8_t key, std::uint8_t value);
     std::uint8_t apply();
+    // Empties the memory; after a readout start in this session (since the
+    // last connect) only the whole cells that readouts delivered.
     std::uint8_t erase();
     std::uint8_t baud(std::uint8_t code);
     std::uint8_t disconnect();
@@ -72,6 +74,9 @@ private:
     std::int32_t readSlow();
     std::uint8_t fetchBlock();
     std::uint16_t blockLength() const;
+    // Nothing at all was heard: looks for the device at the other speeds.
+    bool relocate(std::uint8_t cmd);
+    void endReadout();
     std::size_t readAhead(std::uint16_t len) const;
     // Sends cmd and waits for its answer (at least minAnswer bytes of payload),
     // attempts times (0: 1 + retries), each ending after timeoutMs of silence
@@ -112,9 +117,17 @@ private:
     std::vector<Asked> inFlight_; // oldest first
     std::vector<std::uint8_t> block_;
     std::size_t pos_ = 0;
-    // The device stopped answering: until it answers again (or a connect),
-    // each call tries once, briefly, so the clean-up after a failure is quick.
-    bool silent_ = false;
+    // A call found no fitting answer: until the device answers again (or a
+    // connect), each call tries once, briefly, so the clean-up after a
+    // failure is quick.
+    bool failing_ = false;
+    // Looked for the device at the other speeds since it last answered.
+    bool searched_ = false;
+    bool searching_ = false;
+    // A readout was started since the last connect; claim_: the whole cells
+    // that the earlier readouts of this session delivered.
+    bool sessionRead_ = false;
+    std::uint32_t claim_ = 0;
 };
 
 } // namespace kvproto

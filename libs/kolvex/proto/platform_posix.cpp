@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -232,6 +233,31 @@ std::pair<std::unique_ptr<Transport>, std::unique_ptr<Transport>> openPair() {
     setNonBlocking(fds[0]);
     setNonBlocking(fds[1]);
     return {std::make_unique<FdTransport>(fds[0]), std::make_unique<FdTransport>(fds[1])};
+}
+
+bool readPlainFile(const std::string& path, std::string& text) {
+    // Opened without blocking: a FIFO without a writer would wait forever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    constexpr off_t kMaxSize = 1 << 20; // a ports file is a few lines
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxSize;
+    text.clear();
+    char buf[4096];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+        ok = text.size() <= static_cast<std::size_t>(kMaxSize);
+    }
+    ::close(fd);
+    return ok;
 }
 
 } // namespace kvproto

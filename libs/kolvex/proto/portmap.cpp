@@ -7,8 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace kvproto {
 
@@ -47,20 +47,27 @@ std::filesystem::path findIni() {
     return {};
 }
 
-std::string fromIni(int port) {
+// The target of COM<port> in KV3PORTS.INI (empty when the file has none);
+// false when there is a file that is no plain, readable file.
+bool fromIni(int port, std::string& target) {
+    target.clear();
     const auto path = findIni();
     if (path.empty())
-        return {};
-    std::ifstream in(path, std::ios::binary);
+        return true;
+    std::string text;
+    if (!readPlainFile(path.string(), text))
+        return false;
     const std::string key = "COM" + std::to_string(port);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         const auto eq = line.find('=');
         if (eq == std::string::npos || upper(trim(line.substr(0, eq))) != key)
             continue;
-        return utf8FromCp1250(trim(line.substr(eq + 1)));
+        target = utf8FromCp1250(trim(line.substr(eq + 1)));
+        break;
     }
-    return {};
+    return true;
 }
 
 } // namespace
@@ -69,7 +76,10 @@ std::string portTarget(int port) {
     const std::string var = "KV3_PORT" + std::to_string(port);
     if (const char* env = std::getenv(var.c_str()); env && *env)
         return env;
-    if (std::string ini = fromIni(port); !ini.empty())
+    std::string ini;
+    if (!fromIni(port, ini))
+        return {};
+    if (!ini.empty())
         return ini;
     return "/dev/ttyS" + std::to_string(port - 1);
 }

@@ -17,6 +17,7 @@ enum Command : std::uint8_t {
     CmdErase = 0x06,
     CmdBaud = 0x07,
     CmdVerify = 0x08,
+    CmdEraseTo = 0x09,
     CmdReadStart = 0x10,
     CmdReadBlock = 0x11,
     CmdDisconnect = 0x1F,
@@ -31,11 +32,16 @@ enum Result : std::uint8_t {
     ResEraseFailed = 5,
 };
 
-constexpr std::uint8_t kProtocolVersion = 1;
+// 2: the readout start closes a partly written last cell, and Erase up to
+// removes what a readout delivered, no more.
+constexpr std::uint8_t kProtocolVersion = 2;
 
 // Link speeds by code, as KV3_Baud takes them; code 0 is the speed of an idle link.
 constexpr std::array<int, 5> kBaudRates{9600, 19200, 38400, 57600, 115200};
 constexpr int kBaseBaud = 9600;
+
+// The device's memory is cells of 8 bytes; a readout covers whole cells.
+constexpr std::uint32_t kCellBytes = 8;
 
 // Largest data part of one readout block.
 constexpr std::uint16_t kMaxBlock = 4096;

@@ -55,6 +55,11 @@ std::pair<std::unique_ptr<Transport>, std::unique_ptr<Transport>> openPair();
 
 // Where port n (1-8) leads: the environment variable KV3_PORT<n>, else the
 // line COM<n>= of KV3PORTS.INI in the current folder, else /dev/ttyS<n-1>.
+// Empty (no line) when a KV3PORTS.INI is there but is no plain file that can
+// be read (a FIFO, a device, a folder, no permission): refused, not waited on.
 std::string portTarget(int port);
+// The whole of a regular file of at most 1 MB, opened without blocking; false
+// for anything else.
+bool readPlainFile(const std::string& path, std::string& text);
 
 } // namespace kvproto

@@ -449,15 +449,147 @@ TEST_P(KolvexLib, EmulatorGoneMidLink) {
     h = 0;
 }
 
-TEST_P(KolvexFaults, DeviceThatFellBackToTheBaseSpeedHearsNoise) {
+// The device fell back to the base speed during a long pause of the caller
+// (between two calls, or in the middle of a readout): the library finds it
+// there, raises the link again, and the readout goes on where it was.
+TEST_P(KolvexFaults, DeviceThatFellBackToTheBaseSpeedIsFound) {
+    const QByteArray data = randomBytes(30000, 6);
+    ASSERT_TRUE(sim.fill(data));
     EXPECT_EQ(KV3_Baud(h, 4), 0);
     ASSERT_TRUE(sim.set(QStringLiteral("idle"), 1));
     ASSERT_TRUE(kvtest::waitFor([&] { return sim.settings().baud == 9600; }));
-    EXPECT_EQ(KV3_Stay(h), 3); // the device hears noise and keeps quiet
+    ASSERT_TRUE(sim.set(QStringLiteral("idle"), 3600000));
+    EXPECT_EQ(KV3_Stay(h), 0);
+    EXPECT_EQ(sim.settings().baud, 115200);
     EXPECT_GT(sim.stat(QStringLiteral("wrong_speed_bytes")), 0);
-    // Disconnect puts this side back to the base speed even without an answer.
-    KV3_Disconnect(h);
+
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+    QByteArray got;
+    for (int i = 0; i < 10000; ++i)
+        got.append(static_cast<char>(KV3_Get(h, KV3_SEL_READNEXT) >> 8 & 0xFF));
+    ASSERT_TRUE(sim.set(QStringLiteral("idle"), 1));
+    ASSERT_TRUE(kvtest::waitFor([&] { return sim.settings().baud == 9600; }));
+    ASSERT_TRUE(sim.set(QStringLiteral("idle"), 3600000));
+    const Readout r = readAll(h);
+    EXPECT_EQ(r.last, 100 << 16 | 127);
+    EXPECT_TRUE(got + r.bytes == sim.memory());
+    EXPECT_EQ(sim.settings().baud, 115200);
+    EXPECT_EQ(KV3_Baud(h, 0), 0);
+}
+
+// A link left at a raised speed, however it ended: the next connect finds the
+// device at once (it would fall back by itself only after a long quiet here)
+// and brings it back to the base speed.
+TEST_P(KolvexFaults, DeviceLeftAtARaisedSpeedIsFound) {
+    ASSERT_TRUE(sim.fill(randomBytes(40000, 8)));
+    ASSERT_TRUE(sim.set(QStringLiteral("idle"), 3600000));
+    const struct {
+        const char* how;
+        const char* fault; // set during the readout, cleared before the next link
+    } ways[] = {
+        {"program ended during the transfer", nullptr},
+        {"device hung and came back", "silent"},
+        {"line dropped during the transfer", "drop 5000"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        ASSERT_EQ(KV3_Baud(h, 4), 0);
+        ASSERT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(KV3_Get(h, KV3_SEL_READNEXT) & 0xFF, 0);
+        if (way.fault) {
+            ASSERT_TRUE(sim.fault(QString::fromLatin1(way.fault)));
+            readAll(h);
+            KV3_Baud(h, 0);
+            KV3_Disconnect(h); // unanswered: only this side goes back
+            ASSERT_TRUE(sim.fault(QStringLiteral("none")));
+        }
+        KV3_Close(h);
+        ASSERT_EQ(sim.settings().baud, 115200);
+        h = KV3_Open(1);
+        ASSERT_NE(h, 0);
+        EXPECT_EQ(KV3_Connect(h), 0);
+        EXPECT_EQ(sim.settings().baud, 9600);
+        EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+        const Readout r = readAll(h);
+        EXPECT_EQ(r.last, 100 << 16 | 127);
+        EXPECT_TRUE(r.bytes == sim.memory());
+    }
+}
+
+// Records that the exchange prints during a transfer are neither lost nor
+// read twice: the erase after a readout removes only what it delivered.
+TEST_P(KolvexLib, RecordsStoredDuringAReadoutStayForTheNext) {
+    ASSERT_TRUE(sim.fillGenerated(20000));
+    const QByteArray first = sim.memory();
+    ASSERT_TRUE(sim.setRealRate(true));
+    ASSERT_TRUE(sim.set(QStringLiteral("addrate"), 50));
+    QByteArray delivered;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        // As the device manager does it, each readout on a fresh session.
+        ASSERT_EQ(KV3_Connect(h), 0);
+        const qint64 before = sim.stat(QStringLiteral("added_records"));
+        ASSERT_EQ(KV3_Baud(h, 4), 0);
+        const Readout r = readout();
+        EXPECT_EQ(r.last, 100 << 16 | 127);
+        EXPECT_EQ(KV3_Baud(h, 0), 0);
+        EXPECT_GT(sim.stat(QStringLiteral("added_records")), before);
+        EXPECT_EQ(KV3_Erase(h), 0);
+        EXPECT_FALSE(r.bytes.isEmpty());
+        delivered += r.bytes;
+    }
+    ASSERT_TRUE(sim.set(QStringLiteral("addrate"), 0));
+    EXPECT_EQ(sim.stat(QStringLiteral("erases")), 2);
+    EXPECT_EQ(sim.stat(QStringLiteral("lost_bytes")), 0);
+    QTemporaryDir dir;
+    const QString addedFile = dir.filePath(QStringLiteral("added"));
+    ASSERT_TRUE(sim.command(QStringLiteral("added ") + addedFile));
+    QFile f(addedFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray added = f.readAll();
+    // Every record exactly once, in order: the two readouts and what is left
+    // in the device (without the NUL that closes a cell) are what was stored.
+    QByteArray all = delivered + sim.memory();
+    all.replace('\0', QByteArray());
+    EXPECT_TRUE(all == QByteArray(first).replace('\0', QByteArray()) + added);
+    EXPECT_GT(added.size(), 0);
+
+    // An erase with no readout in the session still empties the memory.
+    ASSERT_TRUE(sim.fillGenerated(3000));
     EXPECT_EQ(KV3_Connect(h), 0);
+    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(sim.settings().used, 0u);
+}
+
+// The exchange goes on in the cell that was partly written when the readout
+// started, after that cell was read: those bytes were not delivered, and they
+// stay.
+TEST_P(KolvexLib, BytesStoredAfterTheLastCellWasReadStay) {
+    const QByteArray data = randomBytes(3003, 16);
+    ASSERT_TRUE(sim.fill(data));
+    const Readout r = readout();
+    EXPECT_EQ(r.bytes, data + QByteArray(5, '\0'));
+    ASSERT_TRUE(sim.append("late record\r\n"));
+    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(sim.memory(), QByteArray("late record\r\n\0\0", 16));
+}
+
+// A readout cut short and then erased: only the whole cells handed out go.
+TEST_P(KolvexLib, EraseAfterAPartReadoutRemovesOnlyWhatWasDelivered) {
+    const QByteArray data = randomBytes(5000, 15);
+    ASSERT_TRUE(sim.fill(data));
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+    for (int i = 0; i < 1003; ++i)
+        ASSERT_EQ(KV3_Get(h, KV3_SEL_READNEXT) & 0xFF, 0);
+    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_TRUE(sim.memory() == data.mid(1000));
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READNEXT), 1); // the readout is over
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 0);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_USED), 500);
+    // Nothing more of that readout is left to erase.
+    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(sim.settings().used, 500u);
 }
 
 // RFC 2217 faults that ser2net cannot show, from the emulator's own server.

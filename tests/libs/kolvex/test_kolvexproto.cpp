@@ -6,10 +6,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -164,6 +167,47 @@ TEST_F(PortMap, FileInAnyCaseWithWindows1250Text) {
     EXPECT_EQ(portTarget(2), "/dev/ttyS1");
     ::setenv("KV3_PORT3", "tcp://192.0.2.5:4001", 1);
     EXPECT_EQ(portTarget(3), "tcp://192.0.2.5:4001");
+}
+
+// A KV3PORTS.INI that is no plain file (a FIFO would block a reader for
+// ever): no line at all, at once, rather than a wait or another port.
+TEST_F(PortMap, APortsFileThatIsNoPlainFileIsRefused) {
+    const auto fifo = dir_ / "KV3PORTS.INI";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0); }},
+        {"folder", [&] { std::filesystem::create_directory(dir_ / "kv3ports.ini"); }},
+        {"device", [&] { std::filesystem::create_symlink("/dev/zero", fifo); }},
+        {"dangling link", [&] { std::filesystem::create_symlink(dir_ / "nothing", fifo); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        // Should the reader wait on the FIFO after all, a writer that comes
+        // and goes ends the wait, and the check below fails instead.
+        std::atomic<bool> done{false};
+        std::thread unblock([&] {
+            for (int i = 0; i < 500 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        EXPECT_EQ(portTarget(1), "");
+        done = true;
+        unblock.join();
+        ::setenv("KV3_PORT3", "/dev/ttyUSB5", 1);
+        EXPECT_EQ(portTarget(3), "/dev/ttyUSB5"); // the variable still wins
+        ::unsetenv("KV3_PORT3");
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            std::filesystem::remove_all(e.path());
+    }
+    // A link to a plain file is read as the file.
+    writeIni("ports.txt", "COM1=/dev/ttyUSB1\r\n");
+    std::filesystem::create_symlink(dir_ / "ports.txt", fifo);
+    EXPECT_EQ(portTarget(1), "/dev/ttyUSB1");
 }
 
 TEST(Line, MalformedTcpTargetsDoNotOpen) {

@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,12 +16,13 @@ TEST(KolvarSimCli, HelpAndBadOptions) {
     EXPECT_EQ(p.exitCode(), 0);
     const QByteArray help = p.readAllStandardOutput();
     for (const char* word : {"Usage", "--pty", "--tcp", "--rfc2217", "--no-rate", "fault drop",
-                             "fault refuse", "dump"})
+                             "fault refuse", "dump", "--add-rate", "added PATH"})
         EXPECT_TRUE(help.contains(word)) << word;
     for (const QStringList& args :
          {QStringList{"--bogus"}, QStringList{"--cells", "0"}, QStringList{"--speed", "9"},
           QStringList{"--tcp"}, QStringList{"--rfc2217", "x"}, QStringList{"--format", "x"},
-          QStringList{"--fill", "/nonexistent"}}) {
+          QStringList{"--fill", "/nonexistent"}, QStringList{"--add-rate", "x"},
+          QStringList{"--add-rate", "100001"}}) {
         p.start(kSim, args);
         ASSERT_TRUE(p.waitForFinished());
         EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
@@ -32,7 +34,8 @@ TEST(KolvarSimCli, PtyWithALinkAndControlLines) {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("kolvar"));
     QProcess p;
-    p.start(kSim, {"--pty", link, "--control", "--quiet", "--generate", "5000"});
+    p.start(kSim,
+            {"--pty", link, "--control", "--quiet", "--generate", "5000", "--add-rate", "200"});
     ASSERT_TRUE(p.waitForReadyRead(5000));
     const QByteArray first = p.readLine().trimmed();
     ASSERT_TRUE(first.startsWith("PTY /dev/pts/"));
@@ -43,6 +46,18 @@ TEST(KolvarSimCli, PtyWithALinkAndControlLines) {
     EXPECT_TRUE(settings.startsWith("OK speed=0 parity=0 word7=0 alarm=90 version=3.1.12 "
                                     "cells=262144 used="));
     EXPECT_FALSE(settings.contains("used=0 "));
+    // Records come in while it runs.
+    bool added = false;
+    for (int i = 0; i < 50 && !added; ++i) {
+        p.write("stats\n");
+        ASSERT_TRUE(p.waitForReadyRead(5000));
+        const QByteArray stats = p.readLine();
+        const qsizetype at = stats.indexOf("added_records=");
+        added = at >= 0 && !stats.mid(at + 14).startsWith("0 ");
+        if (!added)
+            QThread::msleep(20);
+    }
+    EXPECT_TRUE(added) << "no records added within a second";
     // The end of the control input ends the emulator, and its link goes.
     p.closeWriteChannel();
     ASSERT_TRUE(p.waitForFinished(5000));

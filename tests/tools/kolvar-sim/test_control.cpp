@@ -50,6 +50,9 @@ TEST(Control, LinesAndTheirAnswers) {
         {"rate on", "OK"},
         {"rate maybe", "ERR"},
         {"erase", "OK"},
+        {"set addrate 100001", "ERR"},
+        {"set addrate 20", "OK"},
+        {"set addrate 0", "OK"},
         {"stats", "OK frames_in=0"},
         {"", "ERR"},
         {"what", "ERR"},
@@ -84,6 +87,14 @@ TEST(Control, FillAndDumpThroughFilesWithSpacesInTheirNames) {
     ASSERT_TRUE(readFile(out, bytes));
     EXPECT_EQ(bytes, std::string("0123456789\0\0\0\0\0\0", 16));
     EXPECT_EQ(execute(d, "dump /nonexistent/dir/x", quit).rfind("ERR", 0), 0u);
+    // The records added while running, as they were handed out.
+    d.fill("");
+    d.setAddRate(1000, Clock::now() - std::chrono::milliseconds(10));
+    d.tick(Clock::now());
+    EXPECT_EQ(execute(d, "added " + out, quit), "OK " + std::to_string(d.feed.given().size()));
+    ASSERT_TRUE(readFile(out, bytes));
+    EXPECT_GE(d.feed.records(), 10u);
+    EXPECT_EQ(bytes + std::string((8 - bytes.size() % 8) % 8, '\0'), d.occupied());
     std::remove(in.c_str());
     std::remove(out.c_str());
 }

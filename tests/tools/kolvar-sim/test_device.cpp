@@ -154,13 +154,91 @@ TEST_F(DeviceTest, ReadoutCoversTheCellsUsedAtItsStart) {
     auto b = w.answer(CmdReadBlock, block(4, 100));
     ASSERT_GE(b.size(), 5u);
     EXPECT_EQ(get32(b.data() + 1), 4u);
-    // The cell that was partly written at the start has filled up since.
-    EXPECT_EQ(std::string(b.begin() + 5, b.end()), "456789more t");
+    // The cell that was partly written at the start was closed: what came
+    // since went to the next cell, and the readout's cells never change.
+    EXPECT_EQ(std::string(b.begin() + 5, b.end()), std::string("456789\0\0\0\0\0\0", 12));
+    EXPECT_EQ(d.occupied(), std::string("0123456789\0\0\0\0\0\0", 16) + "more that came later" +
+                                std::string(4, '\0'));
     b = w.answer(CmdReadBlock, block(99, 10));
     EXPECT_EQ(b.size(), 5u); // beyond the end: no bytes
     d.fill(std::string(8000, 'z'));
     w.answer(CmdReadStart);
     EXPECT_EQ(w.answer(CmdReadBlock, block(0, 65535)).size(), 5u + kMaxBlock);
+}
+
+std::vector<std::uint8_t> count32(std::uint32_t n) {
+    std::vector<std::uint8_t> p;
+    put32(p, n);
+    return p;
+}
+
+TEST_F(DeviceTest, EraseUpToRemovesOnlyWhatAReadoutFixed) {
+    const std::vector<std::uint8_t> refused{ResBadParam};
+    d.fill("first record\r\n"); // 14 bytes, 2 cells
+    // Nothing fixed by a readout yet: nothing may go.
+    EXPECT_EQ(w.answer(CmdEraseTo, count32(8)), refused);
+    const auto start = w.answer(CmdReadStart);
+    ASSERT_EQ(start.size(), 5u);
+    ASSERT_EQ(get32(start.data() + 1), 16u);
+    d.append("second record\r\n");
+    // Not whole cells, beyond the readout, or no count at all.
+    for (const auto& bad : std::vector<std::vector<std::uint8_t>>{
+             count32(12), count32(24), count32(17), {0x10, 0, 0}, {}})
+        EXPECT_EQ(w.answer(CmdEraseTo, bad), refused);
+    EXPECT_EQ(d.usedCells(), 4u);
+    // What the readout covered goes; what came meanwhile moves to the front.
+    auto a = w.answer(CmdEraseTo, count32(8));
+    ASSERT_EQ(a.size(), 5u);
+    EXPECT_EQ(a[0], ResOk);
+    EXPECT_EQ(get32(a.data() + 1), 3u);
+    EXPECT_EQ(d.occupied(), std::string("cord\r\n\0\0second record\r\n\0", 24));
+    a = w.answer(CmdEraseTo, count32(8));
+    ASSERT_EQ(a.size(), 5u);
+    EXPECT_EQ(get32(a.data() + 1), 2u);
+    EXPECT_EQ(d.occupied(), std::string("second record\r\n\0", 16));
+    EXPECT_EQ(w.answer(CmdEraseTo, count32(8)), refused); // all of it gone already
+    EXPECT_EQ(d.stats.erases, 2u);
+    // Zero removes nothing; a failing erase keeps the memory.
+    EXPECT_EQ(w.answer(CmdEraseTo, count32(0)).at(0), ResOk);
+    w.answer(CmdReadStart);
+    d.faults.eraseFails = true;
+    EXPECT_EQ(w.answer(CmdEraseTo, count32(16)).at(0), ResEraseFailed);
+    EXPECT_EQ(d.usedCells(), 2u);
+    d.faults.eraseFails = false;
+    // A full erase drops what the readout fixed.
+    d.append("x");
+    w.answer(CmdErase);
+    d.fill("0123456789abcdef");
+    EXPECT_EQ(w.answer(CmdEraseTo, count32(16)), refused);
+    EXPECT_EQ(d.usedCells(), 2u);
+}
+
+TEST_F(DeviceTest, RecordsAddedAtASteadyRate) {
+    d.resize(20);
+    d.setAddRate(50, w.now);
+    EXPECT_LE(d.nextDue(w.now), w.now + 20ms);
+    w.now += 1s;
+    w.collect();
+    EXPECT_EQ(d.feed.records(), 50u);
+    const std::string given = d.feed.given();
+    ASSERT_GT(given.size(), 160u); // more than the memory holds
+    // As printed, one whole line each; what did not fit is lost.
+    EXPECT_EQ(given.back(), '\n');
+    EXPECT_EQ(d.occupied(), given.substr(0, 160));
+    EXPECT_EQ(d.stats.addedBytes, 160u);
+    EXPECT_EQ(d.stats.lostBytes, given.size() - 160);
+    // The same records as the next readouts of the generator would hold.
+    callgen::Options o;
+    o.bytes = 64 * 1024;
+    o.seed = 2;
+    o.lastDate = 0;
+    const std::string generated = callgen::generate(o);
+    EXPECT_EQ(generated.compare(0, given.size(), given), 0);
+    d.setAddRate(0, w.now);
+    w.now += 1s;
+    w.collect();
+    EXPECT_EQ(d.feed.records(), 50u);
+    EXPECT_EQ(d.nextDue(w.now), Clock::time_point::max());
 }
 
 TEST_F(DeviceTest, NewSpeedNeedsItsCheckWithinTheWindow) {
