@@ -9,13 +9,17 @@
 #include <openssl/evp.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -27,7 +31,7 @@ namespace fs = std::filesystem;
 constexpr int kOk = 0, kSkipped = 1, kUsage = 2, kDatabase = 3, kChanged = 4;
 
 const char* const kUsageText =
-    "Użycie: kolvar-sync [--site NAZWA] [--to ADRES] [--settings PLIK] [KATALOG]\n"
+    "Użycie: kolvar-sync [--site NAZWA] [--to ADRES] [--settings PLIK] [--jobs N] [KATALOG]\n"
     "Wysyła do bazy danych każdy odczyt archiwum (KOLVEX.ARC w KATALOGU albo sam\n"
     "KATALOG; domyślnie katalog bieżący), którego baza jeszcze nie ma: jeden odczyt\n"
     "w jednej transakcji, każde połączenie dokładnie raz.\n"
@@ -36,6 +40,7 @@ const char* const kUsageText =
     "                   parametry libpq (host=... dbname=...) albo sqlite:ŚCIEŻKA\n"
     "  --settings PLIK  plik ustawień z prawami 0600: wiersze klucz=wartość (to, site,\n"
     "                   password, sslmode, sslrootcert, ...); też KOLVAR_SYNC_SETTINGS\n"
+    "  --jobs N         tyle połączeń z PostgreSQL naraz (1-8, domyślnie 2)\n"
     "Hasła nigdy w wierszu poleceń: ~/.pgpass, PGPASSFILE albo plik ustawień.\n"
     "Kod wyjścia: 0 gotowe, 1 pominięto plik, który nie jest odczytem albo się zmienia,\n"
     "2 złe argumenty, 3 błąd bazy danych, 4 odczyt zmieniony po wysłaniu (nie wysłano).\n";
@@ -208,6 +213,88 @@ std::string archiveName(const std::string& path) {
 
 struct Options {
     std::string site, to, settingsFile, folder = ".";
+    int jobs = 2;
+};
+
+// Sends readouts from a queue, one thread and connection each; stops taking
+// new ones when a connection fails.
+class Senders {
+public:
+    explicit Senders(std::vector<std::unique_ptr<kvsync::Store>> stores)
+        : stores_(std::move(stores)) {
+        for (auto& s : stores_)
+            threads_.emplace_back([this, st = s.get()] { work(*st); });
+    }
+    ~Senders() { finish(); }
+    // False once a connection has failed.
+    bool push(kvsync::Readout&& r) {
+        std::unique_lock lock(m_);
+        changed_.wait(lock, [&] { return queue_.size() < stores_.size() || failed_; });
+        if (failed_)
+            return false;
+        queue_.push_back(std::move(r));
+        changed_.notify_all();
+        return true;
+    }
+    void finish() {
+        {
+            std::lock_guard lock(m_);
+            done_ = true;
+            changed_.notify_all();
+        }
+        for (auto& t : threads_)
+            if (t.joinable())
+                t.join();
+    }
+    int rc() const { return failed_ ? kDatabase : refused_ ? kChanged : kOk; }
+    long sent() const { return sent_; }
+
+private:
+    void work(kvsync::Store& store) {
+        for (;;) {
+            kvsync::Readout r;
+            {
+                std::unique_lock lock(m_);
+                changed_.wait(lock, [&] { return !queue_.empty() || done_ || failed_; });
+                if (failed_ || queue_.empty())
+                    return;
+                r = std::move(queue_.front());
+                queue_.pop_front();
+                changed_.notify_all();
+            }
+            std::string existing, error;
+            const kvsync::Store::Put put = store.put(r, existing, error);
+            std::lock_guard lock(m_);
+            switch (put) {
+            case kvsync::Store::Put::Stored:
+                ++sent_;
+                break;
+            case kvsync::Store::Put::AlreadyThere:
+                break;
+            case kvsync::Store::Put::Changed:
+                std::fprintf(stderr,
+                             "kolvar-sync: %s: baza ma już inny odczyt pod tą nazwą (SHA-256 "
+                             "%s), nie wysłano\n",
+                             r.name.c_str(), existing.c_str());
+                refused_ = true;
+                break;
+            case kvsync::Store::Put::Failed:
+                std::fprintf(stderr, "kolvar-sync: %s: baza danych: %s\n", r.name.c_str(),
+                             error.c_str());
+                failed_ = true;
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    std::vector<std::unique_ptr<kvsync::Store>> stores_;
+    std::vector<std::thread> threads_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::deque<kvsync::Readout> queue_;
+    bool done_ = false, failed_ = false, refused_ = false;
+    long sent_ = 0;
 };
 
 int parse(int argc, char** argv, Options& o) {
@@ -229,6 +316,11 @@ int parse(int argc, char** argv, Options& o) {
         } else if (a == "--to") {
             if (!value(o.to))
                 return usage("brak wartości opcji --to");
+        } else if (a == "--jobs") {
+            std::string v;
+            if (!value(v) || v.size() != 1 || v[0] < '1' || v[0] > '8')
+                return usage("--jobs wymaga liczby 1-8");
+            o.jobs = v[0] - '0';
         } else if (a == "--settings") {
             if (!value(o.settingsFile))
                 return usage("brak wartości opcji --settings");
@@ -346,6 +438,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kolvar-sync: baza danych: %s\n", error.c_str());
         return kDatabase;
     }
+    // PostgreSQL takes readouts over several connections at once, each in
+    // its own transaction; SQLite has one writer.
+    std::vector<std::unique_ptr<kvsync::Store>> stores;
+    stores.push_back(std::move(store));
+    const bool sqlite = o.to.rfind("sqlite:", 0) == 0;
+    for (int k = 1; k < (sqlite ? 1 : o.jobs); ++k) {
+        auto more = kvsync::Store::open(o.to, settings, error);
+        if (!more) {
+            std::fprintf(stderr, "kolvar-sync: baza danych: %s\n", error.c_str());
+            return kDatabase;
+        }
+        stores.push_back(std::move(more));
+    }
 
     // Which files to send: every file is checked, so that one changed after
     // it was sent is told at every run.
@@ -380,7 +485,7 @@ int main(int argc, char** argv) {
     // line may begin this one's first record) and the one sent.
     int loaded = -1; // index of the readout in the engine's last block
     int blocks = 0;
-    long sent = 0;
+    Senders senders(std::move(stores));
     for (std::size_t i = 0; i < files.size(); ++i) {
         File& f = files[i];
         if (!f.send)
@@ -488,26 +593,11 @@ int main(int argc, char** argv) {
             }
             r.lines.push_back(std::move(l));
         }
-        std::string existing;
-        switch (store->put(r, existing, error)) {
-        case kvsync::Store::Put::Stored:
-            ++sent;
-            break;
-        case kvsync::Store::Put::AlreadyThere:
-            break;
-        case kvsync::Store::Put::Changed:
-            std::fprintf(stderr,
-                         "kolvar-sync: %s: baza ma już inny odczyt pod tą nazwą (SHA-256 %s), "
-                         "nie wysłano\n",
-                         f.name.c_str(), existing.c_str());
-            worst(kChanged);
-            break;
-        case kvsync::Store::Put::Failed:
-            std::fprintf(stderr, "kolvar-sync: %s: baza danych: %s\n", f.name.c_str(),
-                         error.c_str());
-            return kDatabase;
-        }
+        if (!senders.push(std::move(r)))
+            break; // a connection failed
     }
-    std::fprintf(stderr, "kolvar-sync: wysłano odczytów: %ld\n", sent);
+    senders.finish();
+    worst(senders.rc());
+    std::fprintf(stderr, "kolvar-sync: wysłano odczytów: %ld\n", senders.sent());
     return rc;
 }

@@ -1,6 +1,7 @@
 #include "store.h"
 #include "store_backends.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +19,10 @@ void point(const char* name) {
         return v ? std::atol(v) : 0L;
     }();
     static const char* const log = std::getenv("KOLVAR_SYNC_AWARIA_LOG");
-    static long count = 0;
+    static std::atomic<long> counter{0};
     if (!killAt && !stopAt && !log)
         return;
-    ++count;
+    const long count = ++counter;
     if (log) {
         if (FILE* f = std::fopen(log, "a")) {
             std::fprintf(f, "%ld %s\n", count, name);

@@ -12,9 +12,10 @@ namespace kvsync {
 namespace {
 
 // Tables, indexes and views; run under an advisory lock, so that two sites
-// starting at once do not race on them. The calls have no foreign key: a
-// check for each of millions of rows would cost more than the load, and the
-// rows of a readout only ever come in its own transaction.
+// starting at once do not race on them. The calls have no foreign key and
+// no index: a check or an index entry for each of millions of rows costs as
+// much as the load itself; questions about them read one month's partition,
+// or the totals kept beside them.
 const char* const kSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS readouts (
     id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
@@ -28,10 +29,13 @@ const char* const kSchema[] = {
     head_joined boolean NOT NULL DEFAULT false,
     synced_at timestamptz NOT NULL DEFAULT now(),
     UNIQUE (site, name)))",
+    // Partitioned by the month of the call (a column of its own, so that a
+    // question about a month reads that month's partition only).
     R"(CREATE TABLE IF NOT EXISTS calls (
     site text NOT NULL,
     readout_id bigint NOT NULL,
     line_no integer NOT NULL,
+    month date,
     start timestamp,
     extension text NOT NULL,
     line text NOT NULL,
@@ -43,11 +47,22 @@ const char* const kSchema[] = {
     account text NOT NULL,
     code text NOT NULL,
     report_line text NOT NULL
-) PARTITION BY RANGE (start))",
+) PARTITION BY RANGE (month))",
     // Calls without a date.
     "CREATE TABLE IF NOT EXISTS calls_default PARTITION OF calls DEFAULT",
-    "CREATE INDEX IF NOT EXISTS calls_readout ON calls (readout_id, line_no)",
-    "CREATE INDEX IF NOT EXISTS calls_site_extension ON calls (site, extension, start)",
+    // Totals per site, month and extension, kept by the sync in the same
+    // transaction as the calls: the monthly questions read these few rows,
+    // however many calls there are. Calls without a date are in no month.
+    R"(CREATE TABLE IF NOT EXISTS extension_months (
+    site text NOT NULL,
+    month date NOT NULL,
+    extension text NOT NULL,
+    calls bigint NOT NULL,
+    talk_seconds bigint NOT NULL,
+    ring_seconds bigint NOT NULL,
+    cost_grosze bigint NOT NULL,
+    no_cost bigint NOT NULL,
+    PRIMARY KEY (site, month, extension)))",
     R"(CREATE TABLE IF NOT EXISTS other_lines (
     site text NOT NULL,
     readout_id bigint NOT NULL REFERENCES readouts (id),
@@ -58,28 +73,23 @@ const char* const kSchema[] = {
     // Every report line in report order; an unfinished last line that the
     // next readout completed is left out, as the report from the files does.
     R"(CREATE OR REPLACE VIEW report_lines AS
-SELECT r.site, r.name AS readout, c.line_no, true AS is_call, c.start, c.extension, c.line,
+SELECT r.site, r.name AS readout, c.line_no, true AS is_call, c.month, c.start, c.extension, c.line,
        c.ring_seconds, c.talk_seconds, c.cost_grosze, c.report_line
 FROM calls c JOIN readouts r ON r.id = c.readout_id
 UNION ALL
-SELECT r.site, r.name, o.line_no, false, NULL, NULL, NULL, NULL, NULL, NULL, o.report_line
+SELECT r.site, r.name, o.line_no, false, NULL, NULL, NULL, NULL, NULL, NULL, NULL, o.report_line
 FROM other_lines o JOIN readouts r ON r.id = o.readout_id
 WHERE NOT (o.tail AND EXISTS (SELECT 1 FROM readouts n
                               WHERE n.site = r.site AND n.previous = r.name AND n.head_joined)))",
     R"(CREATE OR REPLACE VIEW calls_per_extension_month AS
-SELECT site, date_trunc('month', start)::date AS month, extension,
-       count(*) AS calls, sum(coalesce(talk_seconds, 0)) AS talk_seconds,
-       sum(coalesce(cost_grosze, 0)) AS cost_grosze,
-       sum(coalesce(cost_grosze, 0)) / 100.0 AS cost_zl,
-       count(*) - count(cost_grosze) AS no_cost
-FROM calls GROUP BY 1, 2, 3)",
+SELECT site, month, extension, calls, talk_seconds, cost_grosze,
+       round(cost_grosze / 100.0, 2) AS cost_zl, no_cost
+FROM extension_months)",
     R"(CREATE OR REPLACE VIEW calls_per_site_month AS
-SELECT site, date_trunc('month', start)::date AS month,
-       count(*) AS calls, sum(coalesce(talk_seconds, 0)) AS talk_seconds,
-       sum(coalesce(cost_grosze, 0)) AS cost_grosze,
-       sum(coalesce(cost_grosze, 0)) / 100.0 AS cost_zl,
-       count(*) - count(cost_grosze) AS no_cost
-FROM calls GROUP BY 1, 2)",
+SELECT site, month, sum(calls) AS calls, sum(talk_seconds) AS talk_seconds,
+       sum(cost_grosze) AS cost_grosze, round(sum(cost_grosze) / 100.0, 2) AS cost_zl,
+       sum(no_cost) AS no_cost
+FROM extension_months GROUP BY 1, 2)",
     R"(CREATE OR REPLACE VIEW busiest_hours AS
 SELECT site, extract(hour FROM start)::integer AS hour,
        count(*) AS calls, sum(coalesce(talk_seconds, 0)) AS talk_seconds
@@ -123,9 +133,14 @@ public:
         b_.append(s);
     }
     // Microseconds since 2000-01-01, the server's binary timestamp.
-    void timestamp(std::int32_t date, std::int32_t clock) {
+    // Days since 2000-01-01, the server's binary date.
+    void date(std::int32_t date) {
         if (!validDate(date))
             return null();
+        u32(4);
+        u32(static_cast<std::uint32_t>(daysOf(date)));
+    }
+    static std::int32_t daysOf(std::int32_t date) {
         const int y0 = date / 10000, m = date / 100 % 100, d = date % 100;
         // Days from the civil date (proleptic Gregorian).
         const int y = y0 - (m <= 2);
@@ -133,7 +148,12 @@ public:
         const int yoe = y - era * 400;
         const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
         const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-        const std::int64_t days = std::int64_t{era} * 146097 + doe - 719468 - 10957;
+        return era * 146097 + doe - 719468 - 10957;
+    }
+    void timestamp(std::int32_t date, std::int32_t clock) {
+        if (!validDate(date))
+            return null();
+        const std::int64_t days = daysOf(date);
         const std::int64_t secs = days * 86400 + (validClock(clock) ? clock : 0);
         i64(secs * 1000000);
     }
@@ -247,7 +267,8 @@ public:
         }
         point("readout: row inserted");
         const std::int64_t readoutId = std::stoll(id);
-        if (!copyCalls(r, readoutId, error) || !copyOthers(r, readoutId, error)) {
+        if (!copyCalls(r, readoutId, error) || !copyOthers(r, readoutId, error) ||
+            !addTotals(r, error)) {
             rollback();
             return Put::Failed;
         }
@@ -270,11 +291,17 @@ public:
         // Dates only as parameters; another line has none and is left out.
         if (q.from) {
             params.push_back(std::to_string(q.from));
-            sql += " AND start >= to_date($" + std::to_string(params.size()) + ", 'YYYYMMDD')";
+            const std::string p = "$" + std::to_string(params.size());
+            sql += " AND start >= to_date(" + p +
+                   ", 'YYYYMMDD') AND month >= date_trunc('month', "
+                   "to_date(" +
+                   p + ", 'YYYYMMDD'))";
         }
         if (q.to) {
             params.push_back(std::to_string(q.to));
-            sql += " AND start < to_date($" + std::to_string(params.size()) + ", 'YYYYMMDD') + 1";
+            const std::string p = "$" + std::to_string(params.size());
+            sql += " AND start < to_date(" + p + ", 'YYYYMMDD') + 1 AND month <= to_date(" + p +
+                   ", 'YYYYMMDD')";
         }
         sql += R"( ORDER BY site COLLATE "C", readout COLLATE "C", line_no)";
         std::vector<const char*> v;
@@ -411,7 +438,8 @@ private:
     bool copyCalls(const Readout& r, std::int64_t id, std::string& error) {
         std::size_t i = 0;
         return copy(
-            "COPY calls (site, readout_id, line_no, start, extension, line, direction, number, "
+            "COPY calls (site, readout_id, line_no, month, start, extension, line, direction, "
+            "number, "
             "ring_seconds, talk_seconds, cost_grosze, account, code, report_line) "
             "FROM STDIN (FORMAT binary)",
             [](CopyData&) {},
@@ -420,10 +448,11 @@ private:
                     const Line& l = r.lines[i];
                     if (!l.isCall)
                         continue;
-                    d.tuple(14);
+                    d.tuple(15);
                     d.text(r.site);
                     d.i64(id);
                     d.i32(l.lineNo);
+                    d.date(validDate(l.date) ? l.date / 100 * 100 + 1 : kNone);
                     d.timestamp(l.date, l.clock);
                     d.text(l.extension);
                     d.text(l.line);
@@ -443,6 +472,67 @@ private:
                 return false;
             },
             error);
+    }
+
+    // The readout's calls added to the monthly totals, in its transaction.
+    bool addTotals(const Readout& r, std::string& error) {
+        struct Sums {
+            std::int64_t calls = 0, talk = 0, ring = 0, cost = 0, noCost = 0;
+        };
+        std::map<std::pair<std::int32_t, std::string>, Sums> sums;
+        for (const Line& l : r.lines) {
+            if (!l.isCall || !validDate(l.date))
+                continue;
+            Sums& s = sums[{l.date / 100 * 100 + 1, l.extension}];
+            ++s.calls;
+            s.talk += l.talk == kNone ? 0 : l.talk;
+            s.ring += l.ring == kNone ? 0 : l.ring;
+            s.cost += l.cost == kNone ? 0 : l.cost;
+            s.noCost += l.cost == kNone;
+        }
+        if (sums.empty())
+            return true;
+        // Arrays as parameters: one statement for all of the readout's groups.
+        std::string months = "{", extensions = "{", n[5];
+        for (auto& v : n)
+            v = "{";
+        const auto quoted = [](const std::string& t) {
+            std::string q = "\"";
+            for (char c : t) {
+                if (c == '"' || c == '\\')
+                    q += '\\';
+                q += c;
+            }
+            return q + "\"";
+        };
+        bool first = true;
+        for (const auto& [key, s] : sums) {
+            const char* sep = first ? "" : ",";
+            first = false;
+            char day[16];
+            std::snprintf(day, sizeof day, "%04d-%02d-01", key.first / 10000,
+                          key.first / 100 % 100);
+            months += sep + std::string(day);
+            extensions += sep + quoted(key.second);
+            const std::int64_t v[5] = {s.calls, s.talk, s.ring, s.cost, s.noCost};
+            for (int i = 0; i < 5; ++i)
+                n[i] += sep + std::to_string(v[i]);
+        }
+        months += "}";
+        extensions += "}";
+        for (auto& v : n)
+            v += "}";
+        return execParams(
+            "INSERT INTO extension_months AS t (site, month, extension, calls, talk_seconds, "
+            "ring_seconds, cost_grosze, no_cost) "
+            "SELECT $1, * FROM unnest($2::date[], $3::text[], $4::bigint[], $5::bigint[], "
+            "$6::bigint[], $7::bigint[], $8::bigint[]) "
+            "ON CONFLICT (site, month, extension) DO UPDATE SET "
+            "calls = t.calls + excluded.calls, talk_seconds = t.talk_seconds + "
+            "excluded.talk_seconds, ring_seconds = t.ring_seconds + excluded.ring_seconds, "
+            "cost_grosze = t.cost_grosze + excluded.cost_grosze, "
+            "no_cost = t.no_cost + excluded.no_cost",
+            {r.site, months, extensions, n[0], n[1], n[2], n[3], n[4]}, error);
     }
 
     bool copyOthers(const Readout& r, std::int64_t id, std::string& error) {

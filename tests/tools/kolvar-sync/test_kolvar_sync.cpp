@@ -111,6 +111,25 @@ struct Backend {
 
 class Sync : public ::testing::TestWithParam<Backend> {
 protected:
+    // PostgreSQL's monthly totals per extension, kept by the sync, against the
+    // calls themselves: every group, and the number of calls.
+    ::testing::AssertionResult totalsKept(const std::string& db) {
+        if (!GetParam().postgres)
+            return ::testing::AssertionSuccess();
+        const std::string kept = server()->query(
+            db, "SELECT site, month, extension, calls, talk_seconds, cost_grosze, no_cost "
+                "FROM calls_per_extension_month ORDER BY 1, 2, 3");
+        const std::string counted = server()->query(
+            db, "SELECT site, month, extension, count(*), sum(coalesce(talk_seconds, 0)), "
+                "sum(coalesce(cost_grosze, 0)), count(*) - count(cost_grosze) FROM calls "
+                "WHERE month IS NOT NULL GROUP BY 1, 2, 3 ORDER BY 1, 2, 3");
+        if (kept != counted || kept.size() < 50)
+            return ::testing::AssertionFailure() << "kept:\n"
+                                                 << kept.substr(0, 2000) << "\ncounted:\n"
+                                                 << counted.substr(0, 2000);
+        return ::testing::AssertionSuccess();
+    }
+    std::string lastDb_;
     void SetUp() override {
         if (GetParam().postgres && !server()->ok())
             GTEST_SKIP() << server()->why();
@@ -122,6 +141,7 @@ protected:
         if (!GetParam().postgres)
             return "sqlite:" + dir_.path + "/" + name + ".sqlite";
         EXPECT_TRUE(server()->createDatabase(name));
+        lastDb_ = name;
         return server()->local(name);
     }
     TempDir dir_;
@@ -153,6 +173,7 @@ TEST_P(Sync, TwoOfficesGiveTheReportOfTheirFilesAndSendingAgainChangesNothing) {
     EXPECT_NE(again.err.find("wysłano odczytów: 0"), std::string::npos) << again.err;
     EXPECT_EQ(callsOf({"--db", url}), before);
     EXPECT_TRUE(sameAsFiles(url, "A", a));
+    EXPECT_TRUE(totalsKept(lastDb_));
 }
 
 // Killed at every point of its transactions (and, every third time, again
@@ -180,6 +201,7 @@ TEST_P(Sync, EveryRecordOnceWhereverTheSyncIsKilled) {
         const Outcome rest = sync(url, "A", a);
         ASSERT_EQ(rest.code, 0) << rest.err;
         ASSERT_TRUE(sameAsFiles(url, "A", a, true));
+        ASSERT_TRUE(totalsKept(lastDb_));
     }
 }
 
