@@ -39,7 +39,6 @@ CREATE TABLE IF NOT EXISTS calls (
     code TEXT NOT NULL,
     report_line TEXT NOT NULL,
     PRIMARY KEY (readout_id, line_no)) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS calls_site_extension ON calls (site, extension, start);
 CREATE TABLE IF NOT EXISTS other_lines (
     site TEXT NOT NULL,
     readout_id INTEGER NOT NULL REFERENCES readouts (id),
@@ -119,8 +118,11 @@ public:
         // WAL: a reader (a report, a spreadsheet) never blocks the sync.
         // Synchronous NORMAL may lose the last transactions at a power cut,
         // never half of one: such a readout is sent again by the next run.
-        if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                  "PRAGMA foreign_keys=ON; PRAGMA busy_timeout=60000;",
+        // Large pages and cache: a year of one office is millions of rows,
+        // loaded without an index beyond the table's own key.
+        if (!exec("PRAGMA page_size=16384; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                  "PRAGMA foreign_keys=ON; PRAGMA busy_timeout=60000; "
+                  "PRAGMA cache_size=-65536;",
                   error) ||
             !exec("BEGIN IMMEDIATE", error))
             return false;
@@ -329,7 +331,9 @@ private:
 
 std::unique_ptr<Store> openSqlite(const std::string& path, std::string& error, bool readOnly) {
     sqlite3* db = nullptr;
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // One connection per thread: SQLite's own locking of it is not needed.
+    const int flags = SQLITE_OPEN_NOMUTEX | (readOnly ? SQLITE_OPEN_READONLY
+                                                      : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : "brak pamięci";
