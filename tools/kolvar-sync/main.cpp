@@ -193,8 +193,15 @@ std::string unfinishedArchiveFile(const fs::path& folder) {
             return "?";
         std::string enc = text.substr(at + 9, text.find_first_of("\r\n", at) - at - 9), path;
         for (std::size_t i = 0; i < enc.size(); ++i) {
-            if (enc[i] == '%' && i + 2 < enc.size()) {
-                path += static_cast<char>(std::stoi(enc.substr(i + 1, 2), nullptr, 16));
+            const auto hex = [&](char c) {
+                return c >= '0' && c <= '9'   ? c - '0'
+                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                              : -1;
+            };
+            if (enc[i] == '%' && i + 2 < enc.size() && hex(enc[i + 1]) >= 0 &&
+                hex(enc[i + 2]) >= 0) {
+                path += static_cast<char>(hex(enc[i + 1]) * 16 + hex(enc[i + 2]));
                 i += 2;
             } else {
                 path += enc[i];

@@ -94,7 +94,7 @@ void Engine::matchBlock(std::uint32_t index, const Filter& f) {
     std::size_t other = 0;
     // Other lines come before the record that follows them in the block.
     auto othersUpTo = [&](std::uint32_t record) {
-        while (other < b.others.size() && b.others[other].line < record + other) {
+        while (other < b.others.size() && b.others[other].line <= record + other) {
             const OtherLine& o = b.others[other];
             if (f.matchLine(b.otherText.at(o.offset), o.length, false))
                 ref(static_cast<std::uint32_t>(other));
