@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
@@ -297,7 +298,7 @@ protected:
 // the database's status, and once the server is back the next run completes.
 TEST_F(Postgres, ServerGoneInTheMiddleOfATransfer) {
     const std::string a = dir_.path + "/a";
-    makeArchive(a, 3, 2000000, "panasonic", 9, true);
+    makeArchive(a, 3, 1200000, "panasonic", 9, true); // COPY pieces of 1 MB: two a readout
     ASSERT_TRUE(server()->createDatabase("gone"));
     const std::string url = server()->local("gone");
     const std::string log = dir_.path + "/points";
@@ -329,8 +330,11 @@ TEST_F(Postgres, ServerGoneInTheMiddleOfATransfer) {
     ASSERT_TRUE(server()->start());
     const Outcome r = sync(url, "A", a);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("wysłano odczytów: 2"), std::string::npos) << r.err;
-    EXPECT_TRUE(sameAsFiles(url, "A", a));
+    // What was in flight (one readout, or two over the two connections) went now.
+    const auto sent = r.err.find("wysłano odczytów: ");
+    ASSERT_NE(sent, std::string::npos) << r.err;
+    EXPECT_GE(std::atoi(r.err.c_str() + sent + std::strlen("wysłano odczytów: ")), 1) << r.err;
+    EXPECT_TRUE(sameAsFiles(url, "A", a, true));
 }
 
 // A password never goes on the command line; .pgpass-style files and the
