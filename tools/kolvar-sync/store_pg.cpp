@@ -610,8 +610,11 @@ std::unique_ptr<Store> openPostgres(const std::string& url, const Settings& sett
         return nullptr;
     }
     PQsetNoticeProcessor(c, ignoreNotice, nullptr);
-    if (readOnly)
+    if (readOnly) {
         PQclear(PQexec(c, "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+        // A report sorts a month or more of lines: in memory, not on disk.
+        PQclear(PQexec(c, "SET work_mem = '256MB'"));
+    }
     return std::make_unique<PgStore>(c);
 }
 
