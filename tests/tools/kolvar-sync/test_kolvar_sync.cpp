@@ -303,15 +303,17 @@ TEST_F(Postgres, ServerGoneInTheMiddleOfATransfer) {
     const std::string url = server()->local("gone");
     const std::string log = dir_.path + "/points";
     ASSERT_EQ(sync(url, "probe", a, {"KOLVAR_SYNC_AWARIA_LOG=" + log}).code, 0);
-    // The second COPY piece of the second readout.
+    // The first COPY piece after a readout was committed: one readout is in,
+    // another on its way (the two connections interleave differently each run).
     const std::string points = synctest::readText(log);
-    long stopAt = 0, pieces = 0, readouts = 0;
-    for (std::size_t at = 0; at < points.size();) {
+    long stopAt = 0;
+    bool committed = false;
+    for (std::size_t at = 0; at < points.size() && !stopAt;) {
         const std::size_t end = points.find('\n', at);
         const std::string line = points.substr(at, end - at);
         at = end + 1;
-        readouts += line.find("transaction: begun") != std::string::npos;
-        if (readouts == 2 && line.find("copy: piece") != std::string::npos && ++pieces == 2)
+        committed = committed || line.find("commit: after") != std::string::npos;
+        if (committed && line.find("copy: piece") != std::string::npos)
             stopAt = std::stol(line);
     }
     ASSERT_GT(stopAt, 0) << points;
