@@ -11,7 +11,7 @@ packages=(
     cups cups-bsd printer-driver-cups-pdf poppler-utils
     socat python3
     ser2net
-    libpq-dev libsqlite3-dev libssl-dev postgresql sqlite3
+    libpq-dev libsqlite3-dev libssl-dev postgresql
 )
 
 missing=()
