@@ -11,6 +11,7 @@ set -euo pipefail
 programs=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev qt6-5compat-dev libgl-dev qt6-translations-l10n
+    libpq-dev libsqlite3-dev libssl-dev
 )
 tests=(
     git libgtest-dev libgmock-dev libbenchmark-dev
@@ -19,6 +20,7 @@ tests=(
     cups cups-bsd printer-driver-cups-pdf poppler-utils
     socat python3
     ser2net
+    postgresql
 )
 package=(dpkg-dev file lintian desktop-file-utils appstream)
 

@@ -2,12 +2,17 @@
 // a monthly cost report from cron. Usage in usage() below.
 #include "archive.h"
 #include "reportcsv.h"
+#include "store.h"
 #include "vorlib.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -17,12 +22,18 @@ constexpr int kOk = 0, kUnreadable = 1, kUsage = 2, kFailed = 3;
 const char* const kUsageText =
     "Użycie: vrl-report [--filter TEKST] [--totals extension|line|day|month] [--csv]\n"
     "                   [--lines N] PLIK|KATALOG...\n"
+    "       vrl-report --db ADRES [--site NAZWA] [--from RRRRMMDD] [--to RRRRMMDD]\n"
+    "                   [--settings PLIK] [--filter TEKST] [--totals ...|site] [--csv]\n"
     "Raport połączeń z odczytów Kolvara, w kolejności podanej; katalog to wszystkie\n"
     "odczyty archiwum (KOLVEX.ARC lub katalog, który go zawiera), od najstarszego.\n"
     "  --filter TEKST  filtr jak w przeglądarce: tekst pod kolumnami raportu\n"
     "  --totals BY     sumy według wewnętrznego, linii, dnia albo miesiąca, z wierszem Razem\n"
     "  --csv           CSV dla arkusza (UTF-8, średniki, przecinek dziesiętny)\n"
     "  --lines N       najwyżej N linii raportu\n"
+    "  --db ADRES      raport z bazy kolvar-sync (postgresql://... albo sqlite:ŚCIEŻKA)\n"
+    "  --site NAZWA    tylko ten oddział; --totals site: sumy według oddziału\n"
+    "  --from, --to    tylko połączenia z tych dni (inne linie raportu wtedy pominięte)\n"
+    "  --settings PLIK plik ustawień bazy z prawami 0600 (password=, sslmode=, ...)\n"
     "Kod wyjścia: 0 gotowe, 1 plik nie dał się odczytać, 2 złe argumenty,\n"
     "3 błąd silnika raportów albo zapisu wyniku.\n";
 
@@ -55,6 +66,8 @@ struct Options {
     bool csv = false;
     long lines = -1;
     std::vector<std::string> paths;
+    std::string db, site, settings;
+    int32_t from = 0, to = 0;
 };
 
 // Output to stdout in large pieces.
@@ -110,7 +123,11 @@ void printLines(int32_t handle, int32_t count, const Options& o, Out& out) {
     out.put(w.take());
 }
 
-const char* const kByNames[] = {"extension", "line", "day", "month"};
+// By site only from a database: files hold one site.
+constexpr int kBySite = 4;
+const char* const kByNames[] = {"extension", "line", "day", "month", "site"};
+
+void printGroups(const Options& o, std::vector<reportcsv::GroupRow> rows, Out& out);
 
 // Groups and the "Razem" row; false when the engine fails.
 bool printTotals(int32_t handle, const Options& o, Out& out) {
@@ -125,10 +142,17 @@ bool printTotals(int32_t handle, const Options& o, Out& out) {
             return false;
         rows.push_back({key, t.calls, t.talkSeconds, t.cost, t.noCost});
     }
-    const std::string keyHeading(reportcsv::groupKeyHeading(o.by));
+    printGroups(o, rows, out);
+    return true;
+}
+
+// The groups' table or CSV, with the "Razem" row.
+void printGroups(const Options& o, std::vector<reportcsv::GroupRow> rows, Out& out) {
+    const std::string keyHeading =
+        o.by == kBySite ? std::string("Oddzia\xB3") : std::string(reportcsv::groupKeyHeading(o.by));
     if (o.csv) {
         out.put(reportcsv::groupsCsv(keyHeading, rows));
-        return true;
+        return;
     }
     rows.push_back(reportcsv::groupTotal(rows));
     // A table: the key left-aligned, the numbers right-aligned.
@@ -146,7 +170,6 @@ bool printTotals(int32_t handle, const Options& o, Out& out) {
         text += utf8(buf);
     }
     out.put(text);
-    return true;
 }
 
 // Options anywhere among the files; "--" ends them.
@@ -179,7 +202,7 @@ int parse(int argc, char** argv, Options& o) {
                 return kUsage;
             const std::string by = argv[++i];
             o.by = -1;
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < 5; ++k)
                 if (by == kByNames[k])
                     o.by = k;
             if (o.by < 0)
@@ -191,12 +214,249 @@ int parse(int argc, char** argv, Options& o) {
             o.lines = std::strtol(argv[++i], &end, 10);
             if (!*argv[i] || *end || o.lines < 0)
                 return usage("--lines wymaga liczby nieujemnej");
+        } else if (a == "--db" || a == "--site" || a == "--settings") {
+            if (!arg(a.c_str()))
+                return kUsage;
+            (a == "--db" ? o.db : a == "--site" ? o.site : o.settings) = argv[++i];
+        } else if (a == "--from" || a == "--to") {
+            if (!arg(a.c_str()))
+                return kUsage;
+            const std::string v = argv[++i];
+            std::string digits;
+            for (char c : v)
+                if (c != '-')
+                    digits += c;
+            char* end = nullptr;
+            const long d = std::strtol(digits.c_str(), &end, 10);
+            if (digits.size() != 8 || *end || !kvsync::validDate(static_cast<int32_t>(d)))
+                return usage((a + " wymaga daty RRRRMMDD albo RRRR-MM-DD").c_str());
+            (a == "--from" ? o.from : o.to) = static_cast<int32_t>(d);
         } else {
             return usage(("nieznana opcja " + a).c_str());
         }
     }
-    if (o.paths.empty())
-        return usage("brak plików");
+    if (o.db.empty()) {
+        if (!o.site.empty() || o.from || o.to || !o.settings.empty() || o.by == kBySite)
+            return usage("--site, --from, --to, --settings i --totals site tylko z --db");
+        if (o.paths.empty())
+            return usage("brak plików");
+    } else if (!o.paths.empty()) {
+        return usage("z --db bez plików");
+    }
+    return kOk;
+}
+
+// Settings file of the database: key=value lines, readable by its owner only.
+bool readSettings(const std::string& path, kvsync::Settings& s, std::string& error) {
+    struct stat st {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        error = path + ": nie można odczytać pliku ustawień";
+        return false;
+    }
+    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+        ::close(fd);
+        error = path + ": plik ustawień może czytać tylko jego właściciel (chmod 600)";
+        return false;
+    }
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < (1u << 20);)
+        text.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string l = text.substr(at, end - at);
+        at = end + 1;
+        while (!l.empty() && (l.back() == '\r' || l.back() == ' '))
+            l.pop_back();
+        const std::size_t b = l.find_first_not_of(' '), eq = l.find('=');
+        if (b == std::string::npos || l[b] == '#' || eq == std::string::npos)
+            continue;
+        std::string key = l.substr(b, eq - b);
+        while (!key.empty() && key.back() == ' ')
+            key.pop_back();
+        if (key != "to" && key != "site") // kolvar-sync's own keys
+            s[key] = l.substr(eq + 1);
+    }
+    return true;
+}
+
+std::string trimmed(const std::string& s) {
+    const std::size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The order of the engine's groups: dates in time order, numbers as numbers
+// before other text, the empty key first.
+std::string sortKey(int by, const std::string& key) {
+    const bool digits = !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
+    if (by == 2 && key.size() == 10)
+        return key.substr(6, 4) + key.substr(3, 2) + key.substr(0, 2) + '\0' + key;
+    if (by == 3 && key.size() == 7)
+        return key.substr(3, 4) + key.substr(0, 2) + '\0' + key;
+    if ((by == 0 || by == 1) && digits) {
+        const std::size_t nz = std::min(key.find_first_not_of('0'), key.size() - 1);
+        return std::string(1, static_cast<char>('0' + (key.size() - nz))) + key.substr(nz) + key;
+    }
+    if (by == kBySite)
+        return key;
+    return key.empty() ? std::string() : "\xFF" + key;
+}
+
+// The report or its totals from a kolvar-sync database: the lines as they
+// were stored, through the engine's own filter, summed as the engine sums.
+int reportFromDb(const Options& o) {
+    kvsync::Settings settings;
+    std::string error;
+    if (!o.settings.empty() && !readSettings(o.settings, settings, error)) {
+        std::fprintf(stderr, "vrl-report: %s\n", error.c_str());
+        return kUsage;
+    }
+    auto store = kvsync::Store::open(o.db, settings, error, true);
+    if (!store) {
+        std::fprintf(stderr, "vrl-report: baza danych: %s\n", error.c_str());
+        return kUnreadable;
+    }
+    const int32_t handle = VRL_Open();
+    if (handle == 0) {
+        std::fputs("vrl-report: nie można otworzyć silnika raportów\n", stderr);
+        return kFailed;
+    }
+    const std::string headings = line(handle, VRL_HEADING_LINE);
+    VRL_Close(handle);
+    const std::vector<reportcsv::Column> columns = reportcsv::columnsOf(headings);
+    // Columns of the keys: Wewn., Linia, Data.
+    const auto columnOf = [&](const char* heading) {
+        for (const auto& c : columns)
+            if (c.heading == heading)
+                return c;
+        return reportcsv::Column{};
+    };
+    const reportcsv::Column keyColumn[] = {columnOf("Wewn."), columnOf("Linia"), columnOf("Data"),
+                                           columnOf("Data")};
+
+    std::string filter = o.filter;
+    const bool filtering = filter.find_first_not_of(' ') != std::string::npos;
+    filter.resize(VRL_LINE_SIZE, ' ');
+    filter.push_back('\0');
+
+    Out out;
+    reportcsv::Writer w(columns);
+    if (o.by < 0) {
+        if (o.csv) {
+            w.text() = reportcsv::kBom;
+            w.headingsRow();
+        } else {
+            w.text() = utf8(headings) + "\n";
+        }
+    }
+    std::map<std::string, reportcsv::GroupRow> groups;
+    long printed = 0;
+    bool engineFailed = false;
+
+    // Rows in batches, so that the filter is set up once for many lines.
+    std::vector<kvsync::Row> batch;
+    const auto flush = [&] {
+        std::vector<std::string> ansi(batch.size());
+        std::vector<const char*> ptrs(batch.size());
+        std::vector<uint8_t> isCall(batch.size()), match(batch.size(), 1);
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            ansi[i] = reportcsv::toAnsi(batch[i].text);
+            ptrs[i] = ansi[i].c_str();
+            isCall[i] = batch[i].isCall;
+        }
+        if (filtering &&
+            VRL_FilterLines(filter.c_str(), ptrs.data(), isCall.data(),
+                            static_cast<int32_t>(batch.size()), match.data()) != VRL_OK) {
+            engineFailed = true;
+            batch.clear();
+            return;
+        }
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (!match[i])
+                continue;
+            const kvsync::Row& r = batch[i];
+            if (o.by < 0) {
+                if (o.lines >= 0 && printed >= o.lines)
+                    break;
+                ++printed;
+                if (o.csv) {
+                    w.lineRow(ansi[i], r.isCall);
+                } else {
+                    w.text() += r.text;
+                    w.text() += '\n';
+                }
+                continue;
+            }
+            if (!r.isCall)
+                continue;
+            std::string key;
+            if (o.by == kBySite) {
+                key = reportcsv::toAnsi(r.site);
+            } else {
+                const reportcsv::Column& c = keyColumn[o.by];
+                const std::string& t = ansi[i];
+                const int from = c.position + (o.by == 3 ? 3 : 0);
+                const int width = o.by == 3 ? 7 : o.by == 2 ? 10 : c.width;
+                key = static_cast<int>(t.size()) > from
+                          ? trimmed(t.substr(static_cast<std::size_t>(from),
+                                             static_cast<std::size_t>(width)))
+                          : std::string();
+            }
+            reportcsv::GroupRow& g = groups[sortKey(o.by, key)];
+            g.key = key;
+            ++g.calls;
+            g.talkSeconds += r.talk == kvsync::kNone ? 0 : r.talk;
+            g.cost += r.cost == kvsync::kNone ? 0 : r.cost;
+            g.noCost += r.cost == kvsync::kNone;
+        }
+        if (w.text().size() > (1u << 20))
+            out.put(w.take());
+        batch.clear();
+    };
+    kvsync::Query q;
+    q.site = o.site;
+    q.from = o.from;
+    q.to = o.to;
+    const bool ok = store->rows(
+        q,
+        [&](const kvsync::Row& r) {
+            batch.push_back(r);
+            if (batch.size() >= 65536)
+                flush();
+            return !engineFailed && !(o.by < 0 && o.lines >= 0 && printed >= o.lines);
+        },
+        error);
+    if (ok)
+        flush();
+    if (!ok) {
+        std::fprintf(stderr, "vrl-report: baza danych: %s\n", error.c_str());
+        return kUnreadable;
+    }
+    if (engineFailed) {
+        std::fputs("vrl-report: błąd silnika raportów\n", stderr);
+        return kFailed;
+    }
+    if (o.by >= 0) {
+        std::vector<reportcsv::GroupRow> rows;
+        for (auto& [k, g] : groups)
+            rows.push_back(g);
+        printGroups(o, rows, out);
+    } else {
+        out.put(w.take());
+    }
+    if (!out.finish()) {
+        std::fputs("vrl-report: nie można zapisać wyniku\n", stderr);
+        return kFailed;
+    }
     return kOk;
 }
 
@@ -206,6 +466,8 @@ int main(int argc, char** argv) {
     Options o;
     if (const int rc = parse(argc, argv, o); rc != kOk)
         return rc;
+    if (!o.db.empty())
+        return reportFromDb(o);
 
     int rc = kOk;
     std::vector<std::string> files;

@@ -131,6 +131,57 @@ typedef uint8_t(VRL_CALL* VRL_GetMarkedTotals_t)(int32_t, const uint8_t*, int32_
 typedef uint8_t(VRL_CALL* VRL_Group_t)(int32_t, int32_t, int32_t*);
 typedef uint8_t(VRL_CALL* VRL_GetGroup_t)(int32_t, int32_t, char*, VRL_Totals*);
 
+/* ---- Typed fields of a report line ------------------------------------
+ * What a line of the filter result holds, column by column, for programs
+ * that store the report elsewhere (a database): the numbers the engine
+ * reads for its filters and totals, and each text column trimmed, so no
+ * caller reads the report layout a second time. */
+
+/* A number the report line does not show (blank, units instead of money,
+ * a clock-change mark): never 0, which is a real value. */
+#define VRL_NONE (-2147483647 - 1)
+
+/* Size of each text field of VRL_Fields, NUL included. */
+#define VRL_FIELD_SIZE 32
+
+typedef struct VRL_Fields {
+    int32_t block;  /* 0-based position of the line's data block */
+    int32_t isCall; /* 1: a call record; 0: another line (only text is set) */
+    int32_t edge;   /* 0: a line of the readout's body; 1: its first line, kept
+                       apart because it may end a record whose start lies at the
+                       end of the readout before it (then joined with that);
+                       2: its unfinished last line, as no next readout joined it */
+    int32_t date;   /* Data as yyyymmdd, or VRL_NONE */
+    int32_t clock;  /* Godz. in seconds since midnight, or VRL_NONE */
+    int32_t ring;   /* Dzw. in seconds, or VRL_NONE */
+    int32_t talk;   /* Czas in seconds, or VRL_NONE */
+    int32_t cost;   /* Koszt in grosze, or VRL_NONE when the exchange gave none */
+    /* Text columns without the blanks around them, Windows-1250. */
+    char extension[VRL_FIELD_SIZE]; /* Wewn. */
+    char line[VRL_FIELD_SIZE];      /* Linia */
+    char direction[VRL_FIELD_SIZE]; /* Kier. */
+    char number[VRL_FIELD_SIZE];    /* Numer */
+    char account[VRL_FIELD_SIZE];   /* Konto */
+    char code[VRL_FIELD_SIZE];      /* Kod */
+    /* The report line as VRL_GetReportLine gives it, NUL-terminated. */
+    char text[VRL_LINE_SIZE + 1];
+} VRL_Fields;
+
+/* The fields of line index (0..count-1) of the filter result; VRL_ERR_ARGUMENT
+ * for no such line or a null pointer. */
+VRL_API uint8_t VRL_CALL VRL_GetFields(int32_t handle, int32_t index, VRL_Fields* fields);
+
+/* Applies the filter text (as VRL_Filter) to count report lines given as
+ * text (as VRL_GetReportLine gives them): match[i] becomes 1 when line i
+ * passes, 0 otherwise. isCall[i] non-zero: line i is a call record. Needs
+ * no handle: for report lines kept outside the engine. */
+VRL_API uint8_t VRL_CALL VRL_FilterLines(const char* filter, const char* const* lines,
+                                         const uint8_t* isCall, int32_t count, uint8_t* match);
+
+typedef uint8_t(VRL_CALL* VRL_GetFields_t)(int32_t, int32_t, VRL_Fields*);
+typedef uint8_t(VRL_CALL* VRL_FilterLines_t)(const char*, const char* const*, const uint8_t*,
+                                             int32_t, uint8_t*);
+
 #ifdef __cplusplus
 }
 #endif

@@ -74,6 +74,7 @@ void Engine::relink() {
 void Engine::clearLines() {
     codes_.clear();
     chunks_.clear();
+    chunkBlocks_.clear();
     refs_.clear();
     groups_.clear();
 }
@@ -93,7 +94,7 @@ void Engine::matchBlock(std::uint32_t index, const Filter& f) {
     std::size_t other = 0;
     // Other lines come before the record that follows them in the block.
     auto othersUpTo = [&](std::uint32_t record) {
-        while (other < b.others.size() && b.others[other].line < record + other) {
+        while (other < b.others.size() && b.others[other].line <= record + other) {
             const OtherLine& o = b.others[other];
             if (f.matchLine(b.otherText.at(o.offset), o.length, false))
                 ref(static_cast<std::uint32_t>(other));
@@ -104,6 +105,7 @@ void Engine::matchBlock(std::uint32_t index, const Filter& f) {
     for (const Chunk& c : b.chunks) {
         const std::uint32_t base = static_cast<std::uint32_t>(chunks_.size()) << kChunkShift;
         chunks_.push_back(&c);
+        chunkBlocks_.push_back(index);
         const std::size_t at = codes_.size();
         if (f.passesAll() && b.others.empty()) {
             codes_.resize(at + static_cast<std::size_t>(c.n));
@@ -158,6 +160,7 @@ std::uint8_t Engine::filter(const char* text, std::int32_t* count) {
         return VRL_ERR_MEMORY;
     codes_.reserve(total);
     chunks_.reserve(chunks);
+    chunkBlocks_.reserve(chunks);
     for (std::uint32_t i = 0; i < slots_.size(); ++i)
         matchBlock(i, f);
     mask_.clear();

@@ -5,6 +5,7 @@
 #include "block.h"
 #include "filter.h"
 #include "totals.h"
+#include "vorlib.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,9 @@ public:
     std::uint8_t markedTotals(const std::uint8_t* marks, std::int32_t count, Totals& out) const;
     std::uint8_t group(std::int32_t by, std::int32_t* count);
     std::uint8_t groupAt(std::int32_t index, char* key, Totals& out) const;
+
+    // Typed fields of a line of the filter result (fields.cpp).
+    std::uint8_t fields(std::int32_t index, VRL_Fields& out) const;
 
 private:
     // A line made of a block's first or last line, or of a record cut in two
@@ -58,7 +62,8 @@ private:
     };
     static constexpr std::uint32_t kEdge = 0x80000000u;
     std::vector<std::uint32_t> codes_;
-    std::vector<const Chunk*> chunks_; // every block's chunks, in report order
+    std::vector<const Chunk*> chunks_;       // every block's chunks, in report order
+    std::vector<std::uint32_t> chunkBlocks_; // the block of each of chunks_
     std::vector<Ref> refs_;
     std::vector<std::uint8_t> mask_;
 
@@ -67,5 +72,9 @@ private:
                   Other other) const;
     std::vector<Group> groups_; // of the last group(), until the lines change
 };
+
+// VRL_FilterLines (fields.cpp).
+std::uint8_t filterLines(const char* filter, const char* const* lines, const std::uint8_t* isCall,
+                         std::int32_t count, std::uint8_t* match);
 
 } // namespace vorlib

@@ -188,6 +188,11 @@ std::string sortKey(GroupBy by, const std::string& key) {
 
 } // namespace
 
+CallValues textValues(const char* line) {
+    const std::string text(line, static_cast<std::size_t>(kGeometry.lineLength));
+    return valuesOf(TextRow{text});
+}
+
 template <typename Rec, typename Other>
 void Engine::eachLine(std::size_t first, std::size_t last, const std::uint8_t* marks, Rec rec,
                       Other other) const {

@@ -39,4 +39,8 @@ struct CallValues {
     bool hasCost = false;
 };
 
+// The numbers of a call record kept as report text (a record cut in two
+// between readouts), read from its fields as the totals read them.
+CallValues textValues(const char* line);
+
 } // namespace vorlib

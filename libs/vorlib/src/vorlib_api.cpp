@@ -118,6 +118,23 @@ VRL_API uint8_t VRL_CALL VRL_GetGroup(int32_t handle, int32_t index, char* key,
     });
 }
 
+VRL_API uint8_t VRL_CALL VRL_GetFields(int32_t handle, int32_t index, VRL_Fields* fields) {
+    if (!fields)
+        return VRL_ERR_ARGUMENT;
+    return withEngine(handle, [&](vorlib::Engine& e) { return e.fields(index, *fields); });
+}
+
+VRL_API uint8_t VRL_CALL VRL_FilterLines(const char* filter, const char* const* lines,
+                                         const uint8_t* isCall, int32_t count, uint8_t* match) {
+    try {
+        return vorlib::filterLines(filter, lines, isCall, count, match);
+    } catch (const std::bad_alloc&) {
+        return uint8_t{VRL_ERR_MEMORY};
+    } catch (...) {
+        return uint8_t{VRL_ERR_ARGUMENT};
+    }
+}
+
 VRL_API uint8_t VRL_CALL VRL_GetVersion(uint8_t* major, uint8_t* minor, int32_t* rest) {
     if (!major || !minor)
         return VRL_ERR_ARGUMENT;

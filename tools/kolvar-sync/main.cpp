@@ -1,0 +1,610 @@
+// kolvar-sync: sends every archived readout that the database does not hold
+// yet, each in one transaction, so that every call record is there once.
+// Usage in kUsageText below.
+#include "archive.h"
+#include "reportcsv.h"
+#include "store.h"
+#include "vorlib.h"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Exit statuses; the largest that happened wins.
+constexpr int kOk = 0, kSkipped = 1, kUsage = 2, kDatabase = 3, kChanged = 4;
+
+const char* const kUsageText =
+    "Użycie: kolvar-sync [--site NAZWA] [--to ADRES] [--settings PLIK] [--jobs N] [KATALOG]\n"
+    "Wysyła do bazy danych każdy odczyt archiwum (KOLVEX.ARC w KATALOGU albo sam\n"
+    "KATALOG; domyślnie katalog bieżący), którego baza jeszcze nie ma: jeden odczyt\n"
+    "w jednej transakcji, każde połączenie dokładnie raz.\n"
+    "  --site NAZWA     nazwa oddziału (domyślnie nazwa komputera)\n"
+    "  --to ADRES       postgresql://[użytkownik@]serwer[:port]/baza[?sslmode=...],\n"
+    "                   parametry libpq (host=... dbname=...) albo sqlite:ŚCIEŻKA\n"
+    "  --settings PLIK  plik ustawień z prawami 0600: wiersze klucz=wartość (to, site,\n"
+    "                   password, sslmode, sslrootcert, ...); też KOLVAR_SYNC_SETTINGS\n"
+    "  --jobs N         tyle połączeń z PostgreSQL naraz (1-8, domyślnie 2)\n"
+    "Hasła nigdy w wierszu poleceń: ~/.pgpass, PGPASSFILE albo plik ustawień.\n"
+    "Kod wyjścia: 0 gotowe, 1 pominięto plik, który nie jest odczytem albo się zmienia,\n"
+    "2 złe argumenty, 3 błąd bazy danych, 4 odczyt zmieniony po wysłaniu (nie wysłano).\n";
+
+int usage(const std::string& why) {
+    if (!why.empty())
+        std::fprintf(stderr, "kolvar-sync: %s\n", why.c_str());
+    std::fputs(kUsageText, stderr);
+    return kUsage;
+}
+
+// The Kolvar holds 2 MB; a file far larger is no readout.
+constexpr off_t kMaxReadout = 16 << 20;
+
+// The whole of a regular file, without blocking on a FIFO or a device.
+bool readFile(const std::string& path, std::string& out, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        error = "to nie jest zwykły plik";
+        ok = false;
+    } else if (ok && st.st_size > kMaxReadout) {
+        error = "plik za duży na odczyt Kolvara";
+        ok = false;
+    }
+    out.clear();
+    char buf[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            ok = false;
+        } else if (n == 0) {
+            break;
+        } else {
+            out.append(buf, static_cast<std::size_t>(n));
+            if (out.size() > static_cast<std::size_t>(kMaxReadout)) {
+                error = "plik za duży na odczyt Kolvara";
+                ok = false;
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+std::string sha256(const std::string& data) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (!EVP_Digest(data.data(), data.size(), md, &n, EVP_sha256(), nullptr))
+        return {};
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < n; ++i) {
+        hex += kHex[md[i] >> 4];
+        hex += kHex[md[i] & 15];
+    }
+    return hex;
+}
+
+// Printer output is text: a file with many control bytes (other than line
+// ends, tabs, form feeds and printer escapes) is something else.
+bool looksLikeReadout(const std::string& data) {
+    std::size_t control = 0;
+    for (const unsigned char c : data)
+        control +=
+            c < 0x20 && c != '\r' && c != '\n' && c != '\t' && c != '\f' && c != '\v' && c != 0x1B;
+    return control * 32 <= data.size();
+}
+
+std::string utf8(const char* ansi) {
+    std::string out;
+    reportcsv::appendUtf8(out, ansi);
+    return out;
+}
+
+// Settings file: key=value lines, '#' comments. Refused unless only its
+// owner may read it, as libpq does with .pgpass.
+bool readSettings(const std::string& path, kvsync::Settings& s, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        error = path + ": " + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    if (!S_ISREG(st.st_mode)) {
+        error = path + ": to nie jest zwykły plik";
+        return false;
+    }
+    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+        error = path + ": plik ustawień może czytać tylko jego właściciel (chmod 600)";
+        return false;
+    }
+    std::string text;
+    if (!readFile(path, text, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        const std::size_t b = line.find_first_not_of(' ');
+        if (b == std::string::npos || line[b] == '#')
+            continue;
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            error = path + ": wiersz bez znaku = (klucz=wartość)";
+            return false;
+        }
+        std::string key = line.substr(b, eq - b);
+        while (!key.empty() && key.back() == ' ')
+            key.pop_back();
+        s[key] = line.substr(eq + 1);
+    }
+    return true;
+}
+
+// The archive file a delivery of the device manager has in hand (its journal,
+// KOLVEX.JRN, in the working folder): it may be half written, or removed by
+// the delivery's roll-back; it waits for the next run.
+std::string unfinishedArchiveFile(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (name != "KOLVEX.JRN")
+            continue;
+        std::string text, error;
+        if (!readFile(it->path().string(), text, error))
+            return "?"; // a journal we cannot read: take no chances
+        const std::size_t at = text.find("ARCHIWUM=");
+        if (at == std::string::npos)
+            return "?";
+        std::string enc = text.substr(at + 9, text.find_first_of("\r\n", at) - at - 9), path;
+        for (std::size_t i = 0; i < enc.size(); ++i) {
+            const auto hex = [&](char c) {
+                return c >= '0' && c <= '9'   ? c - '0'
+                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                              : -1;
+            };
+            if (enc[i] == '%' && i + 2 < enc.size() && hex(enc[i + 1]) >= 0 &&
+                hex(enc[i + 2]) >= 0) {
+                path += static_cast<char>(hex(enc[i + 1]) * 16 + hex(enc[i + 2]));
+                i += 2;
+            } else {
+                path += enc[i];
+            }
+        }
+        return path;
+    }
+    return {};
+}
+
+// yyyymmdd/NAME of an archive file.
+std::string archiveName(const std::string& path) {
+    const fs::path p(path);
+    return p.parent_path().filename().string() + "/" + p.filename().string();
+}
+
+struct Options {
+    std::string site, to, settingsFile, folder = ".";
+    int jobs = 2;
+};
+
+// Sends readouts from a queue, one thread and connection each; stops taking
+// new ones when a connection fails.
+class Senders {
+public:
+    explicit Senders(std::vector<std::unique_ptr<kvsync::Store>> stores)
+        : stores_(std::move(stores)) {
+        for (auto& s : stores_)
+            threads_.emplace_back([this, st = s.get()] { work(*st); });
+    }
+    ~Senders() { finish(); }
+    // False once a connection has failed.
+    bool push(kvsync::Readout&& r) {
+        std::unique_lock lock(m_);
+        changed_.wait(lock, [&] { return queue_.size() < stores_.size() || failed_; });
+        if (failed_)
+            return false;
+        queue_.push_back(std::move(r));
+        changed_.notify_all();
+        return true;
+    }
+    void finish() {
+        {
+            std::lock_guard lock(m_);
+            done_ = true;
+            changed_.notify_all();
+        }
+        for (auto& t : threads_)
+            if (t.joinable())
+                t.join();
+    }
+    int rc() const { return failed_ ? kDatabase : refused_ ? kChanged : kOk; }
+    long sent() const { return sent_; }
+
+private:
+    void work(kvsync::Store& store) {
+        for (;;) {
+            kvsync::Readout r;
+            {
+                std::unique_lock lock(m_);
+                changed_.wait(lock, [&] { return !queue_.empty() || done_ || failed_; });
+                if (failed_ || queue_.empty())
+                    return;
+                r = std::move(queue_.front());
+                queue_.pop_front();
+                changed_.notify_all();
+            }
+            std::string existing, error;
+            const kvsync::Store::Put put = store.put(r, existing, error);
+            std::lock_guard lock(m_);
+            switch (put) {
+            case kvsync::Store::Put::Stored:
+                ++sent_;
+                break;
+            case kvsync::Store::Put::AlreadyThere:
+                break;
+            case kvsync::Store::Put::Changed:
+                std::fprintf(stderr,
+                             "kolvar-sync: %s: baza ma już inny odczyt pod tą nazwą (SHA-256 "
+                             "%s), nie wysłano\n",
+                             r.name.c_str(), existing.c_str());
+                refused_ = true;
+                break;
+            case kvsync::Store::Put::Failed:
+                std::fprintf(stderr, "kolvar-sync: %s: baza danych: %s\n", r.name.c_str(),
+                             error.c_str());
+                failed_ = true;
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    std::vector<std::unique_ptr<kvsync::Store>> stores_;
+    std::vector<std::thread> threads_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::deque<kvsync::Readout> queue_;
+    bool done_ = false, failed_ = false, refused_ = false;
+    long sent_ = 0;
+};
+
+int parse(int argc, char** argv, Options& o) {
+    bool folderGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto value = [&](std::string& into) {
+            if (i + 1 >= argc)
+                return false;
+            into = argv[++i];
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsageText, stdout);
+            std::exit(kOk);
+        } else if (a == "--site") {
+            if (!value(o.site))
+                return usage("brak wartości opcji --site");
+        } else if (a == "--to") {
+            if (!value(o.to))
+                return usage("brak wartości opcji --to");
+        } else if (a == "--jobs") {
+            std::string v;
+            if (!value(v) || v.size() != 1 || v[0] < '1' || v[0] > '8')
+                return usage("--jobs wymaga liczby 1-8");
+            o.jobs = v[0] - '0';
+        } else if (a == "--settings") {
+            if (!value(o.settingsFile))
+                return usage("brak wartości opcji --settings");
+        } else if (!a.empty() && a[0] == '-') {
+            return usage("nieznana opcja " + a);
+        } else if (folderGiven) {
+            return usage("podaj jeden katalog");
+        } else {
+            o.folder = a;
+            folderGiven = true;
+        }
+    }
+    return kOk;
+}
+
+class Engine {
+public:
+    Engine() : h_(VRL_Open()) {}
+    ~Engine() {
+        if (h_)
+            VRL_Close(h_);
+    }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    int32_t handle() const { return h_; }
+
+private:
+    int32_t h_;
+};
+
+struct File {
+    std::string path, name, sha;
+    std::int64_t bytes = 0;
+    bool send = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (const int rc = parse(argc, argv, o); rc != kOk)
+        return rc;
+    kvsync::Settings settings;
+    if (o.settingsFile.empty())
+        if (const char* env = std::getenv("KOLVAR_SYNC_SETTINGS"))
+            o.settingsFile = env;
+    if (!o.settingsFile.empty()) {
+        std::string error;
+        if (!readSettings(o.settingsFile, settings, error)) {
+            std::fprintf(stderr, "kolvar-sync: %s\n", error.c_str());
+            return kUsage;
+        }
+        // The command line wins over the file.
+        if (o.to.empty() && settings.count("to"))
+            o.to = settings["to"];
+        if (o.site.empty() && settings.count("site"))
+            o.site = settings["site"];
+        settings.erase("to");
+        settings.erase("site");
+    }
+    if (o.to.empty())
+        return usage("brak adresu bazy (--to)");
+    if (o.site.empty()) {
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) == 0)
+            o.site = host;
+    }
+    if (o.site.empty() || o.site.size() > 64 || o.site.find_first_of("\r\n\t") != std::string::npos)
+        return usage("zła nazwa oddziału (--site): 1-64 znaki");
+    std::error_code ec;
+    if (!fs::is_directory(o.folder, ec))
+        return usage(o.folder + ": to nie jest katalog");
+
+    std::vector<std::string> paths;
+    std::string error;
+    if (!vrlreport::expand(o.folder, paths, error)) {
+        std::fprintf(stderr, "kolvar-sync: %s: %s\n", o.folder.c_str(), error.c_str());
+        return kSkipped;
+    }
+    int rc = kOk;
+    const auto worst = [&](int code) { rc = std::max(rc, code); };
+
+    std::vector<File> files;
+    std::string inHand;
+    if (!paths.empty()) {
+        // The journal lies in the working folder, above KOLVEX.ARC.
+        const fs::path arc = fs::path(paths.front()).parent_path().parent_path();
+        inHand = unfinishedArchiveFile(arc.parent_path());
+        if (inHand.empty())
+            inHand = unfinishedArchiveFile(arc);
+    }
+    for (const std::string& p : paths) {
+        File f;
+        f.path = p;
+        f.name = archiveName(p);
+        if (!inHand.empty() && (inHand == "?" || archiveName(inHand) == f.name)) {
+            std::fprintf(stderr,
+                         "kolvar-sync: %s: odczyt w trakcie dostarczania przez kolvex, "
+                         "zostaje na następny raz\n",
+                         f.name.c_str());
+            if (inHand == "?")
+                break;
+            continue;
+        }
+        files.push_back(f);
+    }
+
+    auto store = kvsync::Store::open(o.to, settings, error);
+    if (!store || !store->prepare(error)) {
+        std::fprintf(stderr, "kolvar-sync: baza danych: %s\n", error.c_str());
+        return kDatabase;
+    }
+    std::map<std::string, std::string> known;
+    if (!store->known(o.site, known, error)) {
+        std::fprintf(stderr, "kolvar-sync: baza danych: %s\n", error.c_str());
+        return kDatabase;
+    }
+    // PostgreSQL takes readouts over several connections at once, each in
+    // its own transaction; SQLite has one writer.
+    std::vector<std::unique_ptr<kvsync::Store>> stores;
+    stores.push_back(std::move(store));
+    const bool sqlite = o.to.rfind("sqlite:", 0) == 0;
+    for (int k = 1; k < (sqlite ? 1 : o.jobs); ++k) {
+        auto more = kvsync::Store::open(o.to, settings, error);
+        if (!more) {
+            std::fprintf(stderr, "kolvar-sync: baza danych: %s\n", error.c_str());
+            return kDatabase;
+        }
+        stores.push_back(std::move(more));
+    }
+
+    // Which files to send: every file is checked, so that one changed after
+    // it was sent is told at every run.
+    std::string data;
+    for (File& f : files) {
+        const auto k = known.find(f.name);
+        if (k == known.end()) {
+            f.send = true;
+            continue;
+        }
+        if (!readFile(f.path, data, error)) {
+            std::fprintf(stderr, "kolvar-sync: %s: %s\n", f.name.c_str(), error.c_str());
+            worst(kSkipped);
+            continue;
+        }
+        if (sha256(data) != k->second) {
+            std::fprintf(stderr,
+                         "kolvar-sync: %s: plik zmieniony po wysłaniu do bazy (SHA-256 %s w "
+                         "bazie), nie wysłano go ponownie\n",
+                         f.name.c_str(), k->second.c_str());
+            worst(kChanged);
+        }
+    }
+
+    Engine engine;
+    if (!engine.handle()) {
+        std::fputs("kolvar-sync: nie można otworzyć silnika raportów\n", stderr);
+        return kDatabase;
+    }
+    const int32_t h = engine.handle();
+    // The engine holds the readout before the one sent (its unfinished last
+    // line may begin this one's first record) and the one sent.
+    int loaded = -1; // index of the readout in the engine's last block
+    int blocks = 0;
+    Senders senders(std::move(stores));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        File& f = files[i];
+        if (!f.send)
+            continue;
+        if (!readFile(f.path, data, error)) {
+            std::fprintf(stderr, "kolvar-sync: %s: %s, pominięto\n", f.name.c_str(), error.c_str());
+            worst(kSkipped);
+            continue;
+        }
+        if (!looksLikeReadout(data)) {
+            std::fprintf(stderr, "kolvar-sync: %s: to nie jest odczyt Kolvara, pominięto\n",
+                         f.name.c_str());
+            worst(kSkipped);
+            continue;
+        }
+        f.sha = sha256(data);
+        f.bytes = static_cast<std::int64_t>(data.size());
+        // The engine: [previous readout,] this readout.
+        if (loaded != static_cast<int>(i) - 1 || i == 0) {
+            while (blocks > 0)
+                VRL_RemoveDataBlock(h, --blocks);
+            if (i > 0) {
+                VRL_InsertDataBlock(h, files[i - 1].path.data(), 0);
+                blocks = 1;
+            }
+        } else {
+            while (blocks > 1)
+                VRL_RemoveDataBlock(h, 0), --blocks;
+        }
+        const uint8_t status = VRL_InsertDataBlock(h, f.path.data(), blocks);
+        ++blocks;
+        loaded = static_cast<int>(i);
+        if (status != VRL_OK && status != VRL_ERR_NO_DATA) {
+            std::fprintf(stderr,
+                         "kolvar-sync: %s: silnik raportów nie odczytał pliku (%u), "
+                         "pominięto\n",
+                         f.name.c_str(), status);
+            worst(kSkipped);
+            loaded = -1;
+            continue;
+        }
+        // What the engine read must be what was hashed.
+        std::string again;
+        if (!readFile(f.path, again, error) || again != data) {
+            std::fprintf(stderr, "kolvar-sync: %s: plik zmienia się w trakcie, pominięto\n",
+                         f.name.c_str());
+            worst(kSkipped);
+            loaded = -1;
+            continue;
+        }
+        char empty[] = "";
+        int32_t count = 0;
+        if (VRL_Filter(h, empty, &count) != VRL_OK) {
+            std::fprintf(stderr, "kolvar-sync: %s: błąd silnika raportów, pominięto\n",
+                         f.name.c_str());
+            worst(kSkipped);
+            loaded = -1;
+            continue;
+        }
+        // The first line of the last block.
+        const int32_t last = blocks - 1;
+        int32_t lo = 0, hi = count;
+        VRL_Fields fields;
+        while (lo < hi) {
+            const int32_t mid = lo + (hi - lo) / 2;
+            VRL_GetFields(h, mid, &fields);
+            if (fields.block < last)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        kvsync::Readout r;
+        r.site = o.site;
+        r.name = f.name;
+        r.sha256 = f.sha;
+        r.bytes = f.bytes;
+        if (last > 0) {
+            r.previous = files[i - 1].name;
+            // The previous readout's unfinished last line, if it had one,
+            // now belongs to this one's first line.
+            r.headJoined = !(lo > 0 && VRL_GetFields(h, lo - 1, &fields) == VRL_OK &&
+                             fields.block == 0 && fields.edge == 2);
+        }
+        r.lines.reserve(static_cast<std::size_t>(count - lo));
+        for (int32_t k = lo; k < count; ++k) {
+            if (VRL_GetFields(h, k, &fields) != VRL_OK)
+                break;
+            kvsync::Line l;
+            l.lineNo = k - lo;
+            l.isCall = fields.isCall != 0;
+            l.tail = fields.edge == 2;
+            l.date = fields.date;
+            l.clock = fields.clock;
+            l.ring = fields.ring;
+            l.talk = fields.talk;
+            l.cost = fields.cost;
+            l.text = utf8(fields.text);
+            if (l.isCall) {
+                l.extension = utf8(fields.extension);
+                l.line = utf8(fields.line);
+                l.direction = utf8(fields.direction);
+                l.number = utf8(fields.number);
+                l.account = utf8(fields.account);
+                l.code = utf8(fields.code);
+            }
+            r.lines.push_back(std::move(l));
+        }
+        if (!senders.push(std::move(r)))
+            break; // a connection failed
+    }
+    senders.finish();
+    worst(senders.rc());
+    std::fprintf(stderr, "kolvar-sync: wysłano odczytów: %ld\n", senders.sent());
+    return rc;
+}

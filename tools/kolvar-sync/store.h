@@ -1,0 +1,92 @@
+#pragma once
+// The database side of kolvar-sync and of vrl-report --db: PostgreSQL (libpq)
+// or SQLite, behind one interface. Every value goes in as a parameter or as
+// COPY data, never into the text of a statement.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kvsync {
+
+// A number the line does not show (as VRL_NONE): stored as NULL.
+inline constexpr std::int32_t kNone = INT32_MIN;
+
+// One report line of a readout, text in UTF-8.
+struct Line {
+    std::int32_t lineNo = 0; // in the readout's report order, from 0
+    bool isCall = false;
+    bool tail = false; // another line made of the readout's unfinished last line
+    std::int32_t date = kNone, clock = kNone, ring = kNone, talk = kNone, cost = kNone;
+    std::string extension, line, direction, number, account, code;
+    std::string text; // the report line as printed
+};
+
+struct Readout {
+    std::string site;
+    std::string name;   // yyyymmdd/hhnnss.DAT in the archive
+    std::string sha256; // of the file, lower-case hex
+    std::int64_t bytes = 0;
+    // The readout before it in the archive, whose unfinished last line the
+    // engine joined with this one's first line (headJoined); empty for none.
+    std::string previous;
+    bool headJoined = false;
+    std::vector<Line> lines;
+};
+
+// Connection settings beside the URL: libpq keywords (password, sslmode,
+// sslrootcert, ...) read from a settings file; never from the command line.
+using Settings = std::map<std::string, std::string>;
+
+// Report rows for vrl-report --db.
+struct Query {
+    std::string site;              // empty: every site
+    std::int32_t from = 0, to = 0; // yyyymmdd of the calls kept; 0: open
+};
+struct Row {
+    std::string site;
+    bool isCall = false;
+    std::int32_t ring = kNone, talk = kNone, cost = kNone;
+    std::string text; // UTF-8
+};
+
+class Store {
+public:
+    enum class Put { Stored, AlreadyThere, Changed, Failed };
+
+    // url: postgresql://..., postgres://... or a libpq key=value string, or
+    // sqlite:PATH. nullptr with a message on failure. readOnly: for reports
+    // (an SQLite file is not created, a PostgreSQL session is read-only).
+    static std::unique_ptr<Store> open(const std::string& url, const Settings& settings,
+                                       std::string& error, bool readOnly = false);
+    virtual ~Store() = default;
+
+    // Creates what is missing of the schema (tables, indexes, views).
+    virtual bool prepare(std::string& error) = 0;
+    // Archive name to SHA-256 of every readout of the site the database holds.
+    virtual bool known(const std::string& site, std::map<std::string, std::string>& sha,
+                       std::string& error) = 0;
+    // The readout in one transaction. AlreadyThere/Changed: another run stored
+    // the name first; existingSha tells which content it holds.
+    virtual Put put(const Readout& r, std::string& existingSha, std::string& error) = 0;
+    // The report lines in report order (site, readout, line); each returns
+    // false to stop. Another line is left out where the next readout joined it.
+    virtual bool rows(const Query& q, const std::function<bool(const Row&)>& each,
+                      std::string& error) = 0;
+};
+
+// Kill points for the tests, as the device manager's: KOLVAR_SYNC_AWARIA=n
+// kills the process at the n-th point (SIGKILL), KOLVAR_SYNC_AWARIA_STOP=n
+// stops it there (SIGSTOP) so a test can take the server away;
+// KOLVAR_SYNC_AWARIA_LOG=FILE lists the points. None is set in normal use.
+void point(const char* name);
+
+// Civil date check and helpers shared by both back ends.
+bool validDate(std::int32_t yyyymmdd);
+bool validClock(std::int32_t seconds);
+
+} // namespace kvsync

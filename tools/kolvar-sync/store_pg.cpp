@@ -1,0 +1,621 @@
+// PostgreSQL through libpq: the calls partitioned by month, loaded with
+// binary COPY, one transaction per readout.
+#include "store_backends.h"
+
+#include <libpq-fe.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace kvsync {
+
+namespace {
+
+// Tables, indexes and views; run under an advisory lock, so that two sites
+// starting at once do not race on them. The calls have no foreign key and
+// no index: a check or an index entry for each of millions of rows costs as
+// much as the load itself; questions about them read one month's partition,
+// or the totals kept beside them.
+const char* const kSchema[] = {
+    R"(CREATE TABLE IF NOT EXISTS readouts (
+    id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    site text NOT NULL,
+    name text NOT NULL,
+    sha256 text NOT NULL,
+    bytes bigint NOT NULL,
+    calls integer NOT NULL,
+    other_lines integer NOT NULL,
+    previous text,
+    head_joined boolean NOT NULL DEFAULT false,
+    synced_at timestamptz NOT NULL DEFAULT now(),
+    UNIQUE (site, name)))",
+    // Partitioned by the month of the call (a column of its own, so that a
+    // question about a month reads that month's partition only).
+    R"(CREATE TABLE IF NOT EXISTS calls (
+    site text NOT NULL,
+    readout_id bigint NOT NULL,
+    line_no integer NOT NULL,
+    month date,
+    start timestamp,
+    extension text NOT NULL,
+    line text NOT NULL,
+    direction text NOT NULL,
+    number text NOT NULL,
+    ring_seconds integer,
+    talk_seconds integer,
+    cost_grosze integer,
+    account text NOT NULL,
+    code text NOT NULL,
+    report_line text NOT NULL
+) PARTITION BY RANGE (month))",
+    // Calls without a date.
+    "CREATE TABLE IF NOT EXISTS calls_default PARTITION OF calls DEFAULT",
+    // Totals per site, month and extension, kept by the sync in the same
+    // transaction as the calls: the monthly questions read these few rows,
+    // however many calls there are. Calls without a date are in no month.
+    R"(CREATE TABLE IF NOT EXISTS extension_months (
+    site text NOT NULL,
+    month date NOT NULL,
+    extension text NOT NULL,
+    calls bigint NOT NULL,
+    talk_seconds bigint NOT NULL,
+    ring_seconds bigint NOT NULL,
+    cost_grosze bigint NOT NULL,
+    no_cost bigint NOT NULL,
+    PRIMARY KEY (site, month, extension)))",
+    R"(CREATE TABLE IF NOT EXISTS other_lines (
+    site text NOT NULL,
+    readout_id bigint NOT NULL REFERENCES readouts (id),
+    line_no integer NOT NULL,
+    tail boolean NOT NULL,
+    report_line text NOT NULL,
+    PRIMARY KEY (readout_id, line_no)))",
+    // Every report line in report order; an unfinished last line that the
+    // next readout completed is left out, as the report from the files does.
+    R"(CREATE OR REPLACE VIEW report_lines AS
+SELECT r.site, r.name AS readout, c.line_no, true AS is_call, c.month, c.start, c.extension, c.line,
+       c.ring_seconds, c.talk_seconds, c.cost_grosze, c.report_line
+FROM calls c JOIN readouts r ON r.id = c.readout_id
+UNION ALL
+SELECT r.site, r.name, o.line_no, false, NULL, NULL, NULL, NULL, NULL, NULL, NULL, o.report_line
+FROM other_lines o JOIN readouts r ON r.id = o.readout_id
+WHERE NOT (o.tail AND EXISTS (SELECT 1 FROM readouts n
+                              WHERE n.site = r.site AND n.previous = r.name AND n.head_joined)))",
+    R"(CREATE OR REPLACE VIEW calls_per_extension_month AS
+SELECT site, month, extension, calls, talk_seconds, cost_grosze,
+       round(cost_grosze / 100.0, 2) AS cost_zl, no_cost
+FROM extension_months)",
+    R"(CREATE OR REPLACE VIEW calls_per_site_month AS
+SELECT site, month, sum(calls) AS calls, sum(talk_seconds) AS talk_seconds,
+       sum(cost_grosze) AS cost_grosze, round(sum(cost_grosze) / 100.0, 2) AS cost_zl,
+       sum(no_cost) AS no_cost
+FROM extension_months GROUP BY 1, 2)",
+    R"(CREATE OR REPLACE VIEW busiest_hours AS
+SELECT site, extract(hour FROM start)::integer AS hour,
+       count(*) AS calls, sum(coalesce(talk_seconds, 0)) AS talk_seconds
+FROM calls WHERE start IS NOT NULL GROUP BY 1, 2)",
+};
+
+constexpr long long kSchemaLock = 0x4B6F6C76617231LL; // any fixed number of ours
+
+void ignoreNotice(void*, const char*) {}
+
+std::string lastError(PGconn* c) {
+    std::string e = PQerrorMessage(c);
+    while (!e.empty() && (e.back() == '\n' || e.back() == ' '))
+        e.pop_back();
+    return e.empty() ? "błąd bazy danych" : e;
+}
+
+// Binary COPY data (network byte order).
+class CopyData {
+public:
+    CopyData() { b_.assign("PGCOPY\n\377\r\n\0\0\0\0\0\0\0\0\0", 19); }
+    void tuple(int fields) { u16(static_cast<std::uint16_t>(fields)); }
+    void null() { u32(0xFFFFFFFFu); }
+    void i32(std::int32_t v) {
+        if (v == kNone)
+            return null();
+        u32(4);
+        u32(static_cast<std::uint32_t>(v));
+    }
+    void i64(std::int64_t v) {
+        u32(8);
+        u32(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32));
+        u32(static_cast<std::uint32_t>(v));
+    }
+    void boolean(bool v) {
+        u32(1);
+        b_ += v ? '\1' : '\0';
+    }
+    void text(std::string_view s) {
+        u32(static_cast<std::uint32_t>(s.size()));
+        b_.append(s);
+    }
+    // Microseconds since 2000-01-01, the server's binary timestamp.
+    // Days since 2000-01-01, the server's binary date.
+    void date(std::int32_t date) {
+        if (!validDate(date))
+            return null();
+        u32(4);
+        u32(static_cast<std::uint32_t>(daysOf(date)));
+    }
+    static std::int32_t daysOf(std::int32_t date) {
+        const int y0 = date / 10000, m = date / 100 % 100, d = date % 100;
+        // Days from the civil date (proleptic Gregorian).
+        const int y = y0 - (m <= 2);
+        const int era = (y >= 0 ? y : y - 399) / 400;
+        const int yoe = y - era * 400;
+        const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + doe - 719468 - 10957;
+    }
+    void timestamp(std::int32_t date, std::int32_t clock) {
+        if (!validDate(date))
+            return null();
+        const std::int64_t days = daysOf(date);
+        const std::int64_t secs = days * 86400 + (validClock(clock) ? clock : 0);
+        i64(secs * 1000000);
+    }
+    void end() { u16(0xFFFF); }
+    std::string& bytes() { return b_; }
+    void clear() { b_.clear(); }
+
+private:
+    void u16(std::uint16_t v) {
+        b_ += static_cast<char>(v >> 8);
+        b_ += static_cast<char>(v);
+    }
+    void u32(std::uint32_t v) {
+        const char c[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+        b_.append(c, 4);
+    }
+    std::string b_;
+};
+
+class Result {
+public:
+    explicit Result(PGresult* r = nullptr) : r_(r) {}
+    ~Result() { PQclear(r_); }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    PGresult* get() const { return r_; }
+    ExecStatusType status() const { return PQresultStatus(r_); }
+
+private:
+    PGresult* r_;
+};
+
+class PgStore final : public Store {
+public:
+    explicit PgStore(PGconn* c) : c_(c) {}
+    ~PgStore() override { PQfinish(c_); }
+
+    bool prepare(std::string& error) override {
+        if (!exec("BEGIN", error))
+            return false;
+        if (!execParams("SELECT pg_advisory_xact_lock($1)", {std::to_string(kSchemaLock)}, error))
+            return rollback(), false;
+        for (const char* sql : kSchema)
+            if (!exec(sql, error))
+                return rollback(), false;
+        return exec("COMMIT", error);
+    }
+
+    bool known(const std::string& site, std::map<std::string, std::string>& sha,
+               std::string& error) override {
+        const char* v[] = {site.c_str()};
+        Result r(PQexecParams(c_, "SELECT name, sha256 FROM readouts WHERE site = $1", 1, nullptr,
+                              v, nullptr, nullptr, 0));
+        if (r.status() != PGRES_TUPLES_OK) {
+            error = lastError(c_);
+            return false;
+        }
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            sha[PQgetvalue(r.get(), i, 0)] = PQgetvalue(r.get(), i, 1);
+        return true;
+    }
+
+    Put put(const Readout& r, std::string& existingSha, std::string& error) override {
+        if (!months(r, error))
+            return Put::Failed;
+        if (!exec("BEGIN", error))
+            return Put::Failed;
+        point("transaction: begun");
+        int calls = 0, others = 0;
+        for (const Line& l : r.lines)
+            (l.isCall ? calls : others)++;
+        const std::string bytes = std::to_string(r.bytes), nCalls = std::to_string(calls),
+                          nOthers = std::to_string(others);
+        const char* v[] = {r.site.c_str(),
+                           r.name.c_str(),
+                           r.sha256.c_str(),
+                           bytes.c_str(),
+                           nCalls.c_str(),
+                           nOthers.c_str(),
+                           r.previous.empty() ? nullptr : r.previous.c_str(),
+                           r.headJoined ? "true" : "false"};
+        std::string id;
+        {
+            Result res(PQexecParams(
+                c_,
+                "INSERT INTO readouts (site, name, sha256, bytes, calls, other_lines, previous, "
+                "head_joined) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) "
+                "ON CONFLICT (site, name) DO NOTHING RETURNING id",
+                8, nullptr, v, nullptr, nullptr, 0));
+            if (res.status() != PGRES_TUPLES_OK) {
+                error = lastError(c_);
+                rollback();
+                return Put::Failed;
+            }
+            if (PQntuples(res.get()) == 1)
+                id = PQgetvalue(res.get(), 0, 0);
+        }
+        if (id.empty()) {
+            // Another run stored this name first: same content or not.
+            Result res(PQexecParams(c_, "SELECT sha256 FROM readouts WHERE site = $1 AND name = $2",
+                                    2, nullptr, v, nullptr, nullptr, 0));
+            if (res.status() != PGRES_TUPLES_OK || PQntuples(res.get()) != 1) {
+                error = lastError(c_);
+                rollback();
+                return Put::Failed;
+            }
+            existingSha = PQgetvalue(res.get(), 0, 0);
+            rollback();
+            return existingSha == r.sha256 ? Put::AlreadyThere : Put::Changed;
+        }
+        point("readout: row inserted");
+        const std::int64_t readoutId = std::stoll(id);
+        if (!copyCalls(r, readoutId, error) || !copyOthers(r, readoutId, error) ||
+            !addTotals(r, error)) {
+            rollback();
+            return Put::Failed;
+        }
+        point("commit: before");
+        if (!exec("COMMIT", error))
+            return Put::Failed;
+        point("commit: after");
+        return Put::Stored;
+    }
+
+    bool rows(const Query& q, const std::function<bool(const Row&)>& each,
+              std::string& error) override {
+        std::string sql = "SELECT site, is_call, ring_seconds, talk_seconds, cost_grosze, "
+                          "report_line FROM report_lines WHERE true";
+        std::vector<std::string> params;
+        if (!q.site.empty()) {
+            params.push_back(q.site);
+            sql += " AND site = $" + std::to_string(params.size());
+        }
+        // Dates only as parameters; another line has none and is left out.
+        if (q.from) {
+            params.push_back(std::to_string(q.from));
+            const std::string p = "$" + std::to_string(params.size());
+            sql += " AND start >= to_date(" + p +
+                   ", 'YYYYMMDD') AND month >= date_trunc('month', "
+                   "to_date(" +
+                   p + ", 'YYYYMMDD'))";
+        }
+        if (q.to) {
+            params.push_back(std::to_string(q.to));
+            const std::string p = "$" + std::to_string(params.size());
+            sql += " AND start < to_date(" + p + ", 'YYYYMMDD') + 1 AND month <= to_date(" + p +
+                   ", 'YYYYMMDD')";
+        }
+        sql += R"( ORDER BY site COLLATE "C", readout COLLATE "C", line_no)";
+        std::vector<const char*> v;
+        for (const auto& p : params)
+            v.push_back(p.c_str());
+        if (!PQsendQueryParams(c_, sql.c_str(), static_cast<int>(v.size()), nullptr, v.data(),
+                               nullptr, nullptr, 0) ||
+            !PQsetSingleRowMode(c_)) {
+            error = lastError(c_);
+            return false;
+        }
+        bool ok = true, more = true;
+        Row row;
+        const auto num = [](PGresult* r, int col) {
+            return PQgetisnull(r, 0, col)
+                       ? kNone
+                       : static_cast<std::int32_t>(std::strtol(PQgetvalue(r, 0, col), nullptr, 10));
+        };
+        while (PGresult* raw = PQgetResult(c_)) {
+            Result r(raw);
+            if (r.status() == PGRES_SINGLE_TUPLE) {
+                if (!more)
+                    continue;
+                row.site = PQgetvalue(raw, 0, 0);
+                row.isCall = PQgetvalue(raw, 0, 1)[0] == 't';
+                row.ring = num(raw, 2);
+                row.talk = num(raw, 3);
+                row.cost = num(raw, 4);
+                row.text = PQgetvalue(raw, 0, 5);
+                more = each(row);
+            } else if (r.status() != PGRES_TUPLES_OK) {
+                error = lastError(c_);
+                ok = false;
+            }
+        }
+        return ok;
+    }
+
+private:
+    bool exec(const char* sql, std::string& error) {
+        Result r(PQexec(c_, sql));
+        if (r.status() != PGRES_COMMAND_OK && r.status() != PGRES_TUPLES_OK) {
+            error = lastError(c_);
+            return false;
+        }
+        return true;
+    }
+    bool execParams(const char* sql, const std::vector<std::string>& params, std::string& error) {
+        std::vector<const char*> v;
+        for (const auto& p : params)
+            v.push_back(p.c_str());
+        Result r(PQexecParams(c_, sql, static_cast<int>(v.size()), nullptr, v.data(), nullptr,
+                              nullptr, 0));
+        if (r.status() != PGRES_COMMAND_OK && r.status() != PGRES_TUPLES_OK) {
+            error = lastError(c_);
+            return false;
+        }
+        return true;
+    }
+    void rollback() {
+        if (PQtransactionStatus(c_) != PQTRANS_IDLE)
+            PQclear(PQexec(c_, "ROLLBACK"));
+    }
+
+    // The month partitions the readout's calls need, each in a short
+    // transaction of its own before the readout's; the name is made of
+    // digits only.
+    bool months(const Readout& r, std::string& error) {
+        for (const Line& l : r.lines) {
+            if (!l.isCall || !validDate(l.date))
+                continue;
+            const int month = l.date / 100;
+            if (months_.count(month))
+                continue;
+            const int y = month / 100, m = month % 100;
+            const int ny = m == 12 ? y + 1 : y, nm = m == 12 ? 1 : m + 1;
+            char sql[256];
+            std::snprintf(sql, sizeof sql,
+                          "CREATE TABLE IF NOT EXISTS calls_%04d%02d PARTITION OF calls "
+                          "FOR VALUES FROM ('%04d-%02d-01') TO ('%04d-%02d-01')",
+                          y, m, y, m, ny, nm);
+            if (!exec("BEGIN", error))
+                return false;
+            if (!execParams("SELECT pg_advisory_xact_lock($1)", {std::to_string(kSchemaLock + 1)},
+                            error) ||
+                !exec(sql, error) || !exec("COMMIT", error)) {
+                rollback();
+                return false;
+            }
+            months_.insert(month);
+        }
+        return true;
+    }
+
+    // Sends the data in pieces of about 1 MB.
+    bool copy(const char* sql, const std::function<void(CopyData&)>& fill,
+              const std::function<bool(CopyData&)>& next, std::string& error) {
+        {
+            Result r(PQexec(c_, sql));
+            if (r.status() != PGRES_COPY_IN) {
+                error = lastError(c_);
+                return false;
+            }
+        }
+        CopyData data;
+        fill(data);
+        bool sent = true, more = true;
+        while (more && sent) {
+            more = next(data);
+            if (!more)
+                data.end();
+            if (data.bytes().size() >= (1u << 20) || !more) {
+                sent = PQputCopyData(c_, data.bytes().data(),
+                                     static_cast<int>(data.bytes().size())) == 1;
+                data.clear();
+                point("copy: piece sent");
+            }
+        }
+        if (PQputCopyEnd(c_, sent ? nullptr : "kolvar-sync: transfer failed") != 1) {
+            error = lastError(c_);
+            return false;
+        }
+        bool ok = sent;
+        while (PGresult* raw = PQgetResult(c_)) {
+            Result r(raw);
+            if (r.status() != PGRES_COMMAND_OK)
+                ok = false;
+        }
+        if (!ok)
+            error = lastError(c_);
+        return ok;
+    }
+
+    bool copyCalls(const Readout& r, std::int64_t id, std::string& error) {
+        std::size_t i = 0;
+        return copy(
+            "COPY calls (site, readout_id, line_no, month, start, extension, line, direction, "
+            "number, "
+            "ring_seconds, talk_seconds, cost_grosze, account, code, report_line) "
+            "FROM STDIN (FORMAT binary)",
+            [](CopyData&) {},
+            [&](CopyData& d) {
+                for (; i < r.lines.size(); ++i) {
+                    const Line& l = r.lines[i];
+                    if (!l.isCall)
+                        continue;
+                    d.tuple(15);
+                    d.text(r.site);
+                    d.i64(id);
+                    d.i32(l.lineNo);
+                    d.date(validDate(l.date) ? l.date / 100 * 100 + 1 : kNone);
+                    d.timestamp(l.date, l.clock);
+                    d.text(l.extension);
+                    d.text(l.line);
+                    d.text(l.direction);
+                    d.text(l.number);
+                    d.i32(l.ring);
+                    d.i32(l.talk);
+                    d.i32(l.cost);
+                    d.text(l.account);
+                    d.text(l.code);
+                    d.text(l.text);
+                    if (d.bytes().size() >= (1u << 20)) {
+                        ++i;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            error);
+    }
+
+    // The readout's calls added to the monthly totals, in its transaction.
+    bool addTotals(const Readout& r, std::string& error) {
+        struct Sums {
+            std::int64_t calls = 0, talk = 0, ring = 0, cost = 0, noCost = 0;
+        };
+        std::map<std::pair<std::int32_t, std::string>, Sums> sums;
+        for (const Line& l : r.lines) {
+            if (!l.isCall || !validDate(l.date))
+                continue;
+            Sums& s = sums[{l.date / 100 * 100 + 1, l.extension}];
+            ++s.calls;
+            s.talk += l.talk == kNone ? 0 : l.talk;
+            s.ring += l.ring == kNone ? 0 : l.ring;
+            s.cost += l.cost == kNone ? 0 : l.cost;
+            s.noCost += l.cost == kNone;
+        }
+        if (sums.empty())
+            return true;
+        // Arrays as parameters: one statement for all of the readout's groups.
+        std::string months = "{", extensions = "{", n[5];
+        for (auto& v : n)
+            v = "{";
+        const auto quoted = [](const std::string& t) {
+            std::string q = "\"";
+            for (char c : t) {
+                if (c == '"' || c == '\\')
+                    q += '\\';
+                q += c;
+            }
+            return q + "\"";
+        };
+        bool first = true;
+        for (const auto& [key, s] : sums) {
+            const char* sep = first ? "" : ",";
+            first = false;
+            char day[16];
+            std::snprintf(day, sizeof day, "%04d-%02d-01", key.first / 10000,
+                          key.first / 100 % 100);
+            months += sep + std::string(day);
+            extensions += sep + quoted(key.second);
+            const std::int64_t v[5] = {s.calls, s.talk, s.ring, s.cost, s.noCost};
+            for (int i = 0; i < 5; ++i)
+                n[i] += sep + std::to_string(v[i]);
+        }
+        months += "}";
+        extensions += "}";
+        for (auto& v : n)
+            v += "}";
+        return execParams(
+            "INSERT INTO extension_months AS t (site, month, extension, calls, talk_seconds, "
+            "ring_seconds, cost_grosze, no_cost) "
+            "SELECT $1, * FROM unnest($2::date[], $3::text[], $4::bigint[], $5::bigint[], "
+            "$6::bigint[], $7::bigint[], $8::bigint[]) "
+            "ON CONFLICT (site, month, extension) DO UPDATE SET "
+            "calls = t.calls + excluded.calls, talk_seconds = t.talk_seconds + "
+            "excluded.talk_seconds, ring_seconds = t.ring_seconds + excluded.ring_seconds, "
+            "cost_grosze = t.cost_grosze + excluded.cost_grosze, "
+            "no_cost = t.no_cost + excluded.no_cost",
+            {r.site, months, extensions, n[0], n[1], n[2], n[3], n[4]}, error);
+    }
+
+    bool copyOthers(const Readout& r, std::int64_t id, std::string& error) {
+        std::size_t i = 0;
+        return copy(
+            "COPY other_lines (site, readout_id, line_no, tail, report_line) "
+            "FROM STDIN (FORMAT binary)",
+            [](CopyData&) {},
+            [&](CopyData& d) {
+                for (; i < r.lines.size(); ++i) {
+                    const Line& l = r.lines[i];
+                    if (l.isCall)
+                        continue;
+                    d.tuple(5);
+                    d.text(r.site);
+                    d.i64(id);
+                    d.i32(l.lineNo);
+                    d.boolean(l.tail);
+                    d.text(l.text);
+                    if (d.bytes().size() >= (1u << 20)) {
+                        ++i;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            error);
+    }
+
+    PGconn* c_;
+    std::set<int> months_;
+};
+
+} // namespace
+
+std::unique_ptr<Store> openPostgres(const std::string& url, const Settings& settings,
+                                    std::string& error, bool readOnly) {
+    // A password in the URL would lie in the process list and the shell's
+    // history: refused; it belongs in ~/.pgpass, PGPASSFILE or a settings file.
+    char* parseError = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(url.c_str(), &parseError);
+    if (!opts) {
+        error = parseError ? parseError : "zły adres bazy danych";
+        PQfreemem(parseError);
+        while (!error.empty() && error.back() == '\n')
+            error.pop_back();
+        return nullptr;
+    }
+    bool hasPassword = false;
+    for (PQconninfoOption* o = opts; o->keyword; ++o)
+        if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            hasPassword = true;
+    PQconninfoFree(opts);
+    if (hasPassword) {
+        error = "hasło w adresie bazy jest niedozwolone: podaj je w ~/.pgpass, PGPASSFILE "
+                "albo w pliku ustawień (prawa 0600)";
+        return nullptr;
+    }
+    std::vector<const char*> keys{"dbname", "fallback_application_name", "client_encoding"};
+    std::vector<const char*> values{url.c_str(), "kolvar-sync", "UTF8"};
+    for (const auto& [k, v] : settings) {
+        keys.push_back(k.c_str());
+        values.push_back(v.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* c = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (!c) {
+        error = "brak pamięci";
+        return nullptr;
+    }
+    if (PQstatus(c) != CONNECTION_OK) {
+        error = lastError(c);
+        PQfinish(c);
+        return nullptr;
+    }
+    PQsetNoticeProcessor(c, ignoreNotice, nullptr);
+    if (readOnly) {
+        PQclear(PQexec(c, "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+        // A report sorts a month or more of lines: in memory, not on disk.
+        PQclear(PQexec(c, "SET work_mem = '256MB'"));
+    }
+    return std::make_unique<PgStore>(c);
+}
+
+} // namespace kvsync
