@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -33,7 +34,8 @@ constexpr int kOk = 0, kSkipped = 1, kUsage = 2, kDatabase = 3, kChanged = 4;
 const char* const kUsageText =
     "Użycie: kolvar-sync [--site NAZWA] [--to ADRES] [--settings PLIK] [--jobs N] [KATALOG]\n"
     "Wysyła do bazy danych każdy odczyt archiwum (KOLVEX.ARC w KATALOGU albo sam\n"
-    "KATALOG; domyślnie katalog bieżący), którego baza jeszcze nie ma: jeden odczyt\n"
+    "KATALOG; domyślnie katalog roboczy menedżera: $KOLVAR_FOLDER, katalog bieżący\n"
+    "z archiwum albo ~/.local/share/kolvar), którego baza jeszcze nie ma: jeden odczyt\n"
     "w jednej transakcji, każde połączenie dokładnie raz.\n"
     "  --site NAZWA     nazwa oddziału (domyślnie nazwa komputera)\n"
     "  --to ADRES       postgresql://[użytkownik@]serwer[:port]/baza[?sslmode=...],\n"
@@ -44,6 +46,26 @@ const char* const kUsageText =
     "Hasła nigdy w wierszu poleceń: ~/.pgpass, PGPASSFILE albo plik ustawień.\n"
     "Kod wyjścia: 0 gotowe, 1 pominięto plik, który nie jest odczytem albo się zmienia,\n"
     "2 złe argumenty, 3 błąd bazy danych, 4 odczyt zmieniony po wysłaniu (nie wysłano).\n";
+
+// Without a folder: the device manager's working folder, chosen as it chooses
+// it: $KOLVAR_FOLDER, else the current folder when it holds an archive, else
+// the user's data folder of an installed copy when that does.
+std::string workingFolder() {
+    if (const char* chosen = std::getenv("KOLVAR_FOLDER"); chosen && *chosen)
+        return chosen;
+    std::error_code ec;
+    for (fs::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec))
+        if (strcasecmp(it->path().filename().c_str(), "KOLVEX.ARC") == 0)
+            return ".";
+    fs::path data;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        data = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        data = fs::path(home) / ".local/share";
+    if (!data.empty() && fs::is_directory(data / "kolvar", ec))
+        return (data / "kolvar").string();
+    return ".";
+}
 
 int usage(const std::string& why) {
     if (!why.empty())
@@ -219,7 +241,7 @@ std::string archiveName(const std::string& path) {
 }
 
 struct Options {
-    std::string site, to, settingsFile, folder = ".";
+    std::string site, to, settingsFile, folder; // folder: empty until chosen
     int jobs = 2;
 };
 
@@ -397,6 +419,8 @@ int main(int argc, char** argv) {
     }
     if (o.site.empty() || o.site.size() > 64 || o.site.find_first_of("\r\n\t") != std::string::npos)
         return usage("zła nazwa oddziału (--site): 1-64 znaki");
+    if (o.folder.empty())
+        o.folder = workingFolder();
     std::error_code ec;
     if (!fs::is_directory(o.folder, ec))
         return usage(o.folder + ": to nie jest katalog");
