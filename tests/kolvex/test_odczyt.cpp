@@ -313,6 +313,16 @@ TEST_F(OdczytAwarie, EveryWayOfEndingEarlyLeavesWhatItShould) {
         {"disk full during a replacing delivery", [this] { dyskPelnyPrzyDostawie(); }, nullptr, 0,
          "B:Zapis danych do plików - dysk jest pełny. Błąd podczas zapisu do pliku!", 4, false,
          false},
+        // Any other error of the delivery keeps the words for a name that fails.
+        {"archive folder gone before the delivery",
+         [this] {
+             zapisz(cel(), staryCel);
+             wKopii = std::make_unique<PodczasEtapu>(
+                 kopiaZapasowa,
+                 [this] { QDir(wRoboczym(QStringLiteral("KOLVEX.ARC"))).removeRecursively(); }, 0);
+         },
+         nullptr, 0, "B:Plik o podanej nazwie nie może zostać stworzony. Błędna nazwa pliku.. ", 4,
+         false, false},
         {"journal is a FIFO",
          [this] {
              ASSERT_EQ(
@@ -349,6 +359,7 @@ TEST_F(OdczytAwarie, EveryWayOfEndingEarlyLeavesWhatItShould) {
 
         odczytajPamiec();
         const bool dyskPelny = pelnyDysk != nullptr;
+        const bool wDostawie = wKopii != nullptr; // failed after the backup
         pelnyDysk.reset();
         wKopii.reset();
         ASSERT_FALSE(dialogi->teksty.isEmpty());
@@ -359,7 +370,7 @@ TEST_F(OdczytAwarie, EveryWayOfEndingEarlyLeavesWhatItShould) {
             EXPECT_EQ(basZmienne.kodWyniku, a.kod);
         }
         const bool fifo = QString::fromUtf8(a.nazwa).contains(QStringLiteral("FIFO"));
-        if (a.przygotuj && a.kod == 4 && !dyskPelny && !fifo) {
+        if (a.przygotuj && a.kod == 4 && !dyskPelny && !wDostawie && !fifo) {
             // A failed backup leaves its code in the result file at once.
             EXPECT_EQ(rsl(), QStringLiteral("04 - błąd przenoszenia danych\r\n"));
         }
