@@ -469,9 +469,15 @@ void zrobKopieZapasowa(qint64 pominiete) {
     plan.pominiete = pominiete;
 
     // A missing target is created empty; an existing one is only read here.
+    if (!QFileInfo::exists(plan.cel)) {
+        const kv::FileResult nowy = kv::writeFileAtomically(plan.cel, {});
+        if (nowy.diskFull()) {
+            zglosWynik(ST_OTWARCIE_PLIKU, zPowodem(QStringLiteral("Odczyt Kolvara"), nowy));
+            basZmienne.bladKroku = 1;
+            return;
+        }
+    }
     QFile plikCelu(plan.cel);
-    if (!QFileInfo::exists(plan.cel) && plikCelu.open(QIODevice::WriteOnly))
-        plikCelu.close();
     if (!QFileInfo(plan.cel).isFile() || !plikCelu.open(QIODevice::ReadOnly)) {
         zglosWynik(ST_OTWARCIE_PLIKU, QStringLiteral("Odczyt Kolvara"));
         basZmienne.bladKroku = 1;
@@ -586,6 +592,12 @@ void odczytajPamiec() {
 
     ustawTimStay(true);
     const CzekanieZOknami czekanie;
+    // The transfer's file gone meanwhile (removed by hand or by another
+    // program) would read as "all delivered" and let the erase go ahead.
+    if (!QFileInfo(sciezkaTymczasowa()).isFile()) {
+        zglosWynik(ST_PLIK_TYMCZASOWY, tekstPrzenoszenia);
+        return;
+    }
     // Bytes that a readout cut short before its erase has delivered already.
     const qint64 pominiete =
         dostawa::juzDostarczone(katalog(), sciezkaTymczasowa(), !basZmienne.bezKasowania);
