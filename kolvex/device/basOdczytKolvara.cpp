@@ -395,25 +395,27 @@ void przeniesDane() {
                 break;
             }
         }
-        // (A cancel has dropped the file already.)
-        if (plikTymczasowy)
-            bladTymczasowego = plikTymczasowy->result();
-        // All of it read: on the disk before any delivery relies on it.
-        if (status == KV3_END_OF_DATA && plikTymczasowy) {
-            const CzekanieZOknami czekanie;
-            dostawa::punkt("plik tymczasowy: zatwierdzenie");
-            bezZatrzymania([&] {
-                bladTymczasowego = plikTymczasowy->commit();
-                return bladTymczasowego.ok();
-            });
-            if (!bladTymczasowego.ok())
-                status = ST_ZAPIS_PLIKU;
-        }
     }
-    zamknijPliki();
 
+    // The speed goes back first: a device left silent at the raised speed
+    // soon falls back to 9600 by itself.
     zmienPredkoscZOknami(0, static_cast<quint8>(basZmienne.indeksPredkosci));
     ustawTimStay(true);
+    // (A cancel has dropped the file already.)
+    if (plikTymczasowy)
+        bladTymczasowego = plikTymczasowy->result();
+    // All of it read: on the disk before any delivery relies on it.
+    if (status == KV3_END_OF_DATA && plikTymczasowy) {
+        const CzekanieZOknami czekanie;
+        dostawa::punkt("plik tymczasowy: zatwierdzenie");
+        bezZatrzymania([&] {
+            bladTymczasowego = plikTymczasowy->commit();
+            return bladTymczasowego.ok();
+        });
+        if (!bladTymczasowego.ok())
+            status = ST_ZAPIS_PLIKU;
+    }
+    zamknijPliki();
     ukryjPostep();
     if (!otwarty)
         return;
