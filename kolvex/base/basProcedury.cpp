@@ -60,6 +60,8 @@ constexpr Status tabelaStatusow[] = {
     {ST_KATALOG_KOPII, "Błąd tworzenia katalogu na kopie danych!", -1},
     {ST_PRZEGLADARKA, "Nierozpoznana przeglądarka!", -1},
     {ST_KOLVAR_PUSTY, "Kolvar pusty!", -1},
+    // The device stays unerased: the readout cannot be undone in the target.
+    {ST_CEL_ZMIENIONY, "Plik docelowy zmieniony po przerwanym odczycie!", 4},
 };
 
 QList<QPointer<QObject>>& obiekty() {

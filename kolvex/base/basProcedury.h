@@ -34,6 +34,7 @@ enum StatusProgramu : uint8_t {
     ST_KATALOG_KOPII = 205,        // "Błąd tworzenia katalogu na kopie danych!"
     ST_PRZEGLADARKA = 206,         // "Nierozpoznana przeglądarka!"
     ST_KOLVAR_PUSTY = 207,         // "Kolvar pusty!"
+    ST_CEL_ZMIENIONY = 208,        // "Plik docelowy zmieniony po przerwanym odczycie!"
 };
 
 // Message of a status and the result code it sets (-1: kodWyniku unchanged).

@@ -12,10 +12,16 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #ifdef Q_OS_WIN
+#include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace dostawa {
@@ -23,6 +29,9 @@ namespace dostawa {
 namespace {
 
 constexpr qint64 rozmiarBloku = 6000;
+// The target's last bytes before a readout that the journal keeps a checksum
+// of: enough to tell another file put in its place.
+constexpr qint64 koncowkaCelu = 1 << 16;
 const QString stanWToku = QStringLiteral("DOSTAWA");
 const QString stanDostarczone = QStringLiteral("DOSTARCZONE");
 
@@ -34,8 +43,13 @@ struct Dziennik {
     QString stan;
     bool dopisywanie = false;
     QString cel;
-    qint64 dlugoscCelu = -1; // -1: there was no target
-    QString kopiaTymczasowa;
+    qint64 dlugoscCelu = -1;  // -1: there was no target
+    QByteArray sumaKoncaCelu; // of the target's last bytes before (up to koncowkaCelu)
+    QString tymczasowy;       // KOLVTEMP.$$$
+    qint64 pominiete = 0;     // appended from this offset of the temporary file on
+    qint64 dopisane = -1;     // this many bytes (-1: not known)
+    QByteArray sumaDopisanych;
+    QString kopia;
     QString nowyCel; // replace mode: the new target beside the old one
     QString archiwum;
     qint64 zalegle = 0; // delivered by an earlier readout, erase still pending
@@ -63,7 +77,12 @@ QStringList doWierszy(const Dziennik& d) {
             (d.dopisywanie ? QStringLiteral("TAK") : QStringLiteral("NIE")),
         QStringLiteral("CEL=") + kodujSciezke(d.cel),
         QStringLiteral("DLUGOSC_CELU=") + QString::number(d.dlugoscCelu),
-        QStringLiteral("KOPIA_TYMCZASOWA=") + kodujSciezke(d.kopiaTymczasowa),
+        QStringLiteral("SUMA_KONCA_CELU=") + QString::fromLatin1(d.sumaKoncaCelu),
+        QStringLiteral("TYMCZASOWY=") + kodujSciezke(d.tymczasowy),
+        QStringLiteral("POMINIETE=") + QString::number(d.pominiete),
+        QStringLiteral("DOPISANE=") + QString::number(d.dopisane),
+        QStringLiteral("SUMA_DOPISANYCH=") + QString::fromLatin1(d.sumaDopisanych),
+        QStringLiteral("KOPIA=") + kodujSciezke(d.kopia),
         QStringLiteral("NOWY_CEL=") + kodujSciezke(d.nowyCel),
         QStringLiteral("ARCHIWUM=") + kodujSciezke(d.archiwum),
         QStringLiteral("ZALEGLE=") + QString::number(d.zalegle),
@@ -89,7 +108,16 @@ bool zWierszy(const QStringList& wiersze, Dziennik& d) {
     d.dopisywanie = w.value(QStringLiteral("DOPISYWANIE")) == u"TAK";
     d.cel = dekodujSciezke(w.value(QStringLiteral("CEL")));
     d.dlugoscCelu = w.value(QStringLiteral("DLUGOSC_CELU")).toLongLong(&ok1);
-    d.kopiaTymczasowa = dekodujSciezke(w.value(QStringLiteral("KOPIA_TYMCZASOWA")));
+    d.sumaKoncaCelu = w.value(QStringLiteral("SUMA_KONCA_CELU")).toLatin1();
+    d.tymczasowy = dekodujSciezke(w.value(QStringLiteral("TYMCZASOWY")));
+    d.pominiete = w.value(QStringLiteral("POMINIETE")).toLongLong();
+    // A journal without the length of what was appended proves nothing of it.
+    bool okDopisane = false;
+    d.dopisane = w.value(QStringLiteral("DOPISANE")).toLongLong(&okDopisane);
+    if (!okDopisane)
+        d.dopisane = -1;
+    d.sumaDopisanych = w.value(QStringLiteral("SUMA_DOPISANYCH")).toLatin1();
+    d.kopia = dekodujSciezke(w.value(QStringLiteral("KOPIA")));
     d.nowyCel = dekodujSciezke(w.value(QStringLiteral("NOWY_CEL")));
     d.archiwum = dekodujSciezke(w.value(QStringLiteral("ARCHIWUM")));
     d.zalegle = w.value(QStringLiteral("ZALEGLE")).toLongLong(&ok2);
@@ -100,14 +128,46 @@ bool zWierszy(const QStringList& wiersze, Dziennik& d) {
            !d.cel.isEmpty();
 }
 
+enum class StanDziennika { Brak, Jest, Uszkodzony, NieJestPlikiem };
+
+StanDziennika czytajDziennik(const QString& katalog, Dziennik& d) {
+    const QString sciezka = sciezkaDziennika(katalog);
+    const QFileInfo info(sciezka);
+    if (!info.exists() && !info.isSymLink())
+        return StanDziennika::Brak;
+    // The journal is only ever a plain file of ours: anything else (a FIFO
+    // would block the read for ever) is refused, and left as it is.
+    if (info.isSymLink())
+        return StanDziennika::NieJestPlikiem;
+    QByteArray tresc;
+    const kv::FileResult wynik = kv::readRegularFile(sciezka, tresc, 1 << 20);
+    if (wynik.error == ENOENT)
+        return StanDziennika::Brak;
+    if (wynik.error == kv::FileResult::notRegular)
+        return StanDziennika::NieJestPlikiem;
+    if (!wynik.ok())
+        return StanDziennika::Uszkodzony;
+    return zWierszy(kv::splitLines(kv::fromAnsi(tresc)), d) ? StanDziennika::Jest
+                                                            : StanDziennika::Uszkodzony;
+}
+
 bool wczytaj(const QString& katalog, Dziennik& d) {
-    QStringList wiersze;
-    return QFileInfo::exists(sciezkaDziennika(katalog)) &&
-           kv::readTextLines(sciezkaDziennika(katalog), wiersze) && zWierszy(wiersze, d);
+    return czytajDziennik(katalog, d) == StanDziennika::Jest;
 }
 
 QString folderPliku(const QString& sciezka) {
     return QFileInfo(sciezka).absolutePath();
+}
+
+void zapamietaj(kv::FileResult* blad, const kv::FileResult& wynik) {
+    if (blad && blad->ok())
+        *blad = wynik;
+}
+
+kv::FileResult bladZErrno() {
+    kv::FileResult w;
+    w.error = errno != 0 ? errno : EIO;
+    return w;
 }
 
 // Removes a file of the readout. What is not a regular file is not ours: it
@@ -119,26 +179,56 @@ bool usun(const QString& sciezka, const char* nazwaPunktu) {
     return QFile::remove(sciezka);
 }
 
+// What kv::AtomicFile leaves beside a file when the process dies before its
+// commit: "." + the file's name + "." + a random tail.
+bool usunResztkiZapisu(const QString& sciezka, const char* nazwaPunktu) {
+    if (sciezka.isEmpty())
+        return true;
+    const QFileInfo plik(sciezka);
+    const QDir folder = plik.absoluteDir();
+    if (!folder.exists())
+        return true;
+    const QString przedrostek = QLatin1Char('.') + plik.fileName() + QLatin1Char('.');
+    static const QRegularExpression ogon(QStringLiteral("^[0-9a-z.]+$"));
+    bool dobrze = true;
+    const QStringList nazwy = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& nazwa : nazwy) {
+        if (nazwa.startsWith(przedrostek) && ogon.match(nazwa.mid(przedrostek.size())).hasMatch())
+            dobrze = usun(folder.filePath(nazwa), nazwaPunktu) && dobrze;
+    }
+    return dobrze;
+}
+
 bool utrwalFolder(const QString& folder) {
     punkt("folder: fsync");
     return utrwalKatalog(folder);
 }
 
-// Replaces the journal as a whole: written beside it, flushed, renamed.
-bool zapiszDziennik(const QString& katalog, const Dziennik& d) {
-    const QString tymczasowy = kv::joinPath(katalog, nazwaTymczasowegoDziennika());
-    QFile plik(tymczasowy);
+// Runs a commit (its flush may take a while) with the windows served.
+kv::FileResult zatwierdz(kv::AtomicFile& plik, const char* nazwaPunktu) {
+    punkt(nazwaPunktu);
+    kv::FileResult wynik;
+    bezZatrzymania([&] {
+        wynik = plik.commit();
+        return wynik.ok();
+    });
+    return wynik;
+}
+
+// Replaces the journal as a whole, through the one checked atomic write.
+bool zapiszDziennik(const QString& katalog, const Dziennik& d, kv::FileResult* blad = nullptr) {
     const QByteArray tresc = kv::toAnsi(doWierszy(d).join(QStringLiteral("\r\n")) + "\r\n");
+    kv::AtomicFile plik(sciezkaDziennika(katalog));
+    punkt("dziennik: utworzenie");
+    if (!plik.open(QIODevice::WriteOnly)) {
+        zapamietaj(blad, plik.result());
+        return false;
+    }
     punkt("dziennik: zapis");
-    if (!plik.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
-        plik.write(tresc) != tresc.size())
-        return false;
-    plik.close();
-    punkt("dziennik: fsync");
-    if (!utrwalPlik(tymczasowy))
-        return false;
-    punkt("dziennik: zmiana nazwy");
-    return zamienPlik(tymczasowy, sciezkaDziennika(katalog)) && utrwalFolder(katalog);
+    plik.write(tresc);
+    const kv::FileResult wynik = zatwierdz(plik, "dziennik: zatwierdzenie");
+    zapamietaj(blad, wynik);
+    return wynik.ok();
 }
 
 bool usunDziennik(const QString& katalog) {
@@ -149,12 +239,18 @@ bool usunDziennik(const QString& katalog) {
     return QFile::remove(sciezka) && utrwalFolder(katalog);
 }
 
-// Read as a flush is waited for: a whole device memory takes a while.
-QByteArray sumaPoczatku(const QString& sciezka, qint64 dlugosc) {
+// SHA-256 of `dlugosc` bytes of a file from `od` on; empty when the file is
+// shorter. Read as a flush is waited for: a whole device memory takes a while.
+QByteArray sumaZakresu(const QString& sciezka, qint64 od, qint64 dlugosc) {
     QByteArray suma;
+    if (od < 0 || dlugosc < 0)
+        return suma;
+    if (dlugosc == 0)
+        return QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex();
     bezZatrzymania([&] {
         QFile plik(sciezka);
-        if (!plik.open(QIODevice::ReadOnly) || plik.size() < dlugosc)
+        if (!QFileInfo(sciezka).isFile() || !plik.open(QIODevice::ReadOnly) ||
+            plik.size() < od + dlugosc || !plik.seek(od))
             return false;
         QCryptographicHash h(QCryptographicHash::Sha256);
         qint64 zostalo = dlugosc;
@@ -169,6 +265,62 @@ QByteArray sumaPoczatku(const QString& sciezka, qint64 dlugosc) {
         return true;
     });
     return suma;
+}
+
+QByteArray sumaPoczatku(const QString& sciezka, qint64 dlugosc) {
+    return sumaZakresu(sciezka, 0, dlugosc);
+}
+
+// Checksum of the target's last bytes before `dlugosc`.
+QByteArray sumaKonca(const QString& sciezka, qint64 dlugosc) {
+    const qint64 ile = std::min(std::max<qint64>(dlugosc, 0), koncowkaCelu);
+    return sumaZakresu(sciezka, std::max<qint64>(dlugosc, 0) - ile, ile);
+}
+
+// The same `dlugosc` bytes in both files at the given offsets.
+bool teSameBajty(const QString& a, qint64 odA, const QString& b, qint64 odB, qint64 dlugosc) {
+    return bezZatrzymania([&] {
+        QFile fa(a), fb(b);
+        if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) ||
+            fa.size() < odA + dlugosc || fb.size() < odB + dlugosc || !fa.seek(odA) ||
+            !fb.seek(odB))
+            return false;
+        for (qint64 zostalo = dlugosc; zostalo > 0;) {
+            const qint64 ile = std::min<qint64>(zostalo, 1 << 16);
+            const QByteArray ba = fa.read(ile);
+            if (ba.size() != ile || ba != fb.read(ile))
+                return false;
+            zostalo -= ile;
+        }
+        return true;
+    });
+}
+
+enum class StanCelu { BezZmian, ZDopisanymi, Zmieniony };
+
+// An appended target after an unfinished delivery. Its bytes after the old
+// length are the readout's own only when they are, byte for byte, the start
+// of what the delivery appends (the temporary file, checked against the
+// journal's checksum, or all of it checked against the checksum alone), and
+// the old content still ends as it did.
+StanCelu stanDopisanegoCelu(const Dziennik& d) {
+    const qint64 poczatek = std::max<qint64>(d.dlugoscCelu, 0);
+    const qint64 rozmiar = QFileInfo(d.cel).size();
+    if (rozmiar < poczatek || sumaKonca(d.cel, poczatek) != d.sumaKoncaCelu)
+        return StanCelu::Zmieniony;
+    if (rozmiar == poczatek)
+        return StanCelu::BezZmian;
+    const qint64 dopisane = rozmiar - poczatek;
+    if (d.dopisane < dopisane || d.sumaDopisanych.isEmpty())
+        return StanCelu::Zmieniony;
+    if (!d.tymczasowy.isEmpty() &&
+        sumaZakresu(d.tymczasowy, d.pominiete, d.dopisane) == d.sumaDopisanych)
+        return teSameBajty(d.cel, poczatek, d.tymczasowy, d.pominiete, dopisane)
+                   ? StanCelu::ZDopisanymi
+                   : StanCelu::Zmieniony;
+    return dopisane == d.dopisane && sumaZakresu(d.cel, poczatek, dopisane) == d.sumaDopisanych
+               ? StanCelu::ZDopisanymi
+               : StanCelu::Zmieniony;
 }
 
 int procentKopii(qint64 calosc, qint64 pozostalo) {
@@ -192,15 +344,100 @@ private:
     int ostatni_ = -1;
 };
 
-bool zapiszBlok(QFile& plik, const QByteArray& blok, const char* nazwaPunktu) {
+bool zapiszBlok(QIODevice& plik, const QByteArray& blok, const char* nazwaPunktu) {
     punkt(nazwaPunktu);
     return plik.write(blok) == blok.size();
 }
 
-bool utrwal(const QString& sciezka, const char* nazwaPunktu) {
-    punkt(nazwaPunktu);
-    return utrwalPlik(sciezka);
-}
+// The target of an appending delivery: opened as it is (it exists), every
+// write and the flush checked, the first error kept. Not an AtomicFile: the
+// old content stays where it is, and the journal undoes the appended bytes.
+class Dopisywanie {
+public:
+    ~Dopisywanie() { zamknij(); }
+
+    bool otworz(const QString& sciezka) {
+        const QByteArray nazwa = QFile::encodeName(sciezka);
+#ifdef Q_OS_WIN
+        fd_ = _open(nazwa.constData(), _O_WRONLY | _O_APPEND | _O_BINARY);
+#else
+        do {
+            fd_ = ::open(nazwa.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
+        } while (fd_ < 0 && errno == EINTR);
+#endif
+        if (fd_ < 0)
+            wynik_ = bladZErrno();
+        return fd_ >= 0;
+    }
+
+    bool zapisz(const QByteArray& blok, const char* nazwaPunktu) {
+        punkt(nazwaPunktu);
+        if (fd_ < 0 || !wynik_.ok())
+            return false;
+        for (qint64 zapisane = 0; zapisane < blok.size();) {
+            const qint64 reszta = blok.size() - zapisane;
+#ifdef Q_OS_WIN
+            const int n = _write(fd_, blok.constData() + zapisane, static_cast<unsigned>(reszta));
+#else
+            ssize_t n;
+            do {
+                n = ::write(fd_, blok.constData() + zapisane, static_cast<size_t>(reszta));
+            } while (n < 0 && errno == EINTR);
+#endif
+            if (n <= 0) {
+                if (n == 0)
+                    errno = ENOSPC; // no progress and no error: no room
+                wynik_ = bladZErrno();
+                return false;
+            }
+            zapisane += n;
+        }
+        return true;
+    }
+
+    // On the disk before the journal says "delivered".
+    bool utrwal(const char* nazwaPunktu) {
+        punkt(nazwaPunktu);
+        if (fd_ < 0 || !wynik_.ok())
+            return false;
+        bezZatrzymania([&] {
+#ifdef Q_OS_WIN
+            const int w = _commit(fd_);
+#else
+            int w;
+            do {
+                w = ::fsync(fd_);
+            } while (w != 0 && errno == EINTR);
+#endif
+            if (w != 0)
+                wynik_ = bladZErrno();
+            return w == 0;
+        });
+        return wynik_.ok();
+    }
+
+    bool zamknij() {
+        if (fd_ < 0)
+            return wynik_.ok();
+#ifdef Q_OS_WIN
+        const int w = _close(fd_);
+#else
+        const int w = ::close(fd_);
+#endif
+        fd_ = -1;
+        if (w != 0 && wynik_.ok())
+            wynik_ = bladZErrno();
+        return wynik_.ok();
+    }
+
+    const kv::FileResult& wynik() const {
+        return wynik_;
+    }
+
+private:
+    int fd_ = -1;
+    kv::FileResult wynik_;
+};
 
 } // namespace
 
@@ -233,23 +470,56 @@ void punkt(const char* nazwa) {
     }
 }
 
-bool odtworz(const QString& katalog) {
+bool odtworz(const QString& katalog, Odtworzenie* wynik) {
+    Odtworzenie o;
     bool dobrze = true;
+    // A delivery that stays undone keeps the temporary file: it shows which
+    // bytes of the target are the readout's.
+    bool zostajeWToku = false;
     Dziennik d;
-    if (wczytaj(katalog, d)) {
+    const StanDziennika stan = czytajDziennik(katalog, d);
+    if (stan == StanDziennika::NieJestPlikiem) {
+        o.przeszkoda = Przeszkoda::DziennikNieJestPlikiem;
+        if (wynik)
+            *wynik = o;
+        return false;
+    }
+    if (stan == StanDziennika::Jest) {
         if (d.stan == stanWToku) {
             // Undo: nothing of this delivery may stay, the device still holds it all.
-            dobrze = usun(d.kopiaTymczasowa, "odtworzenie: kopia") &&
+            dobrze = usunResztkiZapisu(d.kopia, "odtworzenie: kopia") &&
                      usun(d.nowyCel, "odtworzenie: nowy cel") &&
-                     usun(d.archiwum, "odtworzenie: archiwum");
+                     usunResztkiZapisu(d.nowyCel, "odtworzenie: nowy cel") &&
+                     usun(d.archiwum, "odtworzenie: archiwum") &&
+                     usunResztkiZapisu(d.archiwum, "odtworzenie: archiwum");
             const QFileInfo cel(d.cel);
             if (dobrze && cel.isFile()) {
-                if (d.dlugoscCelu < 0 && (d.dopisywanie || cel.size() == 0)) {
+                if (d.dopisywanie) {
+                    switch (stanDopisanegoCelu(d)) {
+                    case StanCelu::BezZmian:
+                        if (d.dlugoscCelu < 0)
+                            dobrze = usun(d.cel, "odtworzenie: cel");
+                        break;
+                    case StanCelu::ZDopisanymi:
+                        if (d.dlugoscCelu < 0) {
+                            dobrze = usun(d.cel, "odtworzenie: cel");
+                        } else {
+                            punkt("odtworzenie: skrócenie celu");
+                            dobrze = QFile::resize(d.cel, d.dlugoscCelu);
+                            punkt("odtworzenie: fsync celu");
+                            dobrze = dobrze && utrwalPlik(d.cel);
+                        }
+                        break;
+                    case StanCelu::Zmieniony:
+                        // Not provably ours: the target stays as it is, and the
+                        // journal with it, so no readout erases the device.
+                        o.przeszkoda = Przeszkoda::CelZmieniony;
+                        o.cel = d.cel;
+                        dobrze = false;
+                        break;
+                    }
+                } else if (d.dlugoscCelu < 0 && cel.size() == 0) {
                     dobrze = usun(d.cel, "odtworzenie: cel");
-                } else if (d.dopisywanie && cel.size() > d.dlugoscCelu) {
-                    punkt("odtworzenie: skrócenie celu");
-                    dobrze = QFile::resize(d.cel, d.dlugoscCelu) &&
-                             utrwal(d.cel, "odtworzenie: fsync celu");
                 }
             }
             if (dobrze && !d.archiwum.isEmpty() && QFileInfo(folderPliku(d.archiwum)).isDir())
@@ -270,6 +540,7 @@ bool odtworz(const QString& katalog) {
                     dobrze = usunDziennik(katalog);
                 }
             }
+            zostajeWToku = !dobrze;
         } else if (!d.nowyCel.isEmpty() && QFileInfo(d.nowyCel).isFile()) {
             // Delivered: a new target that waits for its rename goes into place.
             punkt("odtworzenie: zmiana nazwy celu");
@@ -279,15 +550,24 @@ bool odtworz(const QString& katalog) {
         } else if (d.dostarczone == 0) {
             dobrze = usunDziennik(katalog);
         }
-    } else if (QFileInfo::exists(sciezkaDziennika(katalog))) {
+    } else if (stan == StanDziennika::Uszkodzony) {
         // Journals are replaced whole by a rename: an unreadable one is not ours to act on.
         dobrze = usunDziennik(katalog);
     }
-    const QString tymczasowyDziennik = kv::joinPath(katalog, nazwaTymczasowegoDziennika());
-    return usun(tymczasowyDziennik, "odtworzenie: dziennik tymczasowy") &&
-           usun(kv::resolveName(katalog, QStringLiteral("KOLVTEMP.$$$")),
-                "odtworzenie: plik tymczasowy") &&
-           dobrze;
+    const QString tymczasowy = kv::resolveName(katalog, QStringLiteral("KOLVTEMP.$$$"));
+    const bool posprzatane =
+        usun(kv::joinPath(katalog, nazwaTymczasowegoDziennika()),
+             "odtworzenie: dziennik tymczasowy") &&
+        usunResztkiZapisu(sciezkaDziennika(katalog), "odtworzenie: dziennik tymczasowy") &&
+        usunResztkiZapisu(tymczasowy, "odtworzenie: plik tymczasowy") &&
+        (zostajeWToku || usun(tymczasowy, "odtworzenie: plik tymczasowy"));
+    if (!dobrze && o.przeszkoda == Przeszkoda::Brak)
+        o.przeszkoda = Przeszkoda::BladPliku;
+    if (dobrze && !posprzatane)
+        o.przeszkoda = Przeszkoda::BladPliku;
+    if (wynik)
+        *wynik = o;
+    return dobrze && posprzatane;
 }
 
 qint64 juzDostarczone(const QString& katalog, const QString& tymczasowy, bool kasowanie) {
@@ -307,7 +587,12 @@ void urzadzeniePuste(const QString& katalog) {
         usunDziennik(katalog);
 }
 
-bool zacznij(const Plan& plan) {
+QString plikCelu(const QString& cel) {
+    const QFileInfo info(cel);
+    return info.isSymLink() ? info.canonicalFilePath() : cel;
+}
+
+bool zacznij(const Plan& plan, kv::FileResult* blad) {
     Dziennik d;
     Dziennik wczesniej;
     if (wczytaj(plan.katalog, wczesniej) && wczesniej.stan == stanDostarczone) {
@@ -319,74 +604,112 @@ bool zacznij(const Plan& plan) {
     d.cel = plan.cel;
     const QFileInfo cel(plan.cel);
     d.dlugoscCelu = cel.exists() ? cel.size() : -1;
-    d.kopiaTymczasowa = plan.kopia + QStringLiteral(".$$$");
+    d.sumaKoncaCelu = sumaKonca(plan.cel, d.dlugoscCelu);
+    d.tymczasowy = plan.tymczasowy;
+    d.kopia = plan.kopia;
     if (!plan.dopisywanie)
         d.nowyCel = plan.cel + QStringLiteral(".$$$");
     d.archiwum = plan.archiwum;
-    if (plan.kasowanie) {
-        d.dostarczone = QFileInfo(plan.tymczasowy).size();
-        d.suma = sumaPoczatku(plan.tymczasowy, d.dostarczone);
-        if (d.suma.isEmpty())
+    const qint64 dlugosc = QFileInfo(plan.tymczasowy).size();
+    kv::FileResult odczyt;
+    odczyt.error = EIO;
+    if (d.sumaKoncaCelu.isEmpty()) {
+        zapamietaj(blad, odczyt);
+        return false;
+    }
+    if (plan.dopisywanie) {
+        // What the target gets: the recovery compares its new bytes with it.
+        d.pominiete = std::clamp<qint64>(plan.pominiete, 0, dlugosc);
+        d.dopisane = dlugosc - d.pominiete;
+        d.sumaDopisanych = sumaZakresu(plan.tymczasowy, d.pominiete, d.dopisane);
+        if (d.sumaDopisanych.isEmpty()) {
+            zapamietaj(blad, odczyt);
             return false;
+        }
+    }
+    if (plan.kasowanie) {
+        d.dostarczone = dlugosc;
+        d.suma = sumaPoczatku(plan.tymczasowy, d.dostarczone);
+        if (d.suma.isEmpty()) {
+            zapamietaj(blad, odczyt);
+            return false;
+        }
     } else {
         d.dostarczone = d.zalegle;
         d.suma = d.sumaZalegla;
     }
-    return zapiszDziennik(plan.katalog, d);
+    return zapiszDziennik(plan.katalog, d, blad);
 }
 
-Wynik zrobKopie(const Plan& plan, const Postep& postep) {
-    const QString tymczasowa = plan.kopia + QStringLiteral(".$$$");
+Wynik zrobKopie(const Plan& plan, const Postep& postep, kv::FileResult* blad) {
     QFile cel(plan.cel);
-    if (!cel.open(QIODevice::ReadOnly))
+    if (!cel.open(QIODevice::ReadOnly)) {
+        zapamietaj(blad, bladZErrno());
         return Wynik::Blad;
+    }
     const qint64 calosc = cel.size();
     if (calosc == 0) {
         // An empty target has no backup; the previous one goes, as it always did.
         return usun(plan.kopia, "kopia: usunięcie") ? Wynik::Dobrze : Wynik::Blad;
     }
-    QFile kopia(tymczasowa);
+    kv::AtomicFile kopia(plan.kopia);
     punkt("kopia: utworzenie");
-    if (!kopia.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (!kopia.open(QIODevice::WriteOnly)) {
+        zapamietaj(blad, kopia.result());
         return Wynik::Blad;
+    }
     qint64 skopiowane = 0;
     Procent procent(postep);
     while (skopiowane < calosc) {
         const QByteArray blok = cel.read(std::min(rozmiarBloku, calosc - skopiowane));
-        if (blok.isEmpty() || !zapiszBlok(kopia, blok, "kopia: zapis"))
+        if (blok.isEmpty() || !zapiszBlok(kopia, blok, "kopia: zapis")) {
+            zapamietaj(blad, blok.isEmpty() ? bladZErrno() : kopia.result());
             return Wynik::Blad;
+        }
         skopiowane += blok.size();
         if (!procent.pokaz(calosc, calosc - skopiowane))
             return Wynik::Przerwane;
     }
-    kopia.close();
     cel.close();
-    if (!utrwal(tymczasowa, "kopia: fsync"))
-        return Wynik::Blad;
-    punkt("kopia: zmiana nazwy");
-    return zamienPlik(tymczasowa, plan.kopia) && utrwalFolder(folderPliku(plan.kopia))
-               ? Wynik::Dobrze
-               : Wynik::Blad;
+    const kv::FileResult wynik = zatwierdz(kopia, "kopia: zatwierdzenie");
+    zapamietaj(blad, wynik);
+    return wynik.ok() ? Wynik::Dobrze : Wynik::Blad;
 }
 
-Wynik dostarcz(const Plan& plan, const Postep& postep) {
+Wynik dostarcz(const Plan& plan, const Postep& postep, kv::FileResult* blad) {
     Dziennik d;
-    if (!wczytaj(plan.katalog, d) || d.stan != stanWToku)
+    if (!wczytaj(plan.katalog, d) || d.stan != stanWToku) {
+        kv::FileResult w;
+        w.error = EIO;
+        zapamietaj(blad, w);
         return Wynik::Blad;
-    const QString celPisany = plan.dopisywanie ? plan.cel : d.nowyCel;
-
+    }
     QFile zrodlo(plan.tymczasowy);
-    QFile cel(celPisany);
-    QFile archiwum(plan.archiwum);
-    if (!zrodlo.open(QIODevice::ReadOnly))
+    if (!zrodlo.open(QIODevice::ReadOnly)) {
+        zapamietaj(blad, bladZErrno());
         return Wynik::Blad;
+    }
     punkt("archiwum: utworzenie");
-    if (!archiwum.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+    kv::AtomicFile archiwum(plan.archiwum);
+    if (!archiwum.open(QIODevice::WriteOnly)) {
+        zapamietaj(blad, archiwum.result());
         return Wynik::Blad;
+    }
+    // Appended to in place, or made whole beside the old one.
+    Dopisywanie dopisywany;
+    kv::AtomicFile nowy(plan.dopisywanie ? QString() : d.nowyCel);
     punkt("cel: otwarcie");
-    const QIODevice::OpenMode trybCelu = plan.dopisywanie ? QIODevice::Append : QIODevice::Truncate;
-    if (!cel.open(QIODevice::WriteOnly | trybCelu | QIODevice::Unbuffered))
+    if (plan.dopisywanie ? !dopisywany.otworz(plan.cel) : !nowy.open(QIODevice::WriteOnly)) {
+        zapamietaj(blad, plan.dopisywanie ? dopisywany.wynik() : nowy.result());
         return Wynik::Blad;
+    }
+    const auto doCelu = [&](const QByteArray& blok) {
+        if (plan.dopisywanie ? dopisywany.zapisz(blok, "cel: zapis")
+                             : zapiszBlok(nowy, blok, "cel: zapis"))
+            return true;
+        zapamietaj(blad, plan.dopisywanie ? dopisywany.wynik() : nowy.result());
+        return false;
+    };
 
     const qint64 dlugosc = zrodlo.size();
     const qint64 pominiete = std::clamp<qint64>(plan.pominiete, 0, dlugosc);
@@ -394,44 +717,67 @@ Wynik dostarcz(const Plan& plan, const Postep& postep) {
     if (!plan.dopisywanie) {
         for (qint64 skopiowane = 0; skopiowane < pominiete;) {
             const QByteArray blok = zrodlo.read(std::min(rozmiarBloku, pominiete - skopiowane));
-            if (blok.isEmpty() || !zapiszBlok(cel, blok, "cel: zapis"))
+            if (blok.isEmpty()) {
+                zapamietaj(blad, bladZErrno());
+                return Wynik::Blad;
+            }
+            if (!doCelu(blok))
                 return Wynik::Blad;
             skopiowane += blok.size();
         }
     }
-    if (!zrodlo.seek(pominiete))
+    if (!zrodlo.seek(pominiete)) {
+        zapamietaj(blad, bladZErrno());
         return Wynik::Blad;
+    }
     const qint64 calosc = dlugosc - pominiete;
     qint64 pozostalo = calosc;
     Procent procent(postep);
     while (pozostalo != 0) {
         const QByteArray blok = zrodlo.read(std::min(rozmiarBloku, pozostalo));
-        if (blok.isEmpty() || !zapiszBlok(cel, blok, "cel: zapis") ||
-            !zapiszBlok(archiwum, blok, "archiwum: zapis"))
+        if (blok.isEmpty()) {
+            zapamietaj(blad, bladZErrno());
             return Wynik::Blad;
+        }
+        if (!doCelu(blok))
+            return Wynik::Blad;
+        if (!zapiszBlok(archiwum, blok, "archiwum: zapis")) {
+            zapamietaj(blad, archiwum.result());
+            return Wynik::Blad;
+        }
         pozostalo -= blok.size();
-        if (!procent.pokaz(calosc, calosc - archiwum.size()))
+        if (!procent.pokaz(calosc, pozostalo))
             return Wynik::Przerwane;
     }
-    cel.close();
-    archiwum.close();
     zrodlo.close();
     // Closed is not on the disk: the device is erased after this.
+    kv::FileResult wynik =
+        plan.dopisywanie
+            ? (dopisywany.utrwal("cel: fsync") && dopisywany.zamknij() ? kv::FileResult{}
+                                                                       : dopisywany.wynik())
+            : zatwierdz(nowy, "cel: zatwierdzenie");
+    if (wynik.ok())
+        wynik = zatwierdz(archiwum, "archiwum: zatwierdzenie");
     const QString folderArchiwum = folderPliku(plan.archiwum);
-    if (!utrwal(celPisany, "cel: fsync") || !utrwal(plan.archiwum, "archiwum: fsync") ||
-        !utrwalFolder(folderArchiwum) || !utrwalFolder(folderPliku(folderArchiwum)) ||
-        !utrwalFolder(folderPliku(celPisany)))
+    if (wynik.ok() &&
+        (!utrwalFolder(folderPliku(folderArchiwum)) || !utrwalFolder(folderPliku(plan.cel))))
+        wynik = bladZErrno();
+    if (!wynik.ok()) {
+        zapamietaj(blad, wynik);
         return Wynik::Blad;
+    }
 
     d.stan = stanDostarczone;
-    if (!zapiszDziennik(plan.katalog, d))
+    if (!zapiszDziennik(plan.katalog, d, blad))
         return Wynik::Blad;
     // From here on the delivery stands: a rename that fails is finished by
     // odtworz(), and the device is not erased before it is.
     if (!plan.dopisywanie) {
         punkt("cel: zmiana nazwy");
-        if (!zamienPlik(d.nowyCel, plan.cel) || !utrwalFolder(folderPliku(plan.cel)))
+        if (!zamienPlik(d.nowyCel, plan.cel) || !utrwalFolder(folderPliku(plan.cel))) {
+            zapamietaj(blad, bladZErrno());
             return Wynik::Blad;
+        }
     }
     if (d.dostarczone == 0)
         usunDziennik(plan.katalog);
@@ -452,21 +798,58 @@ bool plikElf(const QString& sciezka) {
                                       4);
 }
 
-bool tenSamPlik(const QFileInfo& a, const QFileInfo& b) {
-    return a.exists() && b.exists() && a.canonicalFilePath() == b.canonicalFilePath();
+// One file under two names: a symlink to it, or a hard link (the same file
+// on the same device).
+bool tenSamPlik(const QString& a, const QString& b) {
+#ifdef Q_OS_WIN
+    const QFileInfo fa(a), fb(b);
+    return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
+#else
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+#endif
 }
 
-} // namespace
-
-bool plikWykonywalny(const QString& sciezka) {
-    const QFileInfo plik(sciezka);
-    static const QRegularExpression biblioteka(QStringLiteral("\\.so(\\.[0-9.]*)?$"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    return biblioteka.match(plik.fileName()).hasMatch() ||
-           (plik.isFile() && (plik.isExecutable() || plikElf(sciezka)));
+// Types the program settings ask about before a readout may write them.
+bool typSystemowy(const QString& sciezka) {
+    static const QStringList typy{QStringLiteral(".EXE"), QStringLiteral(".DLL"),
+                                  QStringLiteral(".TNF"), QStringLiteral(".COM"),
+                                  QStringLiteral(".BAT"), QStringLiteral(".CFG"),
+                                  QStringLiteral(".INI"), QStringLiteral(".SYS")};
+    return typy.contains(sciezka.right(4).toUpper());
 }
 
-bool celNiedozwolony(const QString& katalog, const QString& katalogProgramu, const QString& cel) {
+bool wFolderzeSystemowym(const QString& sciezka) {
+#ifdef Q_OS_WIN
+    QStringList foldery;
+    for (const char* zmienna : {"SystemRoot", "ProgramFiles", "ProgramFiles(x86)"}) {
+        const QString f = QDir::fromNativeSeparators(qEnvironmentVariable(zmienna));
+        if (!f.isEmpty())
+            foldery << f;
+    }
+    const Qt::CaseSensitivity wielkosc = Qt::CaseInsensitive;
+#else
+    static const QStringList foldery{
+        QStringLiteral("/bin"),   QStringLiteral("/boot"),   QStringLiteral("/dev"),
+        QStringLiteral("/etc"),   QStringLiteral("/lib"),    QStringLiteral("/lib32"),
+        QStringLiteral("/lib64"), QStringLiteral("/libx32"), QStringLiteral("/proc"),
+        QStringLiteral("/sbin"),  QStringLiteral("/sys"),    QStringLiteral("/usr")};
+    const Qt::CaseSensitivity wielkosc = Qt::CaseSensitive;
+#endif
+    for (const QString& f : foldery) {
+        if (sciezka.startsWith(f + QLatin1Char('/'), wielkosc))
+            return true;
+    }
+    return false;
+}
+
+// The rules for a path as it is (a symlink followed only by the checks that
+// read the file).
+bool niedozwolonyWprost(const QString& katalog, const QString& katalogProgramu,
+                        const QString& cel) {
     const QFileInfo plik(cel);
     if (plik.exists() && !plik.isFile())
         return true;
@@ -489,12 +872,34 @@ bool celNiedozwolony(const QString& katalog, const QString& katalogProgramu, con
             if (plik.fileName().compare(n, Qt::CaseInsensitive) == 0 &&
                 QFileInfo(folder) == QFileInfo(gdzie))
                 return true;
-            if (tenSamPlik(plik, QFileInfo(kv::resolveName(gdzie, n))))
+            if (tenSamPlik(cel, kv::resolveName(gdzie, n)))
                 return true;
         }
         return false;
     };
     return wsrod(wlasneRobocze, katalog) || wsrod(wlasneProgramu, katalogProgramu);
+}
+
+} // namespace
+
+bool plikWykonywalny(const QString& sciezka) {
+    const QFileInfo plik(sciezka);
+    static const QRegularExpression biblioteka(QStringLiteral("\\.so(\\.[0-9.]*)?$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    return biblioteka.match(plik.fileName()).hasMatch() ||
+           (plik.isFile() && (plik.isExecutable() || plikElf(sciezka)));
+}
+
+bool celNiedozwolony(const QString& katalog, const QString& katalogProgramu, const QString& cel) {
+    if (QFileInfo(cel).isSymLink()) {
+        // Judged by where it points. A link that points nowhere would make a
+        // file wherever it leads.
+        const QString dokad = plikCelu(cel);
+        if (dokad.isEmpty() || plikWykonywalny(dokad) || typSystemowy(dokad) ||
+            wFolderzeSystemowym(dokad) || niedozwolonyWprost(katalog, katalogProgramu, dokad))
+            return true;
+    }
+    return niedozwolonyWprost(katalog, katalogProgramu, cel);
 }
 
 } // namespace dostawa

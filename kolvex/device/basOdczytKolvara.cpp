@@ -9,6 +9,7 @@
 #include "diaPytanie.h"
 #include "kolvex.h"
 #include "kv3.h"
+#include "kvfile.h"
 #include "kvpaths.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -37,13 +39,22 @@ const QString tekstNazwyPliku =
 // The transfer writes the temporary file in pieces of this size.
 constexpr qsizetype porcjaTymczasowego = 1 << 16;
 
-// The temporary file of the transfer; "close every open file" closes it.
-QFile plikTymczasowy;
+// The temporary file of the transfer, written whole beside its place and put
+// there only once the device's last byte is in it; "close every open file"
+// drops an unfinished one.
+std::unique_ptr<kv::AtomicFile> plikTymczasowy;
+// The first error of its writes, for the message.
+kv::FileResult bladTymczasowego;
 // The files of the readout's delivery, fixed by zrobKopieZapasowa.
 dostawa::Plan plan;
 
 void zamknijPliki() {
-    plikTymczasowy.close();
+    plikTymczasowy.reset();
+}
+
+// A caller text that names a full disk as the cause, where it was one.
+QString zPowodem(const QString& tekst, const kv::FileResult& blad) {
+    return blad.diskFull() ? tekst + QStringLiteral(" - dysk jest pełny") : tekst;
 }
 
 QString katalog() {
@@ -199,9 +210,9 @@ QString nowyPlikArchiwum() {
 
 // Undoes what the readout's delivery changed; false when the files could not
 // be put back (the journal keeps the work for the next start).
-bool wycofajDostawe() {
+bool wycofajDostawe(dostawa::Odtworzenie* wynik = nullptr) {
     zamknijPliki();
-    return dostawa::odtworz(katalog());
+    return dostawa::odtworz(katalog(), wynik);
 }
 
 // The user's "&Tak" stopped the backup or the delivery: nothing of the
@@ -231,7 +242,7 @@ void przesylaj(Przesyl& przesyl, qint32 uchwyt) {
     // A temporary file that lost bytes must never be delivered.
     const auto zapiszPorcje = [&] {
         dostawa::punkt("plik tymczasowy: zapis");
-        const bool dobrze = plikTymczasowy.write(porcja) == porcja.size();
+        const bool dobrze = plikTymczasowy->write(porcja) == porcja.size();
         porcja.clear();
         return dobrze;
     };
@@ -338,11 +349,12 @@ void przeniesDane() {
     }
 
     const QString tymczasowy = sciezkaTymczasowa();
-    plikTymczasowy.setFileName(tymczasowy);
+    // (A FIFO or a folder in its place is refused, never opened.)
+    plikTymczasowy = std::make_unique<kv::AtomicFile>(tymczasowy);
+    bladTymczasowego = {};
     int status = KV3_OK;
     dostawa::punkt("plik tymczasowy: utworzenie");
-    const bool otwarty =
-        plikTymczasowy.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    const bool otwarty = plikTymczasowy->open(QIODevice::WriteOnly);
     if (!otwarty) {
         zglosWynik(ST_PLIK_TYMCZASOWY, QString());
     } else {
@@ -384,10 +396,26 @@ void przeniesDane() {
             }
         }
     }
-    zamknijPliki();
 
+    // The speed goes back first: a device left silent at the raised speed
+    // soon falls back to 9600 by itself.
     zmienPredkoscZOknami(0, static_cast<quint8>(basZmienne.indeksPredkosci));
     ustawTimStay(true);
+    // (A cancel has dropped the file already.)
+    if (plikTymczasowy)
+        bladTymczasowego = plikTymczasowy->result();
+    // All of it read: on the disk before any delivery relies on it.
+    if (status == KV3_END_OF_DATA && plikTymczasowy) {
+        const CzekanieZOknami czekanie;
+        dostawa::punkt("plik tymczasowy: zatwierdzenie");
+        bezZatrzymania([&] {
+            bladTymczasowego = plikTymczasowy->commit();
+            return bladTymczasowego.ok();
+        });
+        if (!bladTymczasowego.ok())
+            status = ST_ZAPIS_PLIKU;
+    }
+    zamknijPliki();
     ukryjPostep();
     if (!otwarty)
         return;
@@ -398,7 +426,7 @@ void przeniesDane() {
     }
     basZmienne.wynikBiblioteki = static_cast<quint8>(status);
     if (status != KV3_OK)
-        zglosWynik(basZmienne.wynikBiblioteki, tekstPrzenoszenia);
+        zglosWynik(basZmienne.wynikBiblioteki, zPowodem(tekstPrzenoszenia, bladTymczasowego));
     else
         pokazInformacje(QStringLiteral("Przenoszenie danych przerwane przez użytkownika."));
     usunJesliJest(tymczasowy);
@@ -434,7 +462,8 @@ void zrobKopieZapasowa(qint64 pominiete) {
     plan = dostawa::Plan{};
     plan.katalog = katalog();
     plan.tymczasowy = sciezkaTymczasowa();
-    plan.cel = cel;
+    // A symlink stays: appends go, and a replacement is made, where it points.
+    plan.cel = dostawa::plikCelu(cel);
     plan.kopia = sciezkaKopii(nazwa);
     plan.archiwum = nowyPlikArchiwum();
     plan.dopisywanie = jestTak(basZmienne.dopisywanie);
@@ -442,31 +471,39 @@ void zrobKopieZapasowa(qint64 pominiete) {
     plan.pominiete = pominiete;
 
     // A missing target is created empty; an existing one is only read here.
-    QFile plikCelu(cel);
-    if (!QFileInfo::exists(cel) && plikCelu.open(QIODevice::WriteOnly))
-        plikCelu.close();
-    if (!QFileInfo(cel).isFile() || !plikCelu.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo::exists(plan.cel)) {
+        const kv::FileResult nowy = kv::writeFileAtomically(plan.cel, {});
+        if (nowy.diskFull()) {
+            zglosWynik(ST_OTWARCIE_PLIKU, zPowodem(QStringLiteral("Odczyt Kolvara"), nowy));
+            basZmienne.bladKroku = 1;
+            return;
+        }
+    }
+    QFile plikCelu(plan.cel);
+    if (!QFileInfo(plan.cel).isFile() || !plikCelu.open(QIODevice::ReadOnly)) {
         zglosWynik(ST_OTWARCIE_PLIKU, QStringLiteral("Odczyt Kolvara"));
         basZmienne.bladKroku = 1;
         return;
     }
     plikCelu.close();
-    if (!dostawa::zacznij(plan)) {
-        zglosWynik(ST_ZAPIS_PLIKU, QStringLiteral("Odczyt Kolvara"));
+    kv::FileResult blad;
+    if (!dostawa::zacznij(plan, &blad)) {
+        zglosWynik(ST_ZAPIS_PLIKU, zPowodem(QStringLiteral("Odczyt Kolvara"), blad));
         return;
     }
     pokazPostep(QStringLiteral("Kopia zapasowa"));
-    const dostawa::Wynik wynik = dostawa::zrobKopie(plan, postepKopii);
+    const dostawa::Wynik wynik = dostawa::zrobKopie(plan, postepKopii, &blad);
     ukryjPostep();
     if (wynik == dostawa::Wynik::Przerwane)
         przerwijEtap(basZmienne.etapOdczytu);
     else if (wynik == dostawa::Wynik::Blad)
-        zglosWynik(ST_KOPIA, QStringLiteral("Odczyt Kolvara"));
+        zglosWynik(ST_KOPIA, zPowodem(QStringLiteral("Odczyt Kolvara"), blad));
 }
 
 void zapiszDoPlikow() {
     pokazPostep(QStringLiteral("Zapis danych do plików"));
-    const dostawa::Wynik wynik = dostawa::dostarcz(plan, postepKopii);
+    kv::FileResult blad;
+    const dostawa::Wynik wynik = dostawa::dostarcz(plan, postepKopii, &blad);
     ukryjPostep();
     if (wynik == dostawa::Wynik::Dobrze)
         return;
@@ -475,7 +512,11 @@ void zapiszDoPlikow() {
         return;
     }
     wycofajDostawe();
-    zglosWynik(ST_NAZWA_PLIKU, tekstNazwyPliku);
+    // A full disk is said as such; any other error as the name that failed.
+    if (blad.diskFull())
+        zglosWynik(ST_ZAPIS_PLIKU, zPowodem(QStringLiteral("Zapis danych do plików"), blad));
+    else
+        zglosWynik(ST_NAZWA_PLIKU, tekstNazwyPliku);
     basZmienne.kodWyniku = 4;
     QFile::remove(sciezkaTymczasowa());
     odswiezOknoGlowne();
@@ -488,8 +529,22 @@ void odczytajPamiec() {
     if (!sprawdzBiblioteke(tekstPrzenoszenia))
         return;
     // A readout that a crash or a power cut cut short is put right before anything else.
-    if (!wycofajDostawe()) {
-        zglosWynik(ST_ZAPIS_PLIKU, tekstPrzenoszenia);
+    if (dostawa::Odtworzenie odtworzenie; !wycofajDostawe(&odtworzenie)) {
+        switch (odtworzenie.przeszkoda) {
+        case dostawa::Przeszkoda::CelZmieniony:
+            // Left as it is, and the device with it, until someone has looked.
+            zglosWynik(ST_CEL_ZMIENIONY, QStringLiteral("Odczyt Kolvara - ") + odtworzenie.cel);
+            break;
+        case dostawa::Przeszkoda::DziennikNieJestPlikiem:
+            zglosWynik(ST_OTWARCIE_PLIKU, QStringLiteral("Odczyt Kolvara - dziennik odczytu ") +
+                                              dostawa::sciezkaDziennika(katalog()) +
+                                              QStringLiteral(" nie jest zwykłym plikiem"));
+            break;
+        default:
+            zglosWynik(ST_ZAPIS_PLIKU, tekstPrzenoszenia);
+            break;
+        }
+        basZmienne.kodWyniku = 4;
         return;
     }
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
@@ -539,6 +594,12 @@ void odczytajPamiec() {
 
     ustawTimStay(true);
     const CzekanieZOknami czekanie;
+    // The transfer's file gone meanwhile (removed by hand or by another
+    // program) would read as "all delivered" and let the erase go ahead.
+    if (!QFileInfo(sciezkaTymczasowa()).isFile()) {
+        zglosWynik(ST_PLIK_TYMCZASOWY, tekstPrzenoszenia);
+        return;
+    }
     // Bytes that a readout cut short before its erase has delivered already.
     const qint64 pominiete =
         dostawa::juzDostarczone(katalog(), sciezkaTymczasowa(), !basZmienne.bezKasowania);

@@ -40,12 +40,13 @@ const Wiersz tabela[] = {
     {108, "Nieprawidłowa wersja biblioteki KOLVEX.DLL", 7},
     {200, "Błąd otwarcia pliku", -1},
     {201, "Błąd podczas tworzenia kopii", -1},
-    {202, "Błąd podczas zapisu do pliku!", -1},
+    {202, "Błąd podczas zapisu do pliku!", 4},
     {203, "Błąd zapisu konfiguracji", -1},
-    {204, "Błąd otwarcia pliku tymczasowego!", -1},
+    {204, "Błąd otwarcia pliku tymczasowego!", 4},
     {205, "Błąd tworzenia katalogu na kopie danych!", -1},
     {206, "Nierozpoznana przeglądarka!", -1},
     {207, "Kolvar pusty!", -1},
+    {208, "Plik docelowy zmieniony po przerwanym odczycie!", 4},
     {9, "Nierozpoznany błąd nr: 9", 8},
     {105, "Nierozpoznany błąd nr: 105", 8},
     {255, "Nierozpoznany błąd nr: 255", 8},
@@ -59,12 +60,12 @@ TEST_F(Zglaszanie, EveryStatusGivesItsMessageAndResultCode) {
     basZmienne.bezEkranu = 1; // the error dialog answers by itself
     for (const Wiersz& w : tabela) {
         SCOPED_TRACE(w.status);
-        basZmienne.kodWyniku = 4;
+        basZmienne.kodWyniku = 9; // no code of the table: "unchanged" shows
         basZmienne.bladKroku = basZmienne.bladOperacji = 0;
         zglosWynik(static_cast<uint8_t>(w.status), QStringLiteral("Krok"));
         EXPECT_EQ(okno<diaBlad>().lblRodzajBledu->text(),
                   QStringLiteral("Krok. ") + QString::fromUtf8(w.komunikat));
-        EXPECT_EQ(basZmienne.kodWyniku, w.kod < 0 ? 4 : w.kod);
+        EXPECT_EQ(basZmienne.kodWyniku, w.kod < 0 ? 9 : w.kod);
         EXPECT_EQ(basZmienne.bladKroku, 1);
         EXPECT_EQ(basZmienne.bladOperacji, 1);
     }

@@ -1,13 +1,20 @@
 // The file side of a readout driven directly, without windows or a device:
 // a delivery, one cancelled and undone, one repeated because the erase never
-// happened, and the targets a readout must refuse.
+// happened, a recovery that finds the target changed, and the targets a
+// readout must refuse.
 #include "basDostawa.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,7 +100,12 @@ TEST_P(Dostawa, CancelledDeliveryIsUndoneWhole) {
     int wywolania = 0;
     EXPECT_EQ(dostawa::dostarcz(p, [&](int) { return ++wywolania < 3; }),
               dostawa::Wynik::Przerwane);
-    EXPECT_GT(QFileInfo(p.archiwum).size(), 0);
+    // Part of it written: an archive file shows only once complete, the
+    // appended target has grown.
+    EXPECT_FALSE(QFile::exists(p.archiwum));
+    if (GetParam()) {
+        EXPECT_GT(QFileInfo(p.cel).size(), stare.size());
+    }
 
     ASSERT_TRUE(dostawa::odtworz(katalog.path()));
     EXPECT_EQ(tresc(p.cel), stare);
@@ -142,6 +154,153 @@ TEST_P(Dostawa, JournalOfAnotherMemoryIsNotTrusted) {
     EXPECT_FALSE(QFile::exists(dostawa::sciezkaDziennika(katalog.path())));
 }
 
+// An appending delivery cut short; then, before the next start, the target
+// is left alone or changed by someone else. Only bytes that are provably the
+// readout's own are cut; anything else stays, and so does the journal.
+TEST(Odtworzenie, CutsBackOnlyWhatTheReadoutWrote) {
+    const QByteArray stare = rekordy(9000, 40);
+    const QByteArray pamiec = rekordy(0, 5000);
+    struct Przypadek {
+        const char* nazwa;
+        std::function<void(const QString& cel, const QString& tymczasowy)> zmiana;
+        bool cofniety; // cut back to the old content
+    };
+    const Przypadek przypadki[] = {
+        {"left as the crash left it", {}, true},
+        {"a line appended by hand",
+         [](const QString& cel, const QString&) {
+             QFile f(cel);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("00099999 01 5550000000   00:09:00\r\n");
+         },
+         false},
+        {"another, longer file put in its place",
+         [&](const QString& cel, const QString&) {
+             ASSERT_TRUE(QFile::remove(cel));
+             zapisz(cel, rekordy(50000, 400));
+         },
+         false},
+        {"another file of the old length put in its place",
+         [&](const QString& cel, const QString&) {
+             ASSERT_TRUE(QFile::remove(cel));
+             zapisz(cel, rekordy(60000, 40));
+         },
+         false},
+        {"an empty file put in its place",
+         [&](const QString& cel, const QString&) { zapisz(cel, {}); }, false},
+        // Without the readout's own copy a part cannot be told from other bytes.
+        {"the temporary file gone",
+         [](const QString&, const QString& tymczasowy) { ASSERT_TRUE(QFile::remove(tymczasowy)); },
+         false},
+        {"cut back by hand", [&](const QString& cel, const QString&) { zapisz(cel, stare); }, true},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        QTemporaryDir katalog;
+        ASSERT_TRUE(katalog.isValid());
+        ASSERT_TRUE(QDir(katalog.path()).mkpath(QStringLiteral("KOLVEX.ARC/20261214")));
+        const auto w = [&](const char* n) { return katalog.filePath(QString::fromUtf8(n)); };
+        zapisz(w("KOLVEX.DAT"), stare);
+        zapisz(w("KOLVTEMP.$$$"), pamiec);
+        dostawa::Plan plan;
+        plan.katalog = katalog.path();
+        plan.tymczasowy = w("KOLVTEMP.$$$");
+        plan.cel = w("KOLVEX.DAT");
+        plan.kopia = w("kolvex.bak");
+        plan.archiwum = w("KOLVEX.ARC/20261214/120000.DAT");
+        plan.dopisywanie = true;
+        ASSERT_TRUE(dostawa::zacznij(plan));
+        ASSERT_EQ(dostawa::zrobKopie(plan, {}), dostawa::Wynik::Dobrze);
+        int wywolania = 0;
+        ASSERT_EQ(dostawa::dostarcz(plan, [&](int) { return ++wywolania < 3; }),
+                  dostawa::Wynik::Przerwane);
+        ASSERT_GT(tresc(plan.cel).size(), stare.size());
+        ASSERT_LT(tresc(plan.cel).size(), stare.size() + pamiec.size());
+        if (p.zmiana)
+            p.zmiana(plan.cel, plan.tymczasowy);
+        const QByteArray poZmianie = tresc(plan.cel);
+
+        dostawa::Odtworzenie wynik;
+        EXPECT_EQ(dostawa::odtworz(katalog.path(), &wynik), p.cofniety);
+        EXPECT_FALSE(QFile::exists(plan.archiwum));
+        if (p.cofniety) {
+            EXPECT_EQ(tresc(plan.cel), stare);
+            EXPECT_EQ(wynik.przeszkoda, dostawa::Przeszkoda::Brak);
+            EXPECT_FALSE(QFile::exists(dostawa::sciezkaDziennika(katalog.path())));
+            EXPECT_FALSE(QFile::exists(plan.tymczasowy));
+            continue;
+        }
+        EXPECT_EQ(tresc(plan.cel), poZmianie);
+        EXPECT_EQ(wynik.przeszkoda, dostawa::Przeszkoda::CelZmieniony);
+        EXPECT_EQ(wynik.cel, plan.cel);
+        // Every later start finds it again, until the target is put back
+        // (here from the backup, the target as it was before the readout).
+        EXPECT_TRUE(QFile::exists(dostawa::sciezkaDziennika(katalog.path())));
+        EXPECT_FALSE(dostawa::odtworz(katalog.path()));
+        EXPECT_EQ(tresc(plan.cel), poZmianie);
+        ASSERT_EQ(tresc(plan.kopia), stare);
+        zapisz(plan.cel, tresc(plan.kopia));
+        EXPECT_TRUE(dostawa::odtworz(katalog.path(), &wynik));
+        EXPECT_EQ(wynik.przeszkoda, dostawa::Przeszkoda::Brak);
+        EXPECT_EQ(tresc(plan.cel), stare);
+        EXPECT_FALSE(QFile::exists(dostawa::sciezkaDziennika(katalog.path())));
+    }
+}
+
+// All of the readout appended, the process dead before the journal said so,
+// and the temporary file gone too: the whole tail matches the journal's
+// length and checksum, so it is still the readout's own.
+TEST(Odtworzenie, WholeAppendIsKnownByItsChecksumAlone) {
+    QTemporaryDir katalog;
+    ASSERT_TRUE(katalog.isValid());
+    const QByteArray stare = rekordy(9000, 40);
+    const QByteArray pamiec = rekordy(0, 300);
+    dostawa::Plan plan;
+    plan.katalog = katalog.path();
+    plan.tymczasowy = katalog.filePath(QStringLiteral("KOLVTEMP.$$$"));
+    plan.cel = katalog.filePath(QStringLiteral("KOLVEX.DAT"));
+    plan.kopia = katalog.filePath(QStringLiteral("kolvex.bak"));
+    plan.archiwum = katalog.filePath(QStringLiteral("120000.DAT"));
+    plan.dopisywanie = true;
+    zapisz(plan.cel, stare);
+    zapisz(plan.tymczasowy, pamiec);
+    ASSERT_TRUE(dostawa::zacznij(plan));
+    zapisz(plan.cel, stare + pamiec);
+    ASSERT_TRUE(QFile::remove(plan.tymczasowy));
+    EXPECT_TRUE(dostawa::odtworz(katalog.path()));
+    EXPECT_EQ(tresc(plan.cel), stare);
+}
+
+// A journal that is not a plain file is refused at once and left as it is: a
+// FIFO would otherwise block the start for ever.
+TEST(Odtworzenie, JournalThatIsNotAPlainFileIsRefused) {
+    QTemporaryDir katalog, inny;
+    ASSERT_TRUE(katalog.isValid() && inny.isValid());
+    const QString dziennik = dostawa::sciezkaDziennika(katalog.path());
+    const auto sprawdz = [&] {
+        auto wynik = std::async(std::launch::async, [&] {
+            dostawa::Odtworzenie o;
+            dostawa::odtworz(katalog.path(), &o);
+            return o.przeszkoda;
+        });
+        if (wynik.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            std::fprintf(stderr, "odtworz() blocked on a journal that is not a plain file\n");
+            std::_Exit(1);
+        }
+        EXPECT_EQ(wynik.get(), dostawa::Przeszkoda::DziennikNieJestPlikiem);
+    };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dziennik).constData(), 0600), 0);
+    sprawdz();
+    EXPECT_FALSE(QFileInfo(dziennik).isFile());
+    EXPECT_TRUE(QFileInfo::exists(dziennik));
+    ASSERT_TRUE(QFile::remove(dziennik));
+
+    zapisz(inny.filePath(QStringLiteral("gdzies")), "STAN=DOSTAWA\r\nKONIEC\r\n");
+    ASSERT_TRUE(QFile::link(inny.filePath(QStringLiteral("gdzies")), dziennik));
+    sprawdz();
+    EXPECT_TRUE(QFileInfo(dziennik).isSymLink());
+}
+
 INSTANTIATE_TEST_SUITE_P(Tryby, Dostawa, ::testing::Bool(), [](const auto& info) {
     return info.param ? "Dopisywanie" : "Zastepowanie";
 });
@@ -157,6 +316,29 @@ TEST(Cel, RefusesTheProgramsOwnFilesProgramsAndNonFiles) {
     ASSERT_EQ(mkfifo(robocze.filePath(QStringLiteral("kolejka")).toLocal8Bit().constData(), 0600),
               0);
     ASSERT_TRUE(QDir(robocze.path()).mkdir(QStringLiteral("folder")));
+    // Other names for the program's own files, for programs and system files.
+    zapisz(robocze.filePath(QStringLiteral("KOLVEX.INI")), "Numer portu:\r\nCOM1\r\n");
+    const auto twardy = [](const QString& z, const QString& na) {
+        return ::link(QFile::encodeName(z).constData(), QFile::encodeName(na).constData()) == 0;
+    };
+    ASSERT_TRUE(twardy(robocze.filePath(QStringLiteral("KOLVEX.INI")),
+                       inny.filePath(QStringLiteral("TWARDY.DAT"))));
+    ASSERT_TRUE(QFile::link(robocze.filePath(QStringLiteral("KOLVEX.INI")),
+                            inny.filePath(QStringLiteral("MIEKKI.DAT"))));
+    ASSERT_TRUE(QFile::link(program.filePath(QStringLiteral("vidora")),
+                            inny.filePath(QStringLiteral("PROGRAM.DAT"))));
+    zapisz(inny.filePath(QStringLiteral("USTAW.INI")), "x=1\r\n");
+    ASSERT_TRUE(QFile::link(inny.filePath(QStringLiteral("USTAW.INI")),
+                            inny.filePath(QStringLiteral("USTAW.DAT"))));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/etc/passwd"), inny.filePath(QStringLiteral("HASLA.DAT"))));
+    ASSERT_TRUE(QFile::link(inny.filePath(QStringLiteral("BRAK")),
+                            inny.filePath(QStringLiteral("DONIKAD.DAT"))));
+    zapisz(inny.filePath(QStringLiteral("DANE.DAT")), "call\r\n");
+    ASSERT_TRUE(QFile::link(inny.filePath(QStringLiteral("DANE.DAT")),
+                            inny.filePath(QStringLiteral("LINK.DAT"))));
+    ASSERT_TRUE(twardy(inny.filePath(QStringLiteral("DANE.DAT")),
+                       inny.filePath(QStringLiteral("DRUGA.DAT"))));
 
     struct Wiersz {
         QString cel;
@@ -173,6 +355,14 @@ TEST(Cel, RefusesTheProgramsOwnFilesProgramsAndNonFiles) {
         {robocze.filePath(QStringLiteral("elf")), true},
         {robocze.filePath(QStringLiteral("kolejka")), true},
         {robocze.filePath(QStringLiteral("folder")), true},
+        {inny.filePath(QStringLiteral("TWARDY.DAT")), true},  // hard link to KOLVEX.INI
+        {inny.filePath(QStringLiteral("MIEKKI.DAT")), true},  // symlink to KOLVEX.INI
+        {inny.filePath(QStringLiteral("PROGRAM.DAT")), true}, // symlink to a program
+        {inny.filePath(QStringLiteral("USTAW.DAT")), true},   // symlink to a .INI
+        {inny.filePath(QStringLiteral("HASLA.DAT")), true},   // symlink into /etc
+        {inny.filePath(QStringLiteral("DONIKAD.DAT")), true}, // symlink to nothing
+        {inny.filePath(QStringLiteral("LINK.DAT")), false},   // symlink to a data file
+        {inny.filePath(QStringLiteral("DRUGA.DAT")), false},  // hard link to a data file
         // The same names elsewhere, and ordinary targets, are the user's.
         {inny.filePath(QStringLiteral("KOLVEX.INI")), false},
         {inny.filePath(QStringLiteral("vidora")), false},

@@ -224,8 +224,11 @@ TEST_F(LiniaKomend, DiskFullKeepsTheDeviceAndTheBackupAndEndsIn04) {
                  QStringLiteral(KV_BIN_DIR "/kolvex")});
         p.closeWriteChannel();
         ASSERT_TRUE(p.waitForFinished(20000)) << p.readAll().toStdString();
-        if (p.exitCode() != 0)
-            GTEST_SKIP() << "no mount namespace here: " << p.readAllStandardError().toStdString();
+        // Never skipped: CI runs as root, where a private mount namespace always works.
+        ASSERT_EQ(p.exitCode(), 0)
+            << "cannot mount a small tmpfs in a private mount namespace (needs root or user "
+               "namespaces): "
+            << p.readAll().toStdString();
         const QDir d(wyjscie.path());
         EXPECT_EQ(czytaj(d.filePath(QStringLiteral("kolvex.rsl"))),
                   linia("04 - błąd przenoszenia danych"));

@@ -15,6 +15,7 @@
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -293,16 +294,43 @@ TEST_F(OdczytAwarie, EveryWayOfEndingEarlyLeavesWhatItShould) {
         {"target cannot be opened",
          [this] { QDir(robocze.path()).mkdir(QStringLiteral("KOLVEX.DAT")); }, nullptr, 0,
          "B:Odczyt Kolvara", 4, false, false},
+        {"disk full during the transfer",
+         [this] {
+             zapisz(cel(), staryCel);
+             pelnyDysk = std::make_unique<PelnyDysk>(30000);
+         },
+         nullptr, 0,
+         "B:Błąd podczas przenoszenia danych z bufora - dysk jest pełny. Błąd podczas zapisu do "
+         "pliku!",
+         4, false, false},
         {"disk full during an appending delivery",
          [this] {
              basZmienne.dopisywanie = QStringLiteral("TAK");
              dyskPelnyPrzyDostawie();
          },
-         nullptr, 0, "B:Plik o podanej nazwie nie może zostać stworzony. Błędna nazwa pliku.. ", 4,
+         nullptr, 0, "B:Zapis danych do plików - dysk jest pełny. Błąd podczas zapisu do pliku!", 4,
          false, false},
         {"disk full during a replacing delivery", [this] { dyskPelnyPrzyDostawie(); }, nullptr, 0,
-         "B:Plik o podanej nazwie nie może zostać stworzony. Błędna nazwa pliku.. ", 4, false,
+         "B:Zapis danych do plików - dysk jest pełny. Błąd podczas zapisu do pliku!", 4, false,
          false},
+        // Any other error of the delivery keeps the words for a name that fails.
+        {"archive folder gone before the delivery",
+         [this] {
+             zapisz(cel(), staryCel);
+             wKopii = std::make_unique<PodczasEtapu>(
+                 kopiaZapasowa,
+                 [this] { QDir(wRoboczym(QStringLiteral("KOLVEX.ARC"))).removeRecursively(); }, 0);
+         },
+         nullptr, 0, "B:Plik o podanej nazwie nie może zostać stworzony. Błędna nazwa pliku.. ", 4,
+         false, false},
+        {"journal is a FIFO",
+         [this] {
+             ASSERT_EQ(
+                 ::mkfifo(QFile::encodeName(wRoboczym(QStringLiteral("KOLVEX.JRN"))).constData(),
+                          0600),
+                 0);
+         },
+         nullptr, 0, "B:Odczyt Kolvara - dziennik odczytu ", 4, false, false},
         {"target is not a regular file",
          [this] { QFile::link(QStringLiteral("/dev/full"), cel()); }, nullptr, 0,
          "B:Odczyt Kolvara", 4, false, false},
@@ -330,8 +358,9 @@ TEST_F(OdczytAwarie, EveryWayOfEndingEarlyLeavesWhatItShould) {
                 transfer, [&] { sim->fault(QString::fromLatin1(a.faultPodczas)); }, a.procent);
 
         odczytajPamiec();
+        const bool dyskPelny = pelnyDysk != nullptr;
+        const bool wDostawie = wKopii != nullptr; // failed after the backup
         pelnyDysk.reset();
-        const bool dyskPelny = wKopii != nullptr;
         wKopii.reset();
         ASSERT_FALSE(dialogi->teksty.isEmpty());
         EXPECT_TRUE(dialogi->teksty.first().startsWith(QString::fromUtf8(a.blad)))
@@ -340,9 +369,17 @@ TEST_F(OdczytAwarie, EveryWayOfEndingEarlyLeavesWhatItShould) {
         if (a.kod >= 0) {
             EXPECT_EQ(basZmienne.kodWyniku, a.kod);
         }
-        if (a.przygotuj && a.kod == 4 && !dyskPelny) {
+        const bool fifo = QString::fromUtf8(a.nazwa).contains(QStringLiteral("FIFO"));
+        if (a.przygotuj && a.kod == 4 && !dyskPelny && !wDostawie && !fifo) {
             // A failed backup leaves its code in the result file at once.
             EXPECT_EQ(rsl(), QStringLiteral("04 - błąd przenoszenia danych\r\n"));
+        }
+        if (fifo) {
+            EXPECT_TRUE(dialogi->teksty.first().endsWith(
+                QStringLiteral(" nie jest zwykłym plikiem. Błąd otwarcia pliku")));
+            // Not ours to remove: it stays, and nothing was read.
+            EXPECT_TRUE(QFileInfo::exists(wRoboczym(QStringLiteral("KOLVEX.JRN"))));
+            QFile::remove(wRoboczym(QStringLiteral("KOLVEX.JRN")));
         }
         ASSERT_TRUE(sim->command(QStringLiteral("fault none")));
         EXPECT_EQ(sim->memory(), pamiec);
@@ -608,10 +645,15 @@ TEST_F(Odczyt, OwnFilesProgramsAndNonRegularFilesAreRefusedAsTarget) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QFile::copy(QStringLiteral(KV_BIN_DIR "/kolvar-sim"), wRoboczym(QStringLiteral("program")));
     zapisz(wRoboczym(QStringLiteral("KOLVEX.INI")), "");
+    // The settings under another name: a hard link is the same file.
+    ASSERT_EQ(::link(QFile::encodeName(wRoboczym(QStringLiteral("KOLVEX.INI"))).constData(),
+                     QFile::encodeName(wRoboczym(QStringLiteral("INNA.DAT"))).constData()),
+              0);
     ASSERT_TRUE(sim->fill(wzor(4000)));
     const QByteArray pamiec = sim->memory();
-    for (const char* nazwa : {"KOLVEX.INI", "kolvex.rsl", "KOLVTEMP.$$$", "KOLVEX.JRN", "rura",
-                              "program", KV_BIN_DIR "/kolvex", KV_BIN_DIR "/libkolvex.so"}) {
+    for (const char* nazwa :
+         {"KOLVEX.INI", "kolvex.rsl", "KOLVTEMP.$$$", "KOLVEX.JRN", "rura", "program", "INNA.DAT",
+          KV_BIN_DIR "/kolvex", KV_BIN_DIR "/libkolvex.so"}) {
         SCOPED_TRACE(nazwa);
         const QString sciezka = QDir(robocze.path()).filePath(QString::fromUtf8(nazwa));
         const QByteArray przed = QFileInfo(sciezka).isFile() ? czytaj(sciezka) : QByteArray();
@@ -631,4 +673,76 @@ TEST_F(Odczyt, OwnFilesProgramsAndNonRegularFilesAreRefusedAsTarget) {
         }
         EXPECT_TRUE(archiwa().isEmpty());
     }
+}
+
+// A symlinked target is written where it points, and stays a link; a link
+// into a program or a system type is refused like the file itself.
+TEST_F(Odczyt, SymlinkedTargetIsWrittenWhereItPointsAndKeptALink) {
+    QTemporaryDir inny;
+    ASSERT_TRUE(inny.isValid());
+    const QString dane = inny.filePath(QStringLiteral("DANE.DAT"));
+    ASSERT_TRUE(QFile::link(dane, cel()));
+    const QByteArray stary = wzor(2500, 6);
+    for (const char* tryb : {"TAK", "NIE"}) {
+        SCOPED_TRACE(tryb);
+        zapisz(dane, stary);
+        ASSERT_TRUE(sim->fill(wzor(9000, 7)));
+        const QByteArray pamiec = sim->memory();
+        basZmienne.dopisywanie = QString::fromLatin1(tryb);
+        basZmienne.plikDocelowy = QStringLiteral("KOLVEX.DAT");
+        dialogi->teksty.clear();
+        odczytajPamiec();
+        EXPECT_EQ(dialogi->teksty, QStringList{sukces});
+        EXPECT_TRUE(QFileInfo(cel()).isSymLink());
+        EXPECT_EQ(QFileInfo(cel()).symLinkTarget(), dane);
+        EXPECT_EQ(czytaj(dane), tryb[0] == 'T' ? stary + pamiec : pamiec);
+        EXPECT_EQ(czytaj(kopia()), stary);
+        EXPECT_EQ(QDir(inny.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("DANE.DAT")});
+    }
+
+    const QString skrypt = inny.filePath(QStringLiteral("skrypt"));
+    zapisz(skrypt, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(skrypt, QFile::permissions(skrypt) | QFileDevice::ExeOwner);
+    const QString ustawienia = inny.filePath(QStringLiteral("USTAW.INI"));
+    zapisz(ustawienia, "x=1\r\n");
+    ASSERT_TRUE(sim->fill(wzor(3000, 8)));
+    const QByteArray pamiec = sim->memory();
+    for (const QString& dokad : {skrypt, ustawienia}) {
+        SCOPED_TRACE(dokad.toStdString());
+        const QByteArray przed = czytaj(dokad);
+        QFile::remove(cel());
+        ASSERT_TRUE(QFile::link(dokad, cel()));
+        basZmienne.dopisywanie = QStringLiteral("TAK");
+        basZmienne.kodWyniku = 0;
+        basZmienne.bladOperacji = 0;
+        dialogi->teksty.clear();
+        odczytajPamiec();
+        ASSERT_EQ(dialogi->teksty.size(), 1);
+        EXPECT_TRUE(dialogi->teksty.first().startsWith(
+            QStringLiteral("B:Odczyt Kolvara - niedozwolony plik docelowy")))
+            << dialogi->teksty.first().toStdString();
+        EXPECT_EQ(basZmienne.kodWyniku, 4);
+        EXPECT_EQ(czytaj(dokad), przed);
+        EXPECT_EQ(sim->memory(), pamiec);
+    }
+}
+
+// The keep-alive must not talk to the device while the transfer's thread
+// does; it is back on once the link is free.
+TEST_F(Odczyt, KeepAliveIsOffDuringTheTransfer) {
+    auto& glowne = okno<frmMenuGlowne>();
+    glowne.timStay->start(); // as after an earlier operation
+    ASSERT_TRUE(sim->fill(wzor(200000)));
+    bool sprawdzone = false;
+    bool wlaczony = true;
+    PodczasEtapu wTrakcie(transfer, [&] {
+        sprawdzone = true;
+        wlaczony = glowne.timStay->isActive();
+    });
+    odczytajPamiec();
+    ASSERT_TRUE(sprawdzone);
+    EXPECT_FALSE(wlaczony);
+    EXPECT_EQ(dialogi->teksty, QStringList{sukces});
+    EXPECT_TRUE(glowne.timStay->isActive());
 }

@@ -67,10 +67,12 @@ TEST_F(Operacje, EraseWarnsWordForWordAndErasesOnlyAfterTwoActions) {
               (QStringList{QStringLiteral("diaOkienkoDecyzyjne"),
                            QStringLiteral("I:Kasowanie pamięci Kolvara zakończone sukcesem.")}));
 
-    // Now empty: said so, and no question at all.
+    // Now empty: said so, no question at all, and the result file written.
     dialogi->teksty.clear();
+    QFile::remove(wRoboczym(QStringLiteral("kolvex.rsl")));
     skasujPamiec();
     EXPECT_EQ(dialogi->teksty, QStringList{QStringLiteral("I:              Kolvar pusty.")});
+    EXPECT_EQ(rsl(), QStringLiteral("00 - operacja zakończona poprawnie\r\n"));
 }
 
 TEST_F(Operacje, EraseThatFailsShowsItsErrorAndCode5) {
