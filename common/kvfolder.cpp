@@ -15,8 +15,17 @@ namespace kv {
 
 namespace {
 
+// The program's folder, also before the application object exists (the device
+// manager chooses its working folder before Qt starts).
 QString programFolder() {
-    return QCoreApplication::applicationDirPath();
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+#ifdef Q_OS_LINUX
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!program.isEmpty())
+        return QFileInfo(program).absolutePath();
+#endif
+    return QDir::currentPath();
 }
 
 // `relative` beside the program, else under `packageFolder` (relative to it).
