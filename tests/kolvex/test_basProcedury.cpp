@@ -253,6 +253,27 @@ TEST_F(PlikWyniku, UnwritableFolderIsNotAnError) {
     EXPECT_EQ(oknoJesliJest<diaBlad>(), nullptr);
 }
 
+// A disk without room, for real: no empty file, and no older result that
+// would speak for this run; standard error says why.
+TEST_F(PlikWyniku, FullDiskLeavesNeitherAnEmptyNorAStaleResult) {
+    PelnyDysk dysk(robocze.path());
+    ASSERT_TRUE(dysk.gotowy()) << dysk.blad().toStdString();
+    zapisz(wRoboczym("kolvex.rsl"), "00 - operacja zako\xf1"
+                                    "czona poprawnie\r\n");
+    ASSERT_TRUE(dysk.zapelnij());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zapiszWynik(4));
+    const QString stderrTekst = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(QFile::exists(wRoboczym("kolvex.rsl")));
+    EXPECT_TRUE(stderrTekst.contains(QStringLiteral("Nie można zapisać pliku wyniku ") +
+                                     wRoboczym("kolvex.rsl") +
+                                     QStringLiteral(" (04 - błąd przenoszenia danych)")))
+        << stderrTekst.toStdString();
+    // Nothing of the attempt stays behind.
+    EXPECT_EQ(QDir(robocze.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"zapelnienie"}));
+}
+
 using Biblioteka = KolvexTest;
 
 TEST_F(Biblioteka, MissingLibraryReports101AndKeepsRunning) {
