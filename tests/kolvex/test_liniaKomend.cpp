@@ -369,9 +369,9 @@ TEST_F(LiniaKomend, UnattendedReadLeavesTheFileDialogStateAlone) {
     const Przebieg p = uruchom({QStringLiteral("READ")}, false, true, env);
     EXPECT_TRUE(p.zakonczony) << "the run blocked on QtProject.conf";
     EXPECT_EQ(p.rsl, ok);
-    EXPECT_EQ(
-        QDir(konfiguracja.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-        QStringList({"QtProject.conf"}));
+    EXPECT_EQ(QDir(konfiguracja.path())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"QtProject.conf"}));
 }
 
 // SIGTERM or SIGINT during a readout: it stops as a cancel does - nothing
