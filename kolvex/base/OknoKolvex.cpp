@@ -25,8 +25,10 @@ QPushButton* przyciskKolvex(QWidget* rodzic, const QString& nazwa, const QString
 }
 
 OknoKolvex::OknoKolvex(QWidget* parent) : QDialog(parent) {
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    // A fixed window that cannot be maximised shows no such button; its close
+    // box acts as its safe button (closeEvent).
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     dodajPomocF1(this);
 }
 

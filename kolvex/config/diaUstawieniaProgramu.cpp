@@ -224,8 +224,13 @@ void diaUstawieniaProgramu::odswiezListe() {
     filPlikDocelowy->clear();
     if (katalog.isEmpty())
         return;
-    filPlikDocelowy->addItems(QDir(katalog).entryList(QDir::Files | QDir::Hidden | QDir::System,
-                                                      QDir::Name | QDir::IgnoreCase));
+    QStringList pliki = QDir(katalog).entryList(QDir::Files | QDir::Hidden | QDir::System,
+                                                QDir::Name | QDir::IgnoreCase);
+    // The folder's lock is no file for data: replaced by a readout, it would lock nothing.
+    pliki.removeIf([](const QString& p) {
+        return p.compare(QStringLiteral("KOLVEX.LCK"), Qt::CaseInsensitive) == 0;
+    });
+    filPlikDocelowy->addItems(pliki);
 }
 
 void diaUstawieniaProgramu::showEvent(QShowEvent* e) {

@@ -269,9 +269,13 @@ TEST_F(UstawieniaProgramu, DangerousTypesInAnyCase) {
 TEST_F(UstawieniaProgramu, ChoosingFromTheFileList) {
     zapisz(wRoboczym("REPORT.TXT"), "x");
     zapisz(wRoboczym("setup.exe"), "x");
+    zapisz(wRoboczym("KOLVEX.LCK"), "");
     wczytajKonfiguracje();
     auto& d = okno<diaUstawieniaProgramu>();
     d.odswiezListe();
+    // The folder's lock is not offered as a target.
+    EXPECT_TRUE(
+        d.filPlikDocelowy->findItems(QStringLiteral("KOLVEX.LCK"), Qt::MatchExactly).isEmpty());
     auto wybierz = [&](const QString& nazwa) {
         const auto pozycje = d.filPlikDocelowy->findItems(nazwa, Qt::MatchExactly);
         ASSERT_EQ(pozycje.size(), 1);
