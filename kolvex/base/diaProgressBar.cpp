@@ -23,9 +23,10 @@ diaProgressBar::diaProgressBar() {
     lblBajty = etykieta(QStringLiteral("lblBajty"));
     // As wide as the longest count it shows: the window must not grow with the bytes.
     const QLocale pl(QLocale::Polish);
+    // (a digit or two to spare: not every font has digits of one width).
     lblBajty->setMinimumWidth(lblBajty->fontMetrics().horizontalAdvance(
-        QStringLiteral("Odczytano ") + pl.toString(88888888) + QStringLiteral(" z ") +
-        pl.toString(88888888) + QStringLiteral(" bajtów, pozostało ok. 888 min 88 s")));
+        QStringLiteral("Odczytano ") + pl.toString(888888888) + QStringLiteral(" z ") +
+        pl.toString(888888888) + QStringLiteral(" bajtów, pozostało ok. 8888 min 88 s")));
     cmdPrzerwij = przyciskKolvex(this, QStringLiteral("cmdPrzerwij"), QStringLiteral("&Przerwij"),
                                  QStringLiteral("Przerwanie odczytu"));
     cmdPrzerwij->setDefault(true);

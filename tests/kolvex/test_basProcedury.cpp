@@ -117,6 +117,22 @@ TEST_F(Zglaszanie, ProgressDialogClosesBeforeTheError) {
     EXPECT_EQ(okno<diaProgressBar>().ProgressBar->value(), 100);
 }
 
+// The byte count grows during a readout: the window must not grow with it.
+TEST_F(Zglaszanie, ProgressWindowKeepsItsWidthAsTheCountGrows) {
+    pokazPostep(QStringLiteral("Odczyt danych z Kolvara"));
+    auto& postep = okno<diaProgressBar>();
+    const auto szerokoscZ = [&](const QString& tekst) {
+        postep.lblBajty->setText(tekst);
+        QCoreApplication::processEvents();
+        return postep.width();
+    };
+    const int poczatek = szerokoscZ(QStringLiteral("Odczytano 0 bajtów"));
+    EXPECT_EQ(szerokoscZ(QStringLiteral("Odczytano 12 345 678 z 16 777 216 bajtów, pozostało ok. "
+                                        "291 min 12 s")),
+              poczatek);
+    ukryjPostep();
+}
+
 TEST_F(Zglaszanie, WithoutDisplayDialogsAnswerByThemselves) {
     basZmienne.bezEkranu = 1;
     zglosWynik(3, QStringLiteral("Krok"));
