@@ -139,28 +139,44 @@ TEST(DrugaKopia, SecondStartInTheSameFolderLeavesTheRunningReadoutAlone) {
         << "the first copy did not begin its readout within 30 s: "
         << pierwszy.readAllStandardError().toStdString();
 
+    // Another user (nobody) may work in this folder too.
+    const auto wszyscy = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                         QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                         QFile::WriteOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(robocze.path(), wszyscy));
+    ASSERT_TRUE(QFile::setPermissions(tmpInny.path(), wszyscy));
     struct Druga {
         const char* opis;
         QStringList argumenty;
         QString tmp;
+        bool innyUzytkownik;
         int kod;
         const char* naStderr;
     };
     const Druga drugie[] = {
-        {"windowed, same temporary folder", {}, tmpPierwszego.path(), 0, ""},
-        {"windowed, another temporary folder", {}, tmpInny.path(), 0, ""},
+        {"windowed, same temporary folder", {}, tmpPierwszego.path(), false, 0, ""},
+        {"windowed, another temporary folder", {}, tmpInny.path(), false, 0, ""},
         {"READ, another temporary folder",
          {QStringLiteral("READ")},
          tmpInny.path(),
+         false,
          1,
          "już działa"},
+        {"READ, another user", {QStringLiteral("READ")}, tmpInny.path(), true, 1, "już działa"},
     };
     for (const Druga& d : drugie) {
         SCOPED_TRACE(d.opis);
         QProcess druga;
         druga.setProcessEnvironment(srodowisko(d.tmp));
         druga.setWorkingDirectory(robocze.path());
-        druga.start(exe, d.argumenty);
+        if (d.innyUzytkownik)
+            druga.start(QStringLiteral("setpriv"),
+                        QStringList{QStringLiteral("--reuid=65534"),
+                                    QStringLiteral("--regid=65534"),
+                                    QStringLiteral("--clear-groups"), exe} +
+                            d.argumenty);
+        else
+            druga.start(exe, d.argumenty);
         ASSERT_TRUE(druga.waitForFinished(15000)) << "the second copy did not end within 15 s";
         EXPECT_EQ(druga.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(druga.exitCode(), d.kod);
