@@ -113,17 +113,16 @@ BlokadaKatalogu zablokujKatalog(const QString& katalogRoboczy) {
     // Where this user can make no file, he cannot remove or cut one either:
     // such a copy (MEM, SETUP) harms nobody's readout. A full disk makes no
     // new file either; the lock file of any earlier start would still open.
-    if (!QFileInfo(katalog).isWritable() || blad == ENOSPC || blad == EROFS || blad == EDQUOT)
+    bool bezMiejsca = blad == ENOSPC || blad == EROFS;
+#ifdef EDQUOT
+    bezMiejsca = bezMiejsca || blad == EDQUOT;
+#endif
+    if (!QFileInfo(katalog).isWritable() || bezMiejsca)
         return BlokadaKatalogu::Brak;
     wypiszBezEkranu(QStringLiteral("Nie można zablokować folderu roboczego: ") +
                     QDir(katalog).filePath(QStringLiteral("KOLVEX.LCK")) + QStringLiteral(": ") +
                     QString::fromLocal8Bit(std::strerror(blad)));
     return BlokadaKatalogu::Zajeta;
-}
-
-void zwolnijKatalog() {
-    blokada().reset();
-    katalogBlokady.clear();
 }
 
 void drugaKopia(const QString& katalogRoboczy) {

@@ -74,8 +74,6 @@ enum class BlokadaKatalogu {
     Brak    // no lock file can be made where nothing can be written either
 };
 BlokadaKatalogu zablokujKatalog(const QString& katalogRoboczy);
-// Frees the lock held (the tests' in-process starts).
-void zwolnijKatalog();
 // A copy that did not get the folder: with a command, code 01 and why on
 // standard error; windowed, the first copy is asked to come to the front.
 void drugaKopia(const QString& katalogRoboczy);
