@@ -103,9 +103,9 @@ protected:
 #include <sys/mount.h>
 #include <unistd.h>
 
-class PelnyDysk {
+class PelnyTmpfs {
 public:
-    explicit PelnyDysk(const QString& folder) : folder_(QFile::encodeName(folder)) {
+    explicit PelnyTmpfs(const QString& folder) : folder_(QFile::encodeName(folder)) {
         if (::unshare(CLONE_NEWNS) != 0) {
             blad_ = QStringLiteral("unshare(CLONE_NEWNS): ") +
                     QString::fromLocal8Bit(std::strerror(errno));
@@ -118,12 +118,12 @@ public:
         }
         zamontowany_ = true;
     }
-    ~PelnyDysk() {
+    ~PelnyTmpfs() {
         if (zamontowany_)
             ::umount2(folder_.constData(), MNT_DETACH);
     }
-    PelnyDysk(const PelnyDysk&) = delete;
-    PelnyDysk& operator=(const PelnyDysk&) = delete;
+    PelnyTmpfs(const PelnyTmpfs&) = delete;
+    PelnyTmpfs& operator=(const PelnyTmpfs&) = delete;
 
     // Takes the rest of the room; true once a write met ENOSPC.
     bool zapelnij() {

@@ -272,7 +272,7 @@ TEST_F(PlikWyniku, UnwritableFolderIsNotAnError) {
 // A disk without room, for real: no empty file, and no older result that
 // would speak for this run; standard error says why.
 TEST_F(PlikWyniku, FullDiskLeavesNeitherAnEmptyNorAStaleResult) {
-    PelnyDysk dysk(robocze.path());
+    PelnyTmpfs dysk(robocze.path());
     ASSERT_TRUE(dysk.gotowy()) << dysk.blad().toStdString();
     zapisz(wRoboczym("kolvex.rsl"), "00 - operacja zako\xf1"
                                     "czona poprawnie\r\n");

@@ -236,7 +236,7 @@ TEST_F(Konfiguracja, WhatIsNotAPlainFileIsRefusedWithoutBlocking) {
 
 // A disk without room, for real: the save reports 203 and the old file stays whole.
 TEST_F(Konfiguracja, SaveOnAFullDiskKeepsTheOldFile) {
-    PelnyDysk dysk(robocze.path());
+    PelnyTmpfs dysk(robocze.path());
     ASSERT_TRUE(dysk.gotowy()) << dysk.blad().toStdString();
     const QByteArray stary = "Numer portu:\r\nCOM3\r\n";
     zapisz(wRoboczym("KOLVEX.INI"), stary);
