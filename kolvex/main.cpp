@@ -1,21 +1,99 @@
+#include "basLiniaKomend.h"
 #include "basProcedury.h"
 #include "basZmienne.h"
 #include "frmMenuGlowne.h"
 #include "kvtranslations.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLoggingCategory>
 #include <QStringList>
 
-int main(int argc, char** argv) {
-    // Unattended runs (cron, a timer) have no display: no dialog may wait for a person.
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// Qt ends the whole process when the display it is given cannot be opened (a
+// dead X server or Wayland socket, a platform that does not exist). A command
+// must not end that way: the display is tried in a child process first.
+bool ekranSieOtwiera(int argc, char** argv) {
+    const pid_t dziecko = ::fork();
+    if (dziecko < 0)
+        return true;
+    if (dziecko == 0) {
+        // Its complaints would only repeat what the parent says.
+        const int nic = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nic >= 0) {
+            ::dup2(nic, STDOUT_FILENO);
+            ::dup2(nic, STDERR_FILENO);
+        }
+        QGuiApplication proba(argc, argv);
+        ::_exit(0);
+    }
+    // A display on a host that does not answer could keep it for minutes.
+    for (int i = 0; i < 200; ++i) {
+        int stan = 0;
+        const pid_t w = ::waitpid(dziecko, &stan, WNOHANG);
+        if (w == dziecko)
+            return WIFEXITED(stan) && WEXITSTATUS(stan) == 0;
+        if (w < 0 && errno != EINTR)
+            return false;
+        ::usleep(50000);
+    }
+    ::kill(dziecko, SIGKILL);
+    ::waitpid(dziecko, nullptr, 0);
+    return false;
+}
+
+void bezEkranu() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    basZmienne.bezEkranu = 1;
+    // The platform's remarks on windows nobody sees only clutter the log of a night run.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList argumenty;
+    for (int i = 1; i < argc; ++i)
+        argumenty << QString::fromLocal8Bit(argv[i]);
+    basZmienne.liniaKomend = argumenty.join(u' ');
+    const bool polecenie = liniaJestPoleceniem(basZmienne.liniaKomend);
+
+    // The working folder is taken before anything can read or change it, and
+    // a command's 08 is on the disk before anything can end the process.
+    const QString katalog = QDir::currentPath();
+    const BlokadaKatalogu blokada = zablokujKatalog(katalog);
+    if (polecenie) {
+        basZmienne.katalogRoboczy = katalog;
+        basZmienne.trybPolecen = 1;
+        if (blokada == BlokadaKatalogu::Zajeta) {
+            drugaKopia(katalog);
+            return basZmienne.kodWyniku;
+        }
+        zapiszWynik(8);
+        przechwycSygnaly();
+    }
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Unattended runs (cron, a timer) have no display: no dialog may wait for a person.
+    const QByteArray platformaZadana = qgetenv("QT_QPA_PLATFORM");
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        basZmienne.bezEkranu = 1;
-        // The platform's remarks on windows nobody sees only clutter the log of a night run.
-        QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
+        platformaZadana.isEmpty()) {
+        bezEkranu();
+    } else if (polecenie && platformaZadana != "offscreen" && platformaZadana != "minimal" &&
+               !ekranSieOtwiera(argc, argv)) {
+        wypiszBezEkranu(QStringLiteral("Nie można otworzyć ekranu: polecenie zostanie wykonane "
+                                       "bez niego."));
+        bezEkranu();
     }
 #endif
     QApplication app(argc, argv);
@@ -27,9 +105,10 @@ int main(int argc, char** argv) {
         basZmienne.bezEkranu = 1;
         QLoggingCategory::setFilterRules(QStringLiteral("default.warning=false"));
     }
+    if (polecenie)
+        obsluzSygnaly();
     // The program ends only where it says so, never because a dialog was the last window.
     app.setQuitOnLastWindowClosed(false);
-    basZmienne.liniaKomend = QCoreApplication::arguments().mid(1).join(u' ');
     int kod = frmMenuGlowne::uruchom() ? uruchomPetleProgramu() : 0;
     // A command's outcome is also the exit status (0-8), for cron, systemd and scripts.
     if (basZmienne.trybPolecen)

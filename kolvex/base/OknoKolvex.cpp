@@ -4,7 +4,10 @@
 #include "basZmienne.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -22,8 +25,10 @@ QPushButton* przyciskKolvex(QWidget* rodzic, const QString& nazwa, const QString
 }
 
 OknoKolvex::OknoKolvex(QWidget* parent) : QDialog(parent) {
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    // A fixed window that cannot be maximised shows no such button; its close
+    // box acts as its safe button (closeEvent).
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     dodajPomocF1(this);
 }
 
@@ -38,9 +43,17 @@ QLabel* OknoKolvex::etykieta(const QString& nazwa, const QString& tekst) {
     return l;
 }
 
+QPixmap obrazStylu(const QStyle* styl, QStyle::StandardPixmap ikona, int bok) {
+    QPixmap obraz = styl->standardIcon(ikona).pixmap(bok, bok);
+    // A style may hold the picture only smaller: it is enlarged, not left tiny.
+    if (!obraz.isNull() && obraz.width() < bok)
+        obraz = obraz.scaled(bok, bok, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return obraz;
+}
+
 QLabel* OknoKolvex::obrazek(QStyle::StandardPixmap ikona) {
     auto* l = new QLabel(this);
-    l->setPixmap(style()->standardIcon(ikona).pixmap(32, 32));
+    l->setPixmap(obrazStylu(style(), ikona, 32));
     l->setAlignment(Qt::AlignTop);
     return l;
 }
@@ -64,6 +77,16 @@ void OknoKolvex::zaladujRaz() {
     if (zaladowany_)
         return;
     zaladowany_ = true;
+    if (auto* uklad = qobject_cast<QBoxLayout*>(layout())) {
+        // A fixed window no wider than its controls gets its caption cut by the
+        // window manager: room for the caption, its icon and buttons is kept.
+        const int naTytul = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"))
+                                    .horizontalAdvance(windowTitle()) *
+                                5 / 4 +
+                            120;
+        if (uklad->direction() == QBoxLayout::TopToBottom)
+            uklad->addSpacerItem(new QSpacerItem(naTytul, 0, QSizePolicy::Minimum));
+    }
     if (layout())
         layout()->setSizeConstraint(QLayout::SetFixedSize);
     Form_Load();

@@ -10,6 +10,9 @@ class QAbstractButton;
 class QLabel;
 class QPushButton;
 
+// A style's standard picture at the size asked, enlarged where the style has it only smaller.
+QPixmap obrazStylu(const QStyle* styl, QStyle::StandardPixmap ikona, int bok);
+
 // A button named as its control, with its tool tip and F1 help.
 QPushButton* przyciskKolvex(QWidget* rodzic, const QString& nazwa, const QString& tekst,
                             const QString& podpowiedz = {});
@@ -37,8 +40,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     // No close box, no minimise or maximise box.
     void bezPrzyciskowRamki();
-    // The close box acts as przyciskBezEkranu() (windows that have one and a
-    // button that closes them).
+    // The close box acts as przyciskBezEkranu(), in every window that has
+    // such a button (a close box that does nothing only puzzles); kept for
+    // the windows that say so themselves.
     void zamykaniePrzyciskiem() { zamykaniePrzyciskiem_ = true; }
     QLabel* etykieta(const QString& nazwa, const QString& tekst = {});
     QLabel* obrazek(QStyle::StandardPixmap ikona);
@@ -48,5 +52,5 @@ protected:
 
 private:
     bool zaladowany_ = false;
-    bool zamykaniePrzyciskiem_ = false;
+    bool zamykaniePrzyciskiem_ = true;
 };

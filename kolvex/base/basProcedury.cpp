@@ -8,6 +8,7 @@
 #include "diaProgressBar.h"
 #include "kolvex.h"
 #include "kv3.h"
+#include "kvfile.h"
 #include "kvinstance.h"
 #include "kvpaths.h"
 #include "kvtext.h"
@@ -225,13 +226,17 @@ QString liniaWyniku(uint8_t kod) {
 bool zapiszWynik(uint8_t kod) {
     const QString sciezka =
         kv::resolveName(basZmienne.katalogRoboczy.trimmed(), QStringLiteral("kolvex.rsl"));
-    // On the disk, not only in the cache: a crash or a power cut must not
-    // bring back an older result.
-    if (kv::writeTextLines(sciezka, {liniaWyniku(kod)}) && utrwalPlik(sciezka) &&
-        utrwalKatalog(QFileInfo(sciezka).absolutePath()))
+    // Written beside and renamed, on the disk before this answers: a crash or
+    // a power cut must not bring back an older result or leave an empty file.
+    const kv::FileResult wynik =
+        kv::writeFileAtomically(sciezka, kv::toAnsi(liniaWyniku(kod)) + "\r\n");
+    if (wynik.ok())
         return true;
+    // An older result would speak for this run: it goes (removing needs no room).
+    const bool stary = QFileInfo(sciezka).isFile() && QFile::remove(sciezka);
     wypiszBezEkranu(QStringLiteral("Nie można zapisać pliku wyniku ") + sciezka +
-                    QStringLiteral(" (") + liniaWyniku(kod) + u')');
+                    QStringLiteral(" (") + liniaWyniku(kod) + QStringLiteral("): ") + wynik.text() +
+                    (stary ? QStringLiteral("; poprzedni wynik usunięty.") : QString()));
     return false;
 }
 

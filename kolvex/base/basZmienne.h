@@ -73,6 +73,7 @@ struct BasZmienne {
     // engine start included) before it counts as not found.
     int czasNaOknoPrzegladarki = 10000;
     qint64 pidPrzegladarki = 0; // process of the viewer started last; 0: none
+    uint8_t zatrzymanie = 0;    // SIGTERM or SIGINT during a command: stop as a cancel does
 };
 
 extern BasZmienne basZmienne;

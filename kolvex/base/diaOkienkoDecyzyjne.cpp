@@ -70,6 +70,9 @@ void diaOkienkoDecyzyjne::przygotuj(const QString& ostrzezenie, const QString& t
     cmdKontynuuj->setEnabled(false);
     lblOstrzezenie->setText(ostrzezenie);
     optTak->setText(tekstTak);
+    // The warning spans the window, as wide as the sentence under it.
+    lblOstrzezenie->setFixedWidth(
+        qMax(420, optTak->sizeHint().width() + Label1->sizeHint().width()));
     cmdAnuluj->setFocus();
 }
 

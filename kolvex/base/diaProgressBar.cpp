@@ -4,6 +4,7 @@
 #include "diaPytanie.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,6 +21,12 @@ diaProgressBar::diaProgressBar() {
     ProgressBar->setRange(0, 100);
     ProgressBar->setMinimumWidth(300);
     lblBajty = etykieta(QStringLiteral("lblBajty"));
+    // As wide as the longest count it shows: the window must not grow with the bytes.
+    const QLocale pl(QLocale::Polish);
+    // (a digit or two to spare: not every font has digits of one width).
+    lblBajty->setMinimumWidth(lblBajty->fontMetrics().horizontalAdvance(
+        QStringLiteral("Odczytano ") + pl.toString(888888888) + QStringLiteral(" z ") +
+        pl.toString(888888888) + QStringLiteral(" bajtów, pozostało ok. 8888 min 88 s")));
     cmdPrzerwij = przyciskKolvex(this, QStringLiteral("cmdPrzerwij"), QStringLiteral("&Przerwij"),
                                  QStringLiteral("Przerwanie odczytu"));
     cmdPrzerwij->setDefault(true);

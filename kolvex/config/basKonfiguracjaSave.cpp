@@ -4,12 +4,13 @@
 #include "basZmienne.h"
 #include "diaUstawieniaProgramu.h"
 #include "kolvex.h"
+#include "kvfile.h"
 #include "kvpaths.h"
 #include "kvtext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
+#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -43,9 +44,12 @@ void takNie(const QString& v, QString& cel) {
         cel = QStringLiteral("NIE");
 }
 
-// False when the value ends the reading (a port that names no digit).
-bool zastosuj(const QString& klucz, const QString& v) {
+// False when the value ends the reading (a port that names no digit). Names
+// (the target, the viewer) stay as written: on a file system that minds letter
+// case, "dane/kolvex.dat" is not "DANE/KOLVEX.DAT".
+bool zastosuj(const QString& klucz, const QString& wartosc) {
     auto& z = basZmienne;
+    const QString v = wartosc.toUpper();
     if (klucz == kluczPortu) {
         const qsizetype miejsce = v.startsWith(QStringLiteral("COM")) ? 3 : 0;
         if (v.size() <= miejsce || v[miejsce] < u'0' || v[miejsce] > u'9')
@@ -67,11 +71,11 @@ bool zastosuj(const QString& klucz, const QString& v) {
         }
     } else if (klucz == kluczPliku) {
         // An empty name would leave nothing to write into; the default stays.
-        if (!v.isEmpty())
-            z.plikDocelowy = v;
+        if (!wartosc.isEmpty())
+            z.plikDocelowy = wartosc;
     } else if (klucz == kluczPrzegladarki) {
-        if (!v.isEmpty())
-            z.przegladarka = v;
+        if (!wartosc.isEmpty())
+            z.przegladarka = wartosc;
     } else if (klucz == kluczDopisywania) {
         takNie(v, z.dopisywanie);
     } else if (klucz == kluczAutomatu) {
@@ -121,7 +125,7 @@ QStringList polaKonfiguracji(const QString& tekst) {
     return pola;
 }
 
-void wczytajKonfiguracje() {
+bool wczytajKonfiguracje() {
     auto& z = basZmienne;
     z.nazwaPortu = QStringLiteral("COM1");
     z.numerPortu = 1;
@@ -132,10 +136,16 @@ void wczytajKonfiguracje() {
     z.przegladarka = QStringLiteral("VIDORA.EXE");
     z.automatycznyPrzeglad = QStringLiteral("NIE");
 
-    QFile plik(sciezkaKonfiguracji());
-    if (plik.open(QIODevice::ReadOnly)) {
-        const QStringList pola = polaKonfiguracji(kv::fromAnsi(plik.read(najwiecejBajtow)));
-        plik.close();
+    QByteArray tresc;
+    const QString sciezka = sciezkaKonfiguracji();
+    // A FIFO or a device in the file's place would block the program for good.
+    const kv::FileResult odczyt = kv::readRegularFile(sciezka, tresc, najwiecejBajtow);
+    if (odczyt.error == kv::FileResult::notRegular) {
+        zglosWynik(ST_BLAD_PARAMETROW, QStringLiteral("Plik konfiguracji ") +
+                                           QDir::toNativeSeparators(sciezka) +
+                                           QStringLiteral(" nie jest zwykłym plikiem"));
+    } else if (odczyt.ok()) {
+        const QStringList pola = polaKonfiguracji(kv::fromAnsi(tresc));
         static const QStringList klucze{kluczPortu,        kluczPredkosci,   kluczPliku,
                                         kluczPrzegladarki, kluczDopisywania, kluczAutomatu};
         for (qsizetype i = 0; i < pola.size(); ++i) {
@@ -150,11 +160,12 @@ void wczytajKonfiguracje() {
             // A key that is the last field ends the reading.
             if (++i >= pola.size())
                 break;
-            if (!zastosuj(*klucz, pola[i].trimmed().toUpper()))
+            if (!zastosuj(*klucz, pola[i].trimmed()))
                 break;
         }
     }
     pokazKonfiguracje();
+    return odczyt.error != kv::FileResult::notRegular;
 }
 
 void pokazKonfiguracje() {
@@ -200,7 +211,10 @@ bool zapiszKonfiguracje() {
                             QString(),
                             kluczPrzegladarki,
                             d.txtPrzeglad->text()};
-    if (!kv::writeTextLines(sciezkaKonfiguracji(), linie)) {
+    QByteArray tresc;
+    for (const QString& linia : linie)
+        tresc += kv::toAnsi(linia) + "\r\n";
+    if (!kv::writeFileAtomically(sciezkaKonfiguracji(), tresc).ok()) {
         zglosWynik(ST_ZAPIS_KONFIGURACJI,
                    QStringLiteral("Błąd podczas zapisywania ustawień programu"));
         return false;

@@ -6,8 +6,11 @@
 #include <QString>
 #include <QStringList>
 
-// Defaults, then the file (missing or damaged: the defaults stay), then pokazKonfiguracje.
-void wczytajKonfiguracje();
+// Defaults, then the file (missing or damaged: the defaults stay), then
+// pokazKonfiguracje. False, with status 104 reported (code 06), when something
+// that is not a plain file (a FIFO, a folder) stands in the file's place: the
+// operation must not go on with the defaults.
+bool wczytajKonfiguracje();
 // Puts the configuration values into diaUstawieniaProgramu.
 void pokazKonfiguracje();
 // Writes the 19 lines from the dialog, hides it and confirms. False when the

@@ -5,6 +5,7 @@
 #include "basProcedury.h"
 #include "basZmienne.h"
 #include "diaOkienkoDecyzyjne.h"
+#include "kvfile.h"
 #include "kvpaths.h"
 #include "kvtext.h"
 
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSortFilterProxyModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,10 +50,12 @@ QString urzadzeniePortu(int n) {
     const QString zmienna = qEnvironmentVariable(("KV3_PORT" + QByteArray::number(n)).constData());
     if (!zmienna.isEmpty())
         return zmienna;
-    QStringList linie;
     const QString plik =
         kv::resolveName(basZmienne.katalogRoboczy.trimmed(), QStringLiteral("KV3PORTS.INI"));
-    if (QFileInfo(plik).isFile() && kv::readTextLines(plik, linie)) {
+    QByteArray tresc;
+    // Only a plain file: a FIFO in its place must not block the dialog.
+    if (kv::readRegularFile(plik, tresc, 1 << 20).ok()) {
+        const QStringList linie = kv::splitLines(kv::fromAnsi(tresc));
         const QString klucz = QStringLiteral("COM") + QString::number(n);
         for (const QString& linia : std::as_const(linie)) {
             const qsizetype rowna = linia.indexOf(u'=');
@@ -64,6 +69,46 @@ QString urzadzeniePortu(int n) {
 #else
     return QStringLiteral("/dev/ttyS") + QString::number(n - 1);
 #endif
+}
+
+namespace {
+
+// Folders and the files that can be run. Not QDir::Executable: the file
+// dialog's model applies it to every file and shows none.
+class TylkoProgramy : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int wiersz, const QModelIndex& rodzic) const override {
+        const auto* model = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!model)
+            return true;
+        const QFileInfo plik = model->fileInfo(model->index(wiersz, 0, rodzic));
+        return plik.isDir() || plik.isExecutable();
+    }
+};
+
+} // namespace
+
+QFileDialog* diaUstawieniaProgramu::wyborPrzegladarki() {
+    if (CommonDialog)
+        return CommonDialog;
+    CommonDialog = new QFileDialog(this, QStringLiteral("Wybierz przeglądarkę..."));
+    CommonDialog->setObjectName(QStringLiteral("CommonDialog"));
+    CommonDialog->setOption(QFileDialog::DontUseNativeDialog);
+    // As the original open dialog: a typed name need not exist (the viewer start reports it).
+    CommonDialog->setFileMode(QFileDialog::AnyFile);
+#ifdef Q_OS_WIN
+    CommonDialog->setNameFilters(
+        {QStringLiteral("Pliki wykonywalne (*.exe)"), QStringLiteral("Wszystkie pliki (*)")});
+#else
+    // Programs here have no extension: the folders and the executable files are offered.
+    CommonDialog->setNameFilter(QStringLiteral("Pliki wykonywalne (*)"));
+    CommonDialog->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDot);
+    CommonDialog->setProxyModel(new TylkoProgramy(CommonDialog));
+#endif
+    return CommonDialog;
 }
 
 diaUstawieniaProgramu::diaUstawieniaProgramu() {
@@ -115,20 +160,6 @@ diaUstawieniaProgramu::diaUstawieniaProgramu() {
     cmdOpen = new QToolButton(this);
     cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
     cmdOpen->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-
-    CommonDialog = new QFileDialog(this, QStringLiteral("Wybierz przeglądarkę..."));
-    CommonDialog->setObjectName(QStringLiteral("CommonDialog"));
-    CommonDialog->setOption(QFileDialog::DontUseNativeDialog);
-    // As the original open dialog: a typed name need not exist (the viewer start reports it).
-    CommonDialog->setFileMode(QFileDialog::AnyFile);
-#ifdef Q_OS_WIN
-    CommonDialog->setNameFilters(
-        {QStringLiteral("Pliki wykonywalne (*.exe)"), QStringLiteral("Wszystkie pliki (*)")});
-#else
-    // Programs here have no extension: the executable files are offered.
-    CommonDialog->setNameFilter(QStringLiteral("Pliki wykonywalne (*)"));
-    CommonDialog->setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDot);
-#endif
 
     chkAutomat = new QCheckBox(QStringLiteral("Automatyczne uruchamianie przeglądarki?"), this);
     chkAutomat->setObjectName(QStringLiteral("chkAutomat"));
@@ -193,8 +224,13 @@ void diaUstawieniaProgramu::odswiezListe() {
     filPlikDocelowy->clear();
     if (katalog.isEmpty())
         return;
-    filPlikDocelowy->addItems(QDir(katalog).entryList(QDir::Files | QDir::Hidden | QDir::System,
-                                                      QDir::Name | QDir::IgnoreCase));
+    QStringList pliki = QDir(katalog).entryList(QDir::Files | QDir::Hidden | QDir::System,
+                                                QDir::Name | QDir::IgnoreCase);
+    // The folder's lock is no file for data: replaced by a readout, it would lock nothing.
+    pliki.removeIf([](const QString& p) {
+        return p.compare(QStringLiteral("KOLVEX.LCK"), Qt::CaseInsensitive) == 0;
+    });
+    filPlikDocelowy->addItems(pliki);
 }
 
 void diaUstawieniaProgramu::showEvent(QShowEvent* e) {
@@ -227,11 +263,15 @@ void diaUstawieniaProgramu::cmdZapisz_Click() {
 void diaUstawieniaProgramu::cmdOpen_Click() {
     const QString poprzedni = txtPrzeglad->text();
     QString wybrany;
-    CommonDialog->selectFile(QStringLiteral("*.exe"));
-    if (basZmienne.bezEkranu)
-        wypiszBezEkranu(CommonDialog->windowTitle());
-    else if (CommonDialog->exec() == QDialog::Accepted && !CommonDialog->selectedFiles().isEmpty())
-        wybrany = QDir::toNativeSeparators(CommonDialog->selectedFiles().constFirst());
+    if (basZmienne.bezEkranu) {
+        // Nobody could choose: the dialog is not even made.
+        wypiszBezEkranu(QStringLiteral("Wybierz przeglądarkę..."));
+    } else {
+        QFileDialog* wybor = wyborPrzegladarki();
+        wybor->selectFile(QStringLiteral("*.exe"));
+        if (wybor->exec() == QDialog::Accepted && !wybor->selectedFiles().isEmpty())
+            wybrany = QDir::toNativeSeparators(wybor->selectedFiles().constFirst());
+    }
     const bool brak = wybrany.isEmpty() || QFileInfo(wybrany).fileName() == QStringLiteral("*.exe");
     txtPrzeglad->setText(brak ? poprzedni : wybrany);
 }

@@ -35,7 +35,10 @@ public:
     QRadioButton* optNie;
     QLineEdit* txtPrzeglad;
     QToolButton* cmdOpen;
-    QFileDialog* CommonDialog;
+    // The viewer chooser, made on its first use only: a dialog of Qt's reads
+    // and writes its state (QtProject.conf), which an unattended run must not.
+    QFileDialog* CommonDialog = nullptr;
+    QFileDialog* wyborPrzegladarki();
     QCheckBox* chkAutomat;
     QPushButton* cmdZapisz;
     QPushButton* cmdIgnoruj;

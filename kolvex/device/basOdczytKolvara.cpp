@@ -127,11 +127,11 @@ void pokazBajty(qint64 odczytane, qint64 czasMs) {
 }
 
 // Progress of the backup and the delivery: the bar, the windows serviced, and
-// the user's "&Tak" to the cancel question honoured.
+// the user's "&Tak" to the cancel question (or a stopping signal) honoured.
 bool postepKopii(int procent) {
     ustawPostep(procent);
     oddajPetli();
-    return !jestTak(basZmienne.odpowiedzPytania);
+    return !jestTak(basZmienne.odpowiedzPytania) && !basZmienne.zatrzymanie;
 }
 
 // Two attempts at a speed change, each confirmed by a keep-alive at the new speed.
@@ -382,7 +382,8 @@ void przeniesDane() {
             oddajPetli();
             przesyl.pokazany = ostatniProcent;
             // The thread stops after its current call; the windows stay served meanwhile.
-            if (jestTak(basZmienne.odpowiedzPytania))
+            // A signal that stops a command counts as the user's "&Tak".
+            if (jestTak(basZmienne.odpowiedzPytania) || basZmienne.zatrzymanie)
                 przesyl.przerwij = true;
             if (gotowe) {
                 // "&Tak" to the cancel question, also one given as the last byte came.

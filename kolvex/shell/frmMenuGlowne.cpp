@@ -16,6 +16,7 @@
 #include "frmAbout.h"
 #include "kv3.h"
 #include "kvinstance.h"
+#include "kvlock.h"
 #include "kvpaths.h"
 
 #include <QCloseEvent>
@@ -33,6 +34,10 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -62,7 +67,80 @@ void odpowiadajNaProsby(QLocalServer* serwer) {
     });
 }
 
+// Asks the copy that answers under this name to raise its window; true when one answered.
+bool poprosOPokazanie(const QString& nazwa) {
+    QLocalSocket gniazdo;
+    gniazdo.connectToServer(nazwa);
+    if (!gniazdo.waitForConnected(1000))
+        return false;
+    gniazdo.write(kv::kolvexShowRequest);
+    gniazdo.waitForBytesWritten(1000);
+    gniazdo.disconnectFromServer();
+    return true;
+}
+
+std::unique_ptr<kv::FolderLock>& blokada() {
+    static std::unique_ptr<kv::FolderLock> b;
+    return b;
+}
+
+QString katalogBlokady;
+
 } // namespace
+
+BlokadaKatalogu zablokujKatalog(const QString& katalogRoboczy) {
+    QString katalog = QFileInfo(katalogRoboczy).canonicalFilePath();
+    if (katalog.isEmpty())
+        katalog = QDir(katalogRoboczy).absolutePath();
+    auto& b = blokada();
+    // A second lock of the same file by this process would wait for itself.
+    if (b && katalogBlokady == katalog)
+        return BlokadaKatalogu::Wzieta;
+    b.reset();
+    katalogBlokady = katalog;
+    b = std::make_unique<kv::FolderLock>(katalog, QStringLiteral("KOLVEX.LCK"));
+    switch (b->state()) {
+    case kv::FolderLock::State::Held:
+        return BlokadaKatalogu::Wzieta;
+    case kv::FolderLock::State::Busy:
+        b.reset();
+        return BlokadaKatalogu::Zajeta;
+    case kv::FolderLock::State::Unavailable:
+        break;
+    }
+    const int blad = b->error();
+    b.reset();
+    // Where this user can make no file, he cannot remove or cut one either:
+    // such a copy (MEM, SETUP) harms nobody's readout. A full disk makes no
+    // new file either; the lock file of any earlier start would still open.
+    bool bezMiejsca = blad == ENOSPC || blad == EROFS;
+#ifdef EDQUOT
+    bezMiejsca = bezMiejsca || blad == EDQUOT;
+#endif
+    if (!QFileInfo(katalog).isWritable() || bezMiejsca)
+        return BlokadaKatalogu::Brak;
+    wypiszBezEkranu(QStringLiteral("Nie można zablokować folderu roboczego: ") +
+                    QDir(katalog).filePath(QStringLiteral("KOLVEX.LCK")) + QStringLiteral(": ") +
+                    QString::fromLocal8Bit(std::strerror(blad)));
+    return BlokadaKatalogu::Zajeta;
+}
+
+void drugaKopia(const QString& katalogRoboczy) {
+    if (!liniaJestPoleceniem(basZmienne.liniaKomend)) {
+        // The first copy comes to the front where it can hear us (the same
+        // user and temporary folder); elsewhere this copy only ends.
+        poprosOPokazanie(nazwaSerweraInstancji(katalogRoboczy));
+        return;
+    }
+    // A command cannot run beside the other copy (it holds the folder and the
+    // port): its caller gets code 01 and the reason, not an earlier run's result.
+    basZmienne.katalogRoboczy = katalogRoboczy;
+    basZmienne.trybPolecen = 1;
+    basZmienne.kodWyniku = 1;
+    wypiszBezEkranu(QStringLiteral("Program kolvex już działa w folderze ") + katalogRoboczy +
+                    QStringLiteral("; polecenie nie zostało wykonane."));
+    zapiszWynik(basZmienne.kodWyniku);
+}
 
 QString nazwaSerweraInstancji(const QString& katalogRoboczy) {
     return kv::kolvexServerName(katalogRoboczy);
@@ -74,14 +152,8 @@ bool innaKopiaDziala(const QString& katalogRoboczy) {
     QLockFile blokada(QDir(QDir::tempPath()).filePath(nazwa + QStringLiteral(".lock")));
     blokada.tryLock(3000);
 
-    QLocalSocket gniazdo;
-    gniazdo.connectToServer(nazwa);
-    if (gniazdo.waitForConnected(1000)) {
-        gniazdo.write(kv::kolvexShowRequest);
-        gniazdo.waitForBytesWritten(1000);
-        gniazdo.disconnectFromServer();
+    if (poprosOPokazanie(nazwa))
         return true;
-    }
     // Nobody answers: a name left by a copy that crashed is taken over.
     QLocalServer::removeServer(nazwa);
     auto* serwer = new QLocalServer;
@@ -134,7 +206,7 @@ frmMenuGlowne::frmMenuGlowne() {
 
     auto* obraz = new QLabel(this);
     obraz->setObjectName(QStringLiteral("Picture1"));
-    obraz->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(64, 64));
+    obraz->setPixmap(obrazStylu(style(), QStyle::SP_DriveHDIcon, 64));
     obraz->setAlignment(Qt::AlignCenter);
     auto* przyciski = new QVBoxLayout;
     for (QPushButton* p :
@@ -149,17 +221,17 @@ frmMenuGlowne::frmMenuGlowne() {
 bool frmMenuGlowne::uruchom() {
     // The working folder names the copy that the previous-instance test looks for.
     const QString katalog = QDir::currentPath();
+    // The folder's lock comes first: the socket alone is not seen by a copy
+    // under another temporary folder or user. Asking for the window comes
+    // after it, so a copy that does not hold the folder never takes the name.
+    if (zablokujKatalog(katalog) == BlokadaKatalogu::Zajeta) {
+        drugaKopia(katalog);
+        return false;
+    }
     if (innaKopiaDziala(katalog)) {
-        // A command cannot run beside the other copy (it holds the port): its
-        // caller gets code 01 and the reason, not an earlier run's result.
-        if (liniaJestPoleceniem(basZmienne.liniaKomend)) {
-            basZmienne.katalogRoboczy = katalog;
-            basZmienne.trybPolecen = 1;
-            basZmienne.kodWyniku = 1;
-            wypiszBezEkranu(QStringLiteral("Program kolvex już działa w folderze ") + katalog +
-                            QStringLiteral("; polecenie nie zostało wykonane."));
-            zapiszWynik(basZmienne.kodWyniku);
-        }
+        // Already asked to come to the front.
+        if (liniaJestPoleceniem(basZmienne.liniaKomend))
+            drugaKopia(katalog);
         return false;
     }
     basZmienne.katalogRoboczy = katalog;
@@ -168,7 +240,9 @@ bool frmMenuGlowne::uruchom() {
     dostawa::odtworz(katalog);
     basZmienne.slowoZmienione = 0;
     basZmienne.naWierzchu = 0;
-    wczytajKonfiguracje();
+    // A command reads the configuration itself, and stops on a bad one.
+    if (!liniaJestPoleceniem(basZmienne.liniaKomend))
+        wczytajKonfiguracje();
     basZmienne.programPrzegladarki = QStringLiteral("vidora.exe");
     basZmienne.bladKroku = 0;
     basZmienne.bladOperacji = 0;
@@ -237,15 +311,16 @@ void frmMenuGlowne::Ustawienia_p_Click() {
 
 void frmMenuGlowne::odczyt() {
     basZmienne.bladOperacji = 0;
-    wczytajKonfiguracje();
-    odczytajPamiec();
+    if (wczytajKonfiguracje())
+        odczytajPamiec();
     basZmienne.bladKroku = 0;
 }
 
 void frmMenuGlowne::ilosc() {
     basZmienne.bladOperacji = 0;
+    if (!wczytajKonfiguracje())
+        return;
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
-    wczytajKonfiguracje();
     sprawdzWolnaPamiec();
     ukryjCzekaj();
     if (!basZmienne.bladKroku && !basZmienne.bladOperacji && basZmienne.wersjaUrzadzenia != 0)
@@ -259,7 +334,10 @@ void frmMenuGlowne::kasowanie() {
 }
 
 void frmMenuGlowne::przeglad() {
-    wczytajKonfiguracje();
+    if (!wczytajKonfiguracje()) {
+        basZmienne.bladKroku = 0;
+        return;
+    }
     // Names match without regard to letter case, as on the original system.
     basZmienne.plikDocelowy =
         kv::resolveName(basZmienne.katalogRoboczy.trimmed(), basZmienne.plikDocelowy.trimmed());
@@ -269,8 +347,9 @@ void frmMenuGlowne::przeglad() {
 
 void frmMenuGlowne::ustawieniaKolvara() {
     basZmienne.bladOperacji = 0;
+    if (!wczytajKonfiguracje())
+        return;
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
-    wczytajKonfiguracje();
     odczytajUstawienia();
     basZmienne.zapamietaneSlowo = basZmienne.dlugoscSlowa;
     ukryjCzekaj();
@@ -280,7 +359,8 @@ void frmMenuGlowne::ustawieniaKolvara() {
 }
 
 void frmMenuGlowne::ustawieniaProgramu() {
-    wczytajKonfiguracje();
+    if (!wczytajKonfiguracje())
+        return;
     okno<diaUstawieniaProgramu>().pokazModalnie();
 }
 

@@ -65,6 +65,19 @@ private:
     bool zamknijPoOperacji_ = false;
 };
 
+// The working folder's lock (KOLVEX.LCK), taken before the start-up recovery
+// and held until the process ends: a copy that cannot take it must not read,
+// recover or write there, whatever its temporary folder, user or display.
+enum class BlokadaKatalogu {
+    Wzieta, // this process holds it (also when it held it already)
+    Zajeta, // another copy holds it
+    Brak    // no lock file can be made where nothing can be written either
+};
+BlokadaKatalogu zablokujKatalog(const QString& katalogRoboczy);
+// A copy that did not get the folder: with a command, code 01 and why on
+// standard error; windowed, the first copy is asked to come to the front.
+void drugaKopia(const QString& katalogRoboczy);
+
 // Previous-instance test for the working folder: true when another copy of the
 // program runs there (it is asked to raise its window). Otherwise this process
 // starts answering such requests and false is returned.

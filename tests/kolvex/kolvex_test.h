@@ -92,3 +92,60 @@ protected:
         f.write(dane);
     }
 };
+
+// A small tmpfs at `folder` for this thread only (a mount namespace of its own,
+// its mounts private), filled to the last byte: every write there fails with
+// ENOSPC, for real. Needs root, as CI has; a test that cannot arrange it fails.
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+class PelnyTmpfs {
+public:
+    explicit PelnyTmpfs(const QString& folder) : folder_(QFile::encodeName(folder)) {
+        if (::unshare(CLONE_NEWNS) != 0) {
+            blad_ = QStringLiteral("unshare(CLONE_NEWNS): ") +
+                    QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=64k") != 0) {
+            blad_ = QStringLiteral("mount tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        zamontowany_ = true;
+    }
+    ~PelnyTmpfs() {
+        if (zamontowany_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    PelnyTmpfs(const PelnyTmpfs&) = delete;
+    PelnyTmpfs& operator=(const PelnyTmpfs&) = delete;
+
+    // Takes the rest of the room; true once a write met ENOSPC.
+    bool zapelnij() {
+        const QByteArray plik = folder_ + "/zapelnienie";
+        const int fd = ::open(plik.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray porcja(4096, 'z');
+        bool pelny = false;
+        for (int i = 0; i < 100000 && !pelny; ++i)
+            pelny = ::write(fd, porcja.constData(), porcja.size()) < 0 && errno == ENOSPC;
+        // The last partial page too.
+        while (pelny && ::write(fd, "z", 1) == 1) {
+        }
+        ::close(fd);
+        return pelny;
+    }
+    bool gotowy() const { return zamontowany_; }
+    QString blad() const { return blad_; }
+
+private:
+    QByteArray folder_;
+    QString blad_;
+    bool zamontowany_ = false;
+};

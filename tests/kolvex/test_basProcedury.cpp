@@ -118,6 +118,22 @@ TEST_F(Zglaszanie, ProgressDialogClosesBeforeTheError) {
     EXPECT_EQ(okno<diaProgressBar>().ProgressBar->value(), 100);
 }
 
+// The byte count grows during a readout: the window must not grow with it.
+TEST_F(Zglaszanie, ProgressWindowKeepsItsWidthAsTheCountGrows) {
+    pokazPostep(QStringLiteral("Odczyt danych z Kolvara"));
+    auto& postep = okno<diaProgressBar>();
+    const auto szerokoscZ = [&](const QString& tekst) {
+        postep.lblBajty->setText(tekst);
+        QCoreApplication::processEvents();
+        return postep.width();
+    };
+    const int poczatek = szerokoscZ(QStringLiteral("Odczytano 0 bajtów"));
+    EXPECT_EQ(szerokoscZ(QStringLiteral("Odczytano 12 345 678 z 16 777 216 bajtów, pozostało ok. "
+                                        "291 min 12 s")),
+              poczatek);
+    ukryjPostep();
+}
+
 TEST_F(Zglaszanie, WithoutDisplayDialogsAnswerByThemselves) {
     basZmienne.bezEkranu = 1;
     zglosWynik(3, QStringLiteral("Krok"));
@@ -252,6 +268,27 @@ TEST_F(PlikWyniku, UnwritableFolderIsNotAnError) {
     zapiszWynik(2);
     EXPECT_EQ(basZmienne.bladKroku, 0);
     EXPECT_EQ(oknoJesliJest<diaBlad>(), nullptr);
+}
+
+// A disk without room, for real: no empty file, and no older result that
+// would speak for this run; standard error says why.
+TEST_F(PlikWyniku, FullDiskLeavesNeitherAnEmptyNorAStaleResult) {
+    PelnyTmpfs dysk(robocze.path());
+    ASSERT_TRUE(dysk.gotowy()) << dysk.blad().toStdString();
+    zapisz(wRoboczym("kolvex.rsl"), "00 - operacja zako\xf1"
+                                    "czona poprawnie\r\n");
+    ASSERT_TRUE(dysk.zapelnij());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(zapiszWynik(4));
+    const QString stderrTekst = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
+    EXPECT_FALSE(QFile::exists(wRoboczym("kolvex.rsl")));
+    EXPECT_TRUE(stderrTekst.contains(QStringLiteral("Nie można zapisać pliku wyniku ") +
+                                     wRoboczym("kolvex.rsl") +
+                                     QStringLiteral(" (04 - błąd przenoszenia danych)")))
+        << stderrTekst.toStdString();
+    // Nothing of the attempt stays behind.
+    EXPECT_EQ(QDir(robocze.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"zapelnienie"}));
 }
 
 using Biblioteka = KolvexTest;

@@ -12,7 +12,9 @@
 #include "frmAbout.h"
 #include "frmMenuGlowne.h"
 #include "kvinstance.h"
+#include "simfixture.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +55,23 @@ QString bladPo(const std::function<void()>& dzialanie) {
     return tekst;
 }
 
+// Runs the action; an error dialog that comes meanwhile is answered, so the
+// test cannot hang on it, and its text is returned (empty: none came).
+QString bledyPodczas(const std::function<void()>& dzialanie) {
+    QStringList teksty;
+    QTimer straz;
+    QObject::connect(&straz, &QTimer::timeout, [&] {
+        if (auto* blad = dynamic_cast<diaBlad*>(QApplication::activeModalWidget())) {
+            teksty << blad->lblRodzajBledu->text();
+            blad->cmdOK->click();
+        }
+    });
+    straz.start(20);
+    dzialanie();
+    straz.stop();
+    return teksty.join(u'\n');
+}
+
 } // namespace
 
 using MenuGlowne = KolvexTest;
@@ -71,6 +90,8 @@ TEST_F(MenuGlowne, StartsWithoutDeviceCallsAndTheTimerOff) {
     EXPECT_EQ(basZmienne.programPrzegladarki, QStringLiteral("vidora.exe"));
     EXPECT_EQ(glowne.Koniec->text(), QStringLiteral("&Zakończenie programu"));
     EXPECT_EQ(glowne.Odczyt->toolTip(), QStringLiteral("Przeniesienie danych z Kolvara do pliku"));
+    // The style holds this picture only at 16 pixels: it is shown enlarged, not tiny.
+    EXPECT_EQ(glowne.findChild<QLabel*>(QStringLiteral("Picture1"))->pixmap().width(), 64);
 }
 
 TEST_F(MenuGlowne, SecondCopyInTheSameFolderIsRefused) {
@@ -80,36 +101,99 @@ TEST_F(MenuGlowne, SecondCopyInTheSameFolderIsRefused) {
     EXPECT_NE(nazwaSerweraInstancji(robocze.path()), nazwaSerweraInstancji(program.path()));
 }
 
-TEST_F(MenuGlowne, SecondProcessEndsSilentlyAndTheFirstRunsOn) {
+// The working folder is the lock. While one copy reads the device there, a
+// second start in the same folder ends without touching it: a windowed one
+// silently (before it could even find that it has no display), a command with
+// 01 - also under another temporary folder, where the first copy's local
+// socket cannot be seen. Had a second copy run its start-up recovery, the
+// first one's temporary file would be gone and its readout lost.
+TEST(DrugaKopia, SecondStartInTheSameFolderLeavesTheRunningReadoutAlone) {
+    kvtest::SimOptions opcje;
+    opcje.realRate = true;
+    kvtest::SimFixture sim(opcje);
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(sim.fill(QByteArray(100000, 'b')));
+    const QByteArray pamiec = sim.memory();
+    QTemporaryDir robocze, tmpPierwszego, tmpInny;
+    const QDir katalog(robocze.path());
+    {
+        QFile ini(katalog.filePath(QStringLiteral("KOLVEX.INI")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("Predkosc transmisji:\r\n115200\r\n");
+    }
+    const auto srodowisko = [](const QString& tmp) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* zmienna : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(zmienna));
+        env.insert(QStringLiteral("TMPDIR"), tmp);
+        return env;
+    };
     const QString exe = QStringLiteral(KV_BIN_DIR "/kolvex");
-    // No display at all, as under cron: the program must pick a platform by itself.
-    QProcessEnvironment bezEkranu = QProcessEnvironment::systemEnvironment();
-    for (const char* zmienna : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        bezEkranu.remove(QString::fromLatin1(zmienna));
     QProcess pierwszy;
-    pierwszy.setProcessEnvironment(bezEkranu);
+    pierwszy.setProcessEnvironment(srodowisko(tmpPierwszego.path()));
     pierwszy.setWorkingDirectory(robocze.path());
-    pierwszy.start(exe, {});
+    pierwszy.start(exe, {QStringLiteral("READ")});
     ASSERT_TRUE(pierwszy.waitForStarted());
-    const QString nazwa = nazwaSerweraInstancji(robocze.path());
-    EXPECT_TRUE(kvtest::waitFor([&] {
-        QLocalSocket s;
-        s.connectToServer(nazwa);
-        return s.waitForConnected(100);
-    }));
+    ASSERT_TRUE(
+        kvtest::waitFor([&] { return sim.stat(QStringLiteral("readout_bytes")) > 2000; }, 30000))
+        << "the first copy did not begin its readout within 30 s: "
+        << pierwszy.readAllStandardError().toStdString();
 
-    QProcess drugi;
-    drugi.setProcessEnvironment(bezEkranu);
-    drugi.setWorkingDirectory(robocze.path());
-    drugi.start(exe, {});
-    EXPECT_TRUE(drugi.waitForFinished(10000));
-    EXPECT_EQ(drugi.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(drugi.exitCode(), 0);
-    EXPECT_TRUE(drugi.readAllStandardOutput().isEmpty());
-    EXPECT_FALSE(QFile::exists(wRoboczym("kolvex.rsl")));
-    EXPECT_EQ(pierwszy.state(), QProcess::Running);
-    pierwszy.kill();
-    pierwszy.waitForFinished();
+    // Another user (nobody) may work in this folder too.
+    const auto wszyscy = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                         QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                         QFile::WriteOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(robocze.path(), wszyscy));
+    ASSERT_TRUE(QFile::setPermissions(tmpInny.path(), wszyscy));
+    struct Druga {
+        const char* opis;
+        QStringList argumenty;
+        QString tmp;
+        bool innyUzytkownik;
+        int kod;
+        const char* naStderr;
+    };
+    const Druga drugie[] = {
+        {"windowed, same temporary folder", {}, tmpPierwszego.path(), false, 0, ""},
+        {"windowed, another temporary folder", {}, tmpInny.path(), false, 0, ""},
+        {"READ, another temporary folder",
+         {QStringLiteral("READ")},
+         tmpInny.path(),
+         false,
+         1,
+         "już działa"},
+        {"READ, another user", {QStringLiteral("READ")}, tmpInny.path(), true, 1, "już działa"},
+    };
+    for (const Druga& d : drugie) {
+        SCOPED_TRACE(d.opis);
+        QProcess druga;
+        druga.setProcessEnvironment(srodowisko(d.tmp));
+        druga.setWorkingDirectory(robocze.path());
+        if (d.innyUzytkownik)
+            druga.start(QStringLiteral("setpriv"),
+                        QStringList{QStringLiteral("--reuid=65534"),
+                                    QStringLiteral("--regid=65534"),
+                                    QStringLiteral("--clear-groups"), exe} +
+                            d.argumenty);
+        else
+            druga.start(exe, d.argumenty);
+        ASSERT_TRUE(druga.waitForFinished(15000)) << "the second copy did not end within 15 s";
+        EXPECT_EQ(druga.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(druga.exitCode(), d.kod);
+        EXPECT_TRUE(druga.readAllStandardOutput().isEmpty());
+        const QString bledy = QString::fromLocal8Bit(druga.readAllStandardError());
+        EXPECT_TRUE(bledy.contains(QString::fromUtf8(d.naStderr))) << bledy.toStdString();
+        // A copy let through would have started and found no display.
+        EXPECT_FALSE(bledy.contains(QStringLiteral("Brak ekranu"))) << bledy.toStdString();
+    }
+    ASSERT_EQ(pierwszy.state(), QProcess::Running)
+        << "the readout ended before the second copies were tried; make it longer";
+    ASSERT_TRUE(pierwszy.waitForFinished(120000)) << "the readout did not end within 120 s";
+    EXPECT_EQ(pierwszy.exitCode(), 0) << pierwszy.readAllStandardError().toStdString();
+    QFile cel(katalog.filePath(QStringLiteral("KOLVEX.DAT")));
+    ASSERT_TRUE(cel.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cel.readAll() == pamiec) << "the readout's target is not the device's memory";
+    EXPECT_EQ(sim.settings().used, 0u);
 }
 
 TEST_F(MenuGlowne, CloseBoxEndsWithoutAskingKoniecAsks) {
@@ -141,6 +225,35 @@ TEST_F(MenuGlowne, CloseBoxEndsWithoutAskingKoniecAsks) {
     EXPECT_FALSE(glowne.isVisible());
     EXPECT_FALSE(okno<DiaKoniec>().isVisible());
     EXPECT_EQ(licznik("Close"), 2);
+}
+
+// A close box that does nothing only puzzles: on the end question it is "Nie".
+TEST_F(MenuGlowne, CloseBoxOfTheEndQuestionAnswersNie) {
+    falszywaBiblioteka();
+    auto& glowne = okno<frmMenuGlowne>();
+    glowne.show();
+    QElapsedTimer zegar;
+    zegar.start();
+    bool bezSkutku = false;
+    QTimer zamykanie;
+    QObject::connect(&zamykanie, &QTimer::timeout, [&] {
+        QWidget* pytanie = QApplication::activeModalWidget();
+        if (!pytanie)
+            return;
+        if (zegar.elapsed() > 5000) {
+            bezSkutku = true;
+            kvtest::pressButton(pytanie, QStringLiteral("cmdNie"));
+            return;
+        }
+        pytanie->close();
+    });
+    zamykanie.start(50);
+    glowne.Koniec->click();
+    zamykanie.stop();
+    EXPECT_FALSE(bezSkutku) << "the close box left the question open for 5 s";
+    EXPECT_TRUE(glowne.isVisible());
+    EXPECT_FALSE(okno<DiaKoniec>().isVisible());
+    EXPECT_EQ(licznik("Close"), 0);
 }
 
 TEST_F(MenuGlowne, ProgressFollowsTheMainWindowWhileShown) {
@@ -210,7 +323,7 @@ TEST_F(Przegladarka, UnknownViewerIsReported) {
     zapisz(wRoboczym("KOLVEX.INI"), "Domyslna przegladarka:\r\nnie-ma-takiej.exe\r\n");
     EXPECT_EQ(bladPo([] { okno<frmMenuGlowne>().Przeglad->click(); }),
               QStringLiteral("Błąd podczas otwierania pliku. Nierozpoznana przeglądarka!"));
-    EXPECT_EQ(basZmienne.programPrzegladarki, QStringLiteral("NIE-MA-TAKIEJ.EXE"));
+    EXPECT_EQ(basZmienne.programPrzegladarki, QStringLiteral("nie-ma-takiej.exe"));
 }
 
 // A stand-in named as our viewer that records its arguments and never shows a
@@ -244,9 +357,11 @@ TEST_F(Przegladarka, ForeignViewerCountsAsStartedOnceItRuns) {
     skrypt(obca, "touch \"$(dirname \"$1\")/uruchomiona\"\n");
     zapisz(wRoboczym("KOLVEX.INI"), "Domyslna przegladarka:\r\n" + obca.toUtf8() + "\r\n");
 
-    okno<frmMenuGlowne>().Przeglad->click();
-    EXPECT_EQ(basZmienne.bladKroku, 0);
-    EXPECT_TRUE(kvtest::waitFor([&] { return QFileInfo::exists(wynik); }));
+    basZmienne.bladOperacji = 0;
+    EXPECT_EQ(bledyPodczas([] { okno<frmMenuGlowne>().Przeglad->click(); }), QString());
+    EXPECT_EQ(basZmienne.bladOperacji, 0);
+    EXPECT_TRUE(kvtest::waitFor([&] { return QFileInfo::exists(wynik); }))
+        << "the viewer did not run within 10 s";
 }
 
 // The real viewer, started on a real target, shows its window and says so in time.
@@ -254,8 +369,9 @@ TEST_F(Przegladarka, RealViewerAnswersThatItsWindowIsShown) {
     basZmienne.katalogProgramu = QStringLiteral(KV_BIN_DIR);
     zapisz(wRoboczym("KOLVEX.DAT"), "dane\r\n");
 
-    okno<frmMenuGlowne>().Przeglad->click();
-    EXPECT_EQ(basZmienne.bladKroku, 0);
+    basZmienne.bladOperacji = 0;
+    EXPECT_EQ(bledyPodczas([] { okno<frmMenuGlowne>().Przeglad->click(); }), QString());
+    EXPECT_EQ(basZmienne.bladOperacji, 0);
     ASSERT_GT(basZmienne.pidPrzegladarki, 0);
     ::kill(static_cast<pid_t>(basZmienne.pidPrzegladarki), SIGKILL);
     QLocalServer::removeServer(kv::vidoraServerName(basZmienne.pidPrzegladarki));

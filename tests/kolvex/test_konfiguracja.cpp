@@ -11,10 +11,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -95,16 +98,17 @@ TEST_F(Konfiguracja, ReadingRules) {
         {"x is ignored", "Dopisywac do pliku:\r\nx\r\n", z([](auto&) {})},
         {"auto start", "Automatyczne uruchamianie przegladarki:\r\nTak\r\n",
          z([](auto& u) { u.automat = "TAK"; })},
-        {"names in upper case",
-         "Nazwa pliku docelowego:\r\nkolvex.dat\r\nDomyslna przegladarka:\r\n/opt/v/vidora\r\n",
-         z([](auto& u) { u.przegladarka = "/OPT/V/VIDORA"; })},
+        {"names as written: folders and programs mind the letter case",
+         "nazwa PLIKU docelowego:\r\ndane/Kolvex.dat\r\nDomyslna "
+         "przegladarka:\r\n/opt/v/vidora\r\n",
+         z([](auto& u) { u.plik = "dane/Kolvex.dat", u.przegladarka = "/opt/v/vidora"; })},
         {"a key as the last field ends the reading",
          "Nazwa pliku docelowego:\r\ndane.dat\r\nDomyslna przegladarka:",
-         z([](auto& u) { u.plik = "DANE.DAT"; })},
+         z([](auto& u) { u.plik = "dane.dat"; })},
         {"fields separated by commas", "Numer portu:,COM4, Predkosc transmisji: , 57600\r\n",
          z([](auto& u) { u.port = "COM4", u.numer = 4, u.predkosc = "57600", u.indeks = 3; })},
         {"quotes keep commas", "Nazwa pliku docelowego:\r\n\"dane, stare.dat\"\r\n",
-         z([](auto& u) { u.plik = "DANE, STARE.DAT"; })},
+         z([](auto& u) { u.plik = "dane, stare.dat"; })},
         {"comments and other fields are skipped",
          "#Numer portu:\r\nCOM5\r\nKolvar\r\nNumer portu:\r\n2\r\n",
          z([](auto& u) { u.port = "COM2", u.numer = 2; })},
@@ -180,14 +184,14 @@ TEST_F(Konfiguracja, SavingWritesNineteenLinesThatReadBack) {
     wczytajKonfiguracje();
     sprawdz(z([](auto& u) {
         u.port = "COM5", u.numer = 5, u.predkosc = "57600", u.indeks = 3, u.dopisywanie = "TAK",
-        u.automat = "TAK", u.przegladarka = "/OPT/VIDORA/VIDORA";
+        u.automat = "TAK", u.przegladarka = "/opt/Vidora/vidora", u.plik = "kolvex.dat";
     }));
-    EXPECT_EQ(d.txtNazwaZbioru->text(), QStringLiteral("KOLVEX.DAT"));
+    EXPECT_EQ(d.txtNazwaZbioru->text(), QStringLiteral("kolvex.dat"));
 }
 
 TEST_F(Konfiguracja, FailedSaveReports203AndKeepsTheDialog) {
-    ASSERT_TRUE(QDir(robocze.path()).mkdir(QStringLiteral("KOLVEX.INI")));
     wczytajKonfiguracje();
+    ASSERT_TRUE(QDir(robocze.path()).mkdir(QStringLiteral("KOLVEX.INI")));
     auto& d = okno<diaUstawieniaProgramu>();
     QString pokazany;
     kvtest::answerNextModal(QStringLiteral("cmdOK"), [&](QWidget* w) {
@@ -198,6 +202,59 @@ TEST_F(Konfiguracja, FailedSaveReports203AndKeepsTheDialog) {
     EXPECT_TRUE(pokazany.endsWith(QStringLiteral(". Błąd zapisu konfiguracji")))
         << pokazany.toStdString();
     EXPECT_EQ(basZmienne.uchwytPolaczenia, 7);
+}
+
+// A FIFO (or a folder) in the file's place would block the reading for good:
+// it is refused at once, said, and ends a command in 06.
+TEST_F(Konfiguracja, WhatIsNotAPlainFileIsRefusedWithoutBlocking) {
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        basZmienne.kodWyniku = 0;
+        const QString sciezka = wRoboczym("KOLVEX.INI");
+        if (fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(sciezka).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir().mkdir(sciezka));
+        QString pokazany;
+        kvtest::answerNextModal(QStringLiteral("cmdOK"), [&](QWidget* w) {
+            pokazany = w->findChild<QLabel*>(QStringLiteral("lblRodzajBledu"))->text();
+        });
+        EXPECT_FALSE(wczytajKonfiguracje());
+        EXPECT_EQ(pokazany, QStringLiteral("Plik konfiguracji ") + sciezka +
+                                QStringLiteral(" nie jest zwykłym plikiem. Błąd parametrów"));
+        EXPECT_EQ(basZmienne.kodWyniku, 6);
+        sprawdz({});
+        if (fifo)
+            QFile::remove(sciezka);
+        else
+            QDir().rmdir(sciezka);
+    }
+    zapisz(wRoboczym("KOLVEX.INI"), "Numer portu:\r\n4\r\n");
+    EXPECT_TRUE(wczytajKonfiguracje());
+    EXPECT_EQ(basZmienne.numerPortu, 4);
+}
+
+// A disk without room, for real: the save reports 203 and the old file stays whole.
+TEST_F(Konfiguracja, SaveOnAFullDiskKeepsTheOldFile) {
+    PelnyTmpfs dysk(robocze.path());
+    ASSERT_TRUE(dysk.gotowy()) << dysk.blad().toStdString();
+    const QByteArray stary = "Numer portu:\r\nCOM3\r\n";
+    zapisz(wRoboczym("KOLVEX.INI"), stary);
+    ASSERT_TRUE(dysk.zapelnij());
+    wczytajKonfiguracje();
+    auto& d = okno<diaUstawieniaProgramu>();
+    d.txtNazwaZbioru->setText(QStringLiteral("nowy.dat"));
+    QString pokazany;
+    kvtest::answerNextModal(QStringLiteral("cmdOK"), [&](QWidget* w) {
+        pokazany = w->findChild<QLabel*>(QStringLiteral("lblRodzajBledu"))->text();
+    });
+    EXPECT_FALSE(zapiszKonfiguracje());
+    EXPECT_EQ(
+        pokazany,
+        QStringLiteral("Błąd podczas zapisywania ustawień programu. Błąd zapisu konfiguracji"));
+    EXPECT_EQ(czytaj(wRoboczym("KOLVEX.INI")), stary);
+    EXPECT_EQ(QDir(robocze.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"KOLVEX.INI", "zapelnienie"}));
 }
 
 using UstawieniaProgramu = KolvexTest;
@@ -212,9 +269,13 @@ TEST_F(UstawieniaProgramu, DangerousTypesInAnyCase) {
 TEST_F(UstawieniaProgramu, ChoosingFromTheFileList) {
     zapisz(wRoboczym("REPORT.TXT"), "x");
     zapisz(wRoboczym("setup.exe"), "x");
+    zapisz(wRoboczym("KOLVEX.LCK"), "");
     wczytajKonfiguracje();
     auto& d = okno<diaUstawieniaProgramu>();
     d.odswiezListe();
+    // The folder's lock is not offered as a target.
+    EXPECT_TRUE(
+        d.filPlikDocelowy->findItems(QStringLiteral("KOLVEX.LCK"), Qt::MatchExactly).isEmpty());
     auto wybierz = [&](const QString& nazwa) {
         const auto pozycje = d.filPlikDocelowy->findItems(nazwa, Qt::MatchExactly);
         ASSERT_EQ(pozycje.size(), 1);
@@ -309,6 +370,42 @@ TEST_F(UstawieniaProgramu, ViewerFromTheFileDialog) {
     });
     d.cmdOpen_Click();
     EXPECT_EQ(d.txtPrzeglad->text(), QDir::toNativeSeparators(program));
+}
+
+// What the chooser lists: folders and the files that can be run, not the rest.
+TEST_F(UstawieniaProgramu, ChooserListsFoldersAndProgramsOnly) {
+    wczytajKonfiguracje();
+    auto& d = okno<diaUstawieniaProgramu>();
+    const QString katalog = wRoboczym("programy");
+    ASSERT_TRUE(QDir().mkpath(katalog + QStringLiteral("/inne")));
+    const QString program = katalog + QStringLiteral("/przegladarka");
+    zapisz(program, "#!/bin/sh\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    zapisz(katalog + QStringLiteral("/dane.txt"), "x");
+    QStringList widoczne;
+    bool wypelniona = false;
+    kvtest::answerNextModal(QStringLiteral("Cancel"), [&](QWidget* w) {
+        auto* wybor = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(wybor, nullptr);
+        wybor->setDirectory(katalog);
+        auto* lista = wybor->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(lista, nullptr);
+        const auto nazwy = [&] {
+            QStringList n;
+            const QModelIndex korzen = lista->rootIndex();
+            for (int i = 0; i < lista->model()->rowCount(korzen); ++i)
+                n << lista->model()->index(i, 0, korzen).data().toString();
+            n.sort();
+            return n;
+        };
+        wypelniona = kvtest::waitFor([&] { return nazwy().size() >= 2; }, 5000);
+        // The listing comes in steps: a file shown wrongly would come by now.
+        QTest::qWait(300);
+        widoczne = nazwy();
+    });
+    d.cmdOpen_Click();
+    EXPECT_TRUE(wypelniona) << "the chooser listed nothing within 5 s";
+    EXPECT_EQ(widoczne, QStringList({"..", "inne", "przegladarka"}));
 }
 
 TEST_F(UstawieniaProgramu, EnterIgnoresZapiszClosesTheLink) {

@@ -15,6 +15,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/stat.h>
+#include <vector>
+
 namespace {
 
 QByteArray linia(const char* tekst) {
@@ -224,11 +228,9 @@ TEST_F(LiniaKomend, DiskFullKeepsTheDeviceAndTheBackupAndEndsIn04) {
                  QStringLiteral(KV_BIN_DIR "/kolvex")});
         p.closeWriteChannel();
         ASSERT_TRUE(p.waitForFinished(20000)) << p.readAll().toStdString();
-        // Never skipped: CI runs as root, where a private mount namespace always works.
+        // CI runs as root: a disk that cannot be filled here is a failure, never a skip.
         ASSERT_EQ(p.exitCode(), 0)
-            << "cannot mount a small tmpfs in a private mount namespace (needs root or user "
-               "namespaces): "
-            << p.readAll().toStdString();
+            << "could not mount a small tmpfs (unshare -rm, mount): " << p.readAll().toStdString();
         const QDir d(wyjscie.path());
         EXPECT_EQ(czytaj(d.filePath(QStringLiteral("kolvex.rsl"))),
                   linia("04 - błąd przenoszenia danych"));
@@ -250,6 +252,165 @@ TEST_F(LiniaKomend, DiskFullKeepsTheDeviceAndTheBackupAndEndsIn04) {
     }
 }
 
+// A disk full to the last byte before the start: no 08 and no 04 can be
+// written. The old "00" must not stay to speak for this run, nor an empty
+// file; standard error and the exit status say what happened.
+TEST_F(LiniaKomend, FullDiskBeforeTheStartLeavesNoFalseResult) {
+    QTemporaryDir wyjscie, punkt;
+    const QString skrypt =
+        QStringLiteral("set -e; mount -t tmpfs -o size=64k tmpfs \"$1\"; cd \"$1\";"
+                       "printf '00 - stary wynik\\r\\n' > kolvex.rsl;"
+                       "head -c 1000000 /dev/zero > zapelnienie 2>/dev/null || true;"
+                       "\"$3\" READ 2>\"$2\"/stderr.txt || echo $? > \"$2\"/status.txt;"
+                       "rm zapelnienie; cp -a . \"$2\"/");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setProcessEnvironment(bezEkranu());
+    p.start(QStringLiteral("unshare"),
+            {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"), skrypt,
+             QStringLiteral("sh"), punkt.path(), wyjscie.path(),
+             QStringLiteral(KV_BIN_DIR "/kolvex")});
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(20000)) << p.readAll().toStdString();
+    ASSERT_EQ(p.exitCode(), 0) << "could not mount a small tmpfs (unshare -rm, mount): "
+                               << p.readAll().toStdString();
+    const QDir d(wyjscie.path());
+    // The old file goes when the 08 cannot replace it; its room may then take the 04.
+    const QString rsl = d.filePath(QStringLiteral("kolvex.rsl"));
+    EXPECT_TRUE(!QFile::exists(rsl) || czytaj(rsl) == bladDanych) << czytaj(rsl).toStdString();
+    EXPECT_EQ(czytaj(d.filePath(QStringLiteral("status.txt"))).trimmed(), "4");
+    const QString bledy = QString::fromUtf8(czytaj(d.filePath(QStringLiteral("stderr.txt"))));
+    EXPECT_TRUE(bledy.contains(QStringLiteral("Nie można zapisać pliku wyniku")) &&
+                bledy.contains(QStringLiteral("(08 - błąd wewnętrzny)")) &&
+                bledy.contains(QStringLiteral("poprzedni wynik usunięty")))
+        << bledy.toStdString();
+    EXPECT_EQ(sim.memory(), pamiec);
+}
+
+// A FIFO named KOLVEX.INI would block the reading for good: the command stops
+// at once with 06 and leaves the device alone.
+TEST_F(LiniaKomend, FifoInPlaceOfTheConfigurationEndsIn06) {
+    const QString ini = QDir(robocze.path()).filePath(QStringLiteral("KOLVEX.INI"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+    const Przebieg p = uruchom({QStringLiteral("READ")}, false);
+    EXPECT_TRUE(p.zakonczony) << "the command blocked on the FIFO";
+    EXPECT_EQ(p.kod, 6);
+    EXPECT_EQ(p.rsl, zlyParametr);
+    EXPECT_TRUE(QString::fromLocal8Bit(p.stderrTekst)
+                    .contains(QStringLiteral(" nie jest zwykłym plikiem. Błąd parametrów")))
+        << p.stderrTekst.toStdString();
+    EXPECT_EQ(sim.memory(), pamiec);
+}
+
+// Where no display can be opened although one is named, a command runs
+// without one, as under cron, instead of Qt ending the process.
+TEST_F(LiniaKomend, CommandRunsWhereTheNamedDisplayCannotBeOpened) {
+    QTemporaryDir runtime;
+    struct Przypadek {
+        const char* opis;
+        QProcessEnvironment env;
+    };
+    std::vector<Przypadek> przypadki;
+    const auto dodaj = [&](const char* opis,
+                           std::initializer_list<std::pair<const char*, QString>> z) {
+        QProcessEnvironment e;
+        for (const auto& [nazwa, wartosc] : z)
+            e.insert(QString::fromLatin1(nazwa), wartosc);
+        przypadki.push_back({opis, e});
+    };
+    dodaj("dead X display", {{"DISPLAY", QStringLiteral(":93")}});
+    dodaj("dead Wayland socket",
+          {{"WAYLAND_DISPLAY", QStringLiteral("wayland-93")}, {"XDG_RUNTIME_DIR", runtime.path()}});
+    dodaj("platform that does not exist", {{"QT_QPA_PLATFORM", QStringLiteral("nic-takiego")}});
+    ASSERT_FALSE(QFile::exists(QStringLiteral("/tmp/.X11-unix/X93"))) << "display :93 is live here";
+    for (const Przypadek& w : przypadki) {
+        SCOPED_TRACE(w.opis);
+        ASSERT_TRUE(sim.fill(QByteArray(20000, 'k')));
+        QFile::remove(QDir(robocze.path()).filePath(QStringLiteral("KOLVEX.DAT")));
+        const Przebieg p = uruchom({QStringLiteral("READ")}, false, true, w.env);
+        EXPECT_TRUE(p.zakonczony);
+        EXPECT_FALSE(p.zabity) << p.stderrTekst.toStdString();
+        EXPECT_EQ(p.kod, 0) << p.stderrTekst.toStdString();
+        EXPECT_EQ(p.rsl, ok);
+        EXPECT_EQ(cel(), pamiec);
+        EXPECT_TRUE(QString::fromLocal8Bit(p.stderrTekst)
+                        .contains(QStringLiteral("Nie można otworzyć ekranu")))
+            << p.stderrTekst.toStdString();
+    }
+}
+
+// 08 is on the disk before anything can end the process: a platform forced on
+// Qt's own command line still makes Qt abort, after the 08.
+TEST_F(LiniaKomend, AnAbortOfQtLeaves08NotTheOldResult) {
+    ASSERT_EQ(uruchom({QStringLiteral("READ"), QStringLiteral("NOKILL")}, false).rsl, ok);
+    const QString rsl = QDir(robocze.path()).filePath(QStringLiteral("kolvex.rsl"));
+    QProcess p;
+    QProcessEnvironment env = bezEkranu();
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":93"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(robocze.path());
+    p.start(QStringLiteral(KV_BIN_DIR "/kolvex"),
+            {QStringLiteral("READ"), QStringLiteral("-platform"), QStringLiteral("nic-takiego")});
+    ASSERT_TRUE(p.waitForFinished(15000)) << "kolvex did not end within 15 s";
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(czytaj(rsl), linia("08 - błąd wewnętrzny"));
+    EXPECT_EQ(sim.memory(), pamiec);
+}
+
+// An unattended READ neither reads nor writes the state of Qt's file dialog:
+// a FIFO in its place would block a run that opened it.
+TEST_F(LiniaKomend, UnattendedReadLeavesTheFileDialogStateAlone) {
+    QTemporaryDir konfiguracja;
+    const QString stan = QDir(konfiguracja.path()).filePath(QStringLiteral("QtProject.conf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(stan).constData(), 0600), 0);
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), konfiguracja.path());
+    env.insert(QStringLiteral("HOME"), konfiguracja.path());
+    const Przebieg p = uruchom({QStringLiteral("READ")}, false, true, env);
+    EXPECT_TRUE(p.zakonczony) << "the run blocked on QtProject.conf";
+    EXPECT_EQ(p.rsl, ok);
+    EXPECT_EQ(QDir(konfiguracja.path())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"QtProject.conf"}));
+}
+
+// SIGTERM or SIGINT during a readout: it stops as a cancel does - nothing
+// delivered, the device not erased - and ends in 03, also as the exit status.
+TEST(LiniaKomendSygnaly, SignalStopsTheReadoutAsACancel) {
+    kvtest::SimOptions opcje;
+    opcje.realRate = true;
+    kvtest::SimFixture sim(opcje);
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(sim.fill(QByteArray(100000, 't')));
+    const QByteArray pamiec = sim.memory();
+    for (const int sygnal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sygnal == SIGTERM ? "SIGTERM" : "SIGINT");
+        QTemporaryDir robocze;
+        const QDir katalog(robocze.path());
+        QProcess p;
+        p.setProcessEnvironment(bezEkranu());
+        p.setWorkingDirectory(robocze.path());
+        const qint64 przed = sim.stat(QStringLiteral("readout_bytes"));
+        p.start(QStringLiteral(KV_BIN_DIR "/kolvex"), {QStringLiteral("READ")});
+        ASSERT_TRUE(p.waitForStarted());
+        ASSERT_TRUE(kvtest::waitFor(
+            [&] { return sim.stat(QStringLiteral("readout_bytes")) > przed + 2000; }, 30000))
+            << "the readout did not begin within 30 s";
+        ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), sygnal), 0);
+        ASSERT_TRUE(p.waitForFinished(30000)) << "kolvex did not stop within 30 s";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 3) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(czytaj(katalog.filePath(QStringLiteral("kolvex.rsl"))), anulowano);
+        EXPECT_EQ(sim.memory(), pamiec);
+        EXPECT_FALSE(QFile::exists(katalog.filePath(QStringLiteral("KOLVTEMP.$$$"))));
+        EXPECT_TRUE(czytaj(katalog.filePath(QStringLiteral("KOLVEX.DAT"))).isEmpty());
+        EXPECT_FALSE(QFile::exists(katalog.filePath(QStringLiteral("KOLVEX.JRN"))));
+        // The device is left at its own speed for the next run.
+        ASSERT_TRUE(kvtest::waitFor([&] { return sim.settings().baud == 9600; }, 10000))
+            << "the device did not return to 9600 within 10 s";
+    }
+}
+
 // What a caller of a command can rely on: only a finished run leaves 00, a
 // failure is never reported as success, and the exit status says the same.
 TEST_F(LiniaKomend, ResultFileAndExitStatusNeverClaimSuccessFalsely) {
@@ -267,8 +428,8 @@ TEST_F(LiniaKomend, ResultFileAndExitStatusNeverClaimSuccessFalsely) {
     EXPECT_EQ(p.rsl, linia("08 - błąd wewnętrzny"));
 
     // The temporary file cannot be opened: 04, and nothing read or erased.
-    for (int i = 0; i < 100 && sim.settings().baud != 9600; ++i)
-        QThread::msleep(50);
+    ASSERT_TRUE(kvtest::waitFor([&] { return sim.settings().baud == 9600; }, 5000))
+        << "the device did not fall back to 9600 within 5 s after the kill";
     ASSERT_TRUE(QDir(katalog).mkdir(QStringLiteral("KOLVTEMP.$$$")));
     p = uruchom({QStringLiteral("READ")}, false);
     EXPECT_EQ(p.rsl, bladDanych);

@@ -109,7 +109,7 @@ protected:
             const QFileInfo f(it.next());
             if (f.fileName().endsWith(QStringLiteral("$$$")) ||
                 f.fileName().compare(QStringLiteral("KOLVEX.JRN"), Qt::CaseInsensitive) == 0 ||
-                f.size() == 0)
+                (f.size() == 0 && f.fileName() != QStringLiteral("KOLVEX.LCK")))
                 zostaly << f.fileName();
         }
         return zostaly;
