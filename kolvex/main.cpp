@@ -2,12 +2,14 @@
 #include "basProcedury.h"
 #include "basZmienne.h"
 #include "frmMenuGlowne.h"
+#include "kvfolder.h"
 #include "kvtranslations.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <cstdio>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #include <cerrno>
@@ -65,8 +67,23 @@ int main(int argc, char** argv) {
     QStringList argumenty;
     for (int i = 1; i < argc; ++i)
         argumenty << QString::fromLocal8Bit(argv[i]);
+    bool bezKatalogu = false;
+    const QString wybrany = kv::takeFolderOption(argumenty, &bezKatalogu);
     basZmienne.liniaKomend = argumenty.join(u' ');
     const bool polecenie = liniaJestPoleceniem(basZmienne.liniaKomend);
+
+    // The working folder: the current one in a portable install, the user's
+    // data folder when installed from the package, or the one chosen. No
+    // result file can be written without it, so a failure is said and ends
+    // with the code of a parameter error.
+    const kv::WorkingFolder roboczy = kv::chooseWorkingFolder(wybrany, QDir::currentPath());
+    if (bezKatalogu || !roboczy.ok() || !QDir::setCurrent(roboczy.path)) {
+        const QString powod = bezKatalogu    ? QStringLiteral("--folder wymaga katalogu")
+                              : roboczy.ok() ? roboczy.path + QStringLiteral(": brak dostępu")
+                                             : roboczy.error;
+        std::fprintf(stderr, "kolvex: %s\n", powod.toLocal8Bit().constData());
+        return 6;
+    }
 
     // The working folder is taken before anything can read or change it, and
     // a command's 08 is on the disk before anything can end the process.

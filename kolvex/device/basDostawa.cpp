@@ -858,7 +858,8 @@ bool niedozwolonyWprost(const QString& katalog, const QString& katalogProgramu,
     static const QStringList wlasneRobocze{
         QStringLiteral("KOLVEX.INI"),   QStringLiteral("kolvex.rsl"),
         QStringLiteral("KOLVTEMP.$$$"), nazwaDziennika(),
-        nazwaTymczasowegoDziennika(),   QStringLiteral("KV3PORTS.INI")};
+        nazwaTymczasowegoDziennika(),   QStringLiteral("KV3PORTS.INI"),
+        QStringLiteral("KOLVEX.LCK")};
     static const QStringList wlasneProgramu{
         QStringLiteral("kolvex"),         QStringLiteral("kolvex.exe"),
         QStringLiteral("vidora"),         QStringLiteral("vidora.exe"),

@@ -194,6 +194,41 @@ TEST_F(LiniaKomend, ReadGivesTheSameResultWithAndWithoutADisplay) {
     }
 }
 
+TEST_F(LiniaKomend, FolderOptionOrVariableChoosesTheWorkingFolder) {
+    QTemporaryDir inne;
+    const auto wpisy = [](const QString& katalog) {
+        return QDir(katalog).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    struct Wybor {
+        const char* nazwa;
+        QStringList argumenty;
+        QProcessEnvironment env;
+    };
+    QProcessEnvironment zmienna;
+    zmienna.insert(QStringLiteral("KOLVAR_FOLDER"), inne.filePath(QStringLiteral("biuro 3")));
+    const Wybor wybory[] = {
+        {"biuro 2",
+         {QStringLiteral("--folder"), inne.filePath(QStringLiteral("biuro 2")),
+          QStringLiteral("READ"), QStringLiteral("NOKILL")},
+         {}},
+        {"biuro 3", {QStringLiteral("READ"), QStringLiteral("NOKILL")}, zmienna},
+    };
+    for (const Wybor& w : wybory) {
+        SCOPED_TRACE(w.nazwa);
+        const QDir biuro(inne.filePath(QString::fromLatin1(w.nazwa)));
+        const Przebieg p = uruchom(w.argumenty, false, true, w.env);
+        EXPECT_EQ(p.kod, 0) << p.stderrTekst.toStdString();
+        // Every file in the chosen folder, made for it; none in the current one.
+        EXPECT_EQ(czytaj(biuro.filePath(QStringLiteral("kolvex.rsl"))), ok);
+        EXPECT_EQ(czytaj(biuro.filePath(QStringLiteral("KOLVEX.DAT"))), pamiec);
+        EXPECT_EQ(wpisy(robocze.path()), QStringList());
+    }
+    // The option without its folder is a parameter error that writes nothing.
+    const Przebieg p = uruchom({QStringLiteral("READ"), QStringLiteral("--folder")}, false);
+    EXPECT_EQ(p.kod, 6);
+    EXPECT_EQ(wpisy(robocze.path()), QStringList());
+}
+
 TEST_F(LiniaKomend, SilentDeviceLeavesCode02AndTheCallsInTheDevice) {
     ASSERT_TRUE(sim.fault(QStringLiteral("silent")));
     const Przebieg p = uruchom({QStringLiteral("READ")}, false);
