@@ -17,6 +17,14 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_TESTS=ON -DKV_BENCH=OFF
 (cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900)
 
+# The Debian package, built, installed, used and removed as a user meets it;
+# it installs and removes packages, so only where we are root (as CI is).
+if [ "$(id -u)" -eq 0 ]; then
+    tests/packaging/test_package.sh
+else
+    echo "test.sh: not root, the package test (tests/packaging/test_package.sh) is left out" >&2
+fi
+
 # Short fuzzing runs of the fuzz targets (clang, libFuzzer).
 if [ -x scripts/fuzz.sh ]; then
     scripts/fuzz.sh 60
