@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -179,7 +180,8 @@ void frmFiltr::reject() {
 }
 
 // Beside the main window, where the screen has room, so that the report stays
-// in view: right of it, else below, else left; over it only on a small screen.
+// in view: right of it, else below, else left; else below as far as the screen
+// allows, over the report's last rows.
 void frmFiltr::showEvent(QShowEvent* e) {
     // Definitions in the filter line's fixed font, blanks and all, so that
     // their columns stand as they stood under the report's columns.
@@ -189,7 +191,14 @@ void frmFiltr::showEvent(QShowEvent* e) {
     if (!glowne)
         return;
     const QRect g = glowne->frameGeometry();
-    const QSize ramka = frameGeometry().size();
+    // Before its first show the window's own frame is not known yet: taken to
+    // be the main window's, so that the title bar does not cover the main one.
+    const QMargins brzegi(glowne->geometry().left() - g.left(), glowne->geometry().top() - g.top(),
+                          g.right() - glowne->geometry().right(),
+                          g.bottom() - glowne->geometry().bottom());
+    const bool znanaRamka = frameGeometry() != geometry();
+    const QSize ramka = znanaRamka ? frameGeometry().size() : size().grownBy(brzegi);
+    const QPoint przesuniecie = znanaRamka ? QPoint() : QPoint(brzegi.left(), brzegi.top());
     QRect ekran = glowne->screen() ? glowne->screen()->availableGeometry() : QRect();
     const QPoint miejsca[] = {
         {g.right() + 1, g.top()},
@@ -198,9 +207,13 @@ void frmFiltr::showEvent(QShowEvent* e) {
     };
     for (const QPoint& m : miejsca) {
         if (ekran.isEmpty() || ekran.contains(QRect(m, ramka))) {
-            move(m);
+            move(m + przesuniecie);
             return;
         }
     }
-    move(g.center() - rect().center());
+    // No room beside it: below, pushed up into the screen, over the report's last rows only.
+    const int y =
+        std::max(ekran.top(), std::min(g.bottom() + 1, ekran.bottom() + 1 - ramka.height()));
+    move(QPoint(std::max(ekran.left(), std::min(g.left(), ekran.right() + 1 - ramka.width())), y) +
+         przesuniecie);
 }
