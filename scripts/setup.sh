@@ -17,7 +17,7 @@ tests=(
     git libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     xvfb xauth
-    cups cups-bsd printer-driver-cups-pdf poppler-utils
+    cups cups-bsd printer-driver-cups-pdf poppler-utils libcups2-dev
     socat python3
     ser2net
     postgresql

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -18,6 +19,24 @@ std::atomic<int> pending{0};
 QString plain(QString caption) {
     return caption.remove(u'&');
 }
+
+// A test that ends with an answer still waiting waits for it here, so a
+// dialog that never comes fails that test and not a later one.
+class WaitAtTestEnd : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        waitFor([] { return pending == 0; }, 60000);
+    }
+};
+
+void watchTestEnds() {
+    static bool added = false;
+    if (added)
+        return;
+    added = true;
+    // Test-end events go to the listeners last added first: this one runs
+    // before the result printer, so the failure shows with its test.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new WaitAtTestEnd);
+}
 } // namespace
 
 bool pressButton(QWidget* widget, const QString& button) {
@@ -32,6 +51,7 @@ bool pressButton(QWidget* widget, const QString& button) {
 }
 
 void answerNextModal(const QString& button, std::function<void(QWidget*)> inspect, int timeoutMs) {
+    watchTestEnds();
     ++pending;
     auto* timer = new QTimer;
     auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
@@ -44,8 +64,15 @@ void answerNextModal(const QString& button, std::function<void(QWidget*)> inspec
             timer->deleteLater();
             if (inspect)
                 inspect(modal);
-            if (!pressButton(modal, button))
-                ADD_FAILURE_AT(__FILE__, __LINE__);
+            if (!pressButton(modal, button)) {
+                ADD_FAILURE_AT(__FILE__, __LINE__) << "no button \"" << button.toStdString()
+                                                   << "\" in " << modal->objectName().toStdString();
+                // Closed all the same, so that the test goes on to its end.
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
             --pending;
             return;
         }
@@ -53,6 +80,9 @@ void answerNextModal(const QString& button, std::function<void(QWidget*)> inspec
             timer->stop();
             timer->deleteLater();
             --pending;
+            ADD_FAILURE_AT(__FILE__, __LINE__)
+                << "no modal dialog came to be answered with \"" << button.toStdString()
+                << "\" within " << timeoutMs << " ms";
         }
     });
     timer->start(5);

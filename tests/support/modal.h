@@ -12,6 +12,8 @@ namespace kvtest {
 // From now on, the next modal dialog that appears gets the named button
 // pressed. Call before the code that opens the dialog; the press happens from
 // the dialog's own event loop. Optional inspect runs first, with the dialog.
+// When no dialog comes within timeoutMs the test fails; a test that ends
+// earlier waits for it at its end, so the failure is its own.
 void answerNextModal(const QString& button, std::function<void(QWidget*)> inspect = {},
                      int timeoutMs = 10000);
 

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -241,6 +243,48 @@ TEST_F(Filtry, FailedSaveKeepsTheFileAndTheWindow) {
     X.katalogStartowy = folder;
     EXPECT_EQ(tresc("filtry.dat"), rekord(QStringLiteral("stary"), QStringLiteral("S")));
     EXPECT_FALSE(QFile::exists(plik("filtry.bak")));
+}
+
+// A full disk: the message, filtry.dat whole as it was, the window open; the
+// list is saved once there is room again.
+TEST_F(Filtry, AFullDiskKeepsTheFileAndTheWindow) {
+    const QByteArray stary = rekord(QStringLiteral("stary"), QStringLiteral("S"));
+    zapisz("filtry.dat", stary);
+    frmFiltr* f = okno->oknoFiltrow();
+    okno->cmdFiltr->click();
+    ASSERT_TRUE(f->isVisible());
+    for (const char* nazwa : {"drugi", "trzeci", "czwarty"}) {
+        podajNazwe(QString::fromLatin1(nazwa));
+        f->cmdDodaj->click();
+    }
+    ASSERT_EQ(f->Filtry->topLevelItemCount(), 4);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit przedtem{};
+    getrlimit(RLIMIT_FSIZE, &przedtem);
+    rlimit r = przedtem;
+    // Room for the old list (filtry.bak) and a part of the new one.
+    r.rlim_cur = 600;
+    setrlimit(RLIMIT_FSIZE, &r);
+    for (int sposob = 0; sposob < 3; ++sposob) {
+        SCOPED_TRACE(sposob);
+        auto k = odpowiedz();
+        if (sposob == 0)
+            f->cmdZamknij->click();
+        else if (sposob == 1)
+            f->close();
+        else
+            okno->cmdFiltr2->click();
+        EXPECT_TRUE(k->byl);
+        EXPECT_EQ(k->tekst, QStringLiteral("Dysk jest pełny ") + QChar(13));
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(tresc("filtry.dat"), stary);
+    }
+    setrlimit(RLIMIT_FSIZE, &przedtem);
+    EXPECT_EQ(QDir(katalog.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("filtry.bak"), QStringLiteral("filtry.dat")}));
+    f->cmdZamknij->click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(tresc("filtry.dat").size(), 4 * 275);
 }
 
 // Closing the program with the window open saves the list once.

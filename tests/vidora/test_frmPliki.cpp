@@ -136,7 +136,9 @@ TEST_F(Pliki, AReadoutTheEngineCannotReadKeepsItsPlace) {
     QFile::remove(sciezki[3]);
     auto k = odpowiedz();
     wybierz(d, {3});
-    EXPECT_EQ(k->tekst, QStringLiteral("Błąd otwarcia plików.") + QChar(13));
+    // The message names the readout: several may be moved at once.
+    EXPECT_EQ(k->tekst, QStringLiteral("Błąd otwarcia plików.") + QChar(13) +
+                            QStringLiteral("Odczyt ") + maj(3));
     EXPECT_EQ(k->ikona, QMessageBox::Critical);
     EXPECT_EQ(teksty(d.lstOdczyty_wybrane), QStringList({maj(3), maj(5)}));
     wybierz(d, {1});
@@ -159,8 +161,8 @@ TEST_F(PlikiSilnik, UnreadableReadoutDoesNotShiftTheReport) {
         QString komunikat;
     };
     const Przypadek przypadki[] = {
-        {"empty file", false, QStringLiteral("Brak danych.") + QChar(13)},
-        {"deleted since the scan", true, QStringLiteral("Błąd otwarcia plików.") + QChar(13)},
+        {"empty file", false, QStringLiteral("Brak danych.")},
+        {"deleted since the scan", true, QStringLiteral("Błąd otwarcia plików.")},
     };
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
@@ -197,7 +199,7 @@ TEST_F(PlikiSilnik, UnreadableReadoutDoesNotShiftTheReport) {
                 zaznacz(d.lstOdczyty, {maj(dzien)});
                 d.cmdPrzenies[0]->click();
             }
-            EXPECT_EQ(k->tekst, p.komunikat);
+            EXPECT_EQ(k->tekst, p.komunikat + QChar(13) + QStringLiteral("Odczyt ") + maj(3));
             EXPECT_EQ(teksty(d.lstOdczyty_wybrane), QStringList({maj(1), maj(3), maj(5)}));
             EXPECT_EQ(raport(), QStringList({QStringLiteral("01"), QStringLiteral("05")}));
             // Moved back: gone from the report.

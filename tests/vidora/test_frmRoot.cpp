@@ -2,6 +2,7 @@
 #include "OrvEditBox.h"
 #include "Platforma.h"
 #include "frmAbout.h"
+#include "frmFiltr.h"
 #include "modal.h"
 #include "vidora_fixture.h"
 
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUrl>
 #include <csignal>
 
@@ -106,6 +108,66 @@ TEST_F(Start, CommandLineFileIsShownAtOnce) {
         EXPECT_EQ(okno->cmdFiltr2->y(), okno->cmdDrukuj->y());
         EXPECT_EQ(okno->cmdAbout->y(), okno->cmdDrukuj->y());
     }
+}
+
+// Each Alt letter acts on one control: pressed once, it runs that control's action.
+TEST_F(Start, EachAltLetterActsOnOneControl) {
+    dodajOdczyt(QStringLiteral("20260501"), QStringLiteral("080000.DAT"), "pierwsza\r\ndruga\r\n");
+    auto okno = uruchom();
+    ASSERT_TRUE(okno);
+    okno->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
+
+    // No two controls of the window share a letter.
+    QMap<QChar, QString> litery;
+    for (QAbstractButton* b : okno->findChildren<QAbstractButton*>()) {
+        const qsizetype i = b->text().indexOf(u'&');
+        if (i < 0 || i + 1 >= b->text().size())
+            continue;
+        const QChar litera = b->text().at(i + 1).toUpper();
+        EXPECT_FALSE(litery.contains(litera))
+            << b->objectName().toStdString() << " and " << litery.value(litera).toStdString();
+        litery.insert(litera, b->objectName());
+    }
+
+    // As the keyboard gives it, to the main window (which the window system
+    // activates again once a dialog closes; the offscreen platform does not).
+    auto alt = [&](Qt::Key k) {
+        okno->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
+        QTest::keyClick(QGuiApplication::focusWindow(), k, Qt::AltModifier);
+    };
+    // Alt+A: "Dane" opens the readouts dialog (loaded here by hand).
+    bool pliki = false;
+    kvtest::answerNextModal(QStringLiteral("cmdOk"), [&](QWidget* w) {
+        pliki = w->objectName() == QLatin1String("frmPliki");
+        auto* dostepne = w->findChild<QTreeWidget*>(QStringLiteral("lstOdczyty"));
+        ASSERT_TRUE(dostepne && dostepne->topLevelItemCount() == 1);
+        dostepne->topLevelItem(0)->setSelected(true);
+        kvtest::pressButton(w, QStringLiteral("cmdPrzenies(0)"));
+    });
+    // A button pressed by its letter clicks a moment later, as it shows the press.
+    alt(Qt::Key_A);
+    kvtest::waitFor([&] { return pliki && okno->Lista->item(0, 0); }, 3000);
+    ASSERT_TRUE(pliki) << QGuiApplication::focusWindow()->objectName().toStdString();
+    EXPECT_TRUE(X.daneWczytane);
+    ASSERT_TRUE(okno->Lista->item(0, 0));
+    EXPECT_EQ(okno->Lista->item(0, 0)->text(), QStringLiteral("pierwsza"));
+
+    // Alt+F shows the named filters, Alt+I hides them again.
+    EXPECT_FALSE(okno->oknoFiltrow()->isVisible());
+    alt(Qt::Key_F);
+    EXPECT_TRUE(kvtest::waitFor([&] { return okno->oknoFiltrow()->isVisible(); }, 3000));
+    alt(Qt::Key_I);
+    EXPECT_TRUE(kvtest::waitFor([&] { return !okno->oknoFiltrow()->isVisible(); }, 3000));
+
+    // Alt+D prints: to an ASCII file, so Save As comes first (cancelled here).
+    okno->cboDrukarka->setCurrentIndex(okno->cboDrukarka->count() - 1);
+    QString zapis;
+    kvtest::answerNextModal(QStringLiteral("Cancel"), [&](QWidget* w) { zapis = w->objectName(); });
+    alt(Qt::Key_D);
+    kvtest::waitFor([&] { return !zapis.isEmpty(); }, 3000);
+    EXPECT_EQ(zapis, QStringLiteral("Plik"));
 }
 
 TEST_F(Start, CommandLineFileTheEngineRefuses) {

@@ -257,3 +257,42 @@ TEST_F(Strona, PagingKeysWorkWhereverTheFocusIs) {
     QTest::keyClick(okno->txtFiltr, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(okno->Lista->VScroll->value(), okno->Lista->VScroll->maximum());
 }
+
+// What is typed in column n of the filter line is matched against column n of
+// the report: the text reaches the engine from its first column, cut or padded
+// to 256 characters, and only the lines with those characters there are shown.
+TEST_F(Strona, TypedFilterMatchesTheColumnsItStandsOver) {
+    auto okno = uruchom(dodajOdczyt(QStringLiteral("20260501"), QStringLiteral("080000.DAT"),
+                                    "ab 1\r\nba 2\r\nxb 3\r\n"));
+    ASSERT_TRUE(okno);
+    struct Przypadek {
+        QString filtr;
+        QStringList linie;
+    };
+    const Przypadek przypadki[] = {
+        {QStringLiteral("b"), {QStringLiteral("ba 2")}},
+        {QStringLiteral(" b"), {QStringLiteral("ab 1"), QStringLiteral("xb 3")}},
+        {QStringLiteral("?A"), {QStringLiteral("ba 2")}},
+        {QStringLiteral("   3"), {QStringLiteral("xb 3")}},
+        {QString(300, u'?'), {}},
+        {QString(), {QStringLiteral("ab 1"), QStringLiteral("ba 2"), QStringLiteral("xb 3")}},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.filtr.toStdString());
+        okno->txtFiltr->setFocus();
+        okno->txtFiltr->setText(QString());
+        QTest::keyClick(okno->txtFiltr, Qt::Key_Home);
+        // Typed as a person types it, blanks included.
+        for (QChar z : p.filtr.left(256))
+            QTest::keyClick(okno->txtFiltr, z.toLatin1());
+        ASSERT_EQ(okno->txtFiltr->Text(), p.filtr.left(256));
+        const QStringList f = wywolania(QStringLiteral("F"));
+        ASSERT_FALSE(f.isEmpty());
+        EXPECT_EQ(f.constLast(), QStringLiteral("F ") + p.filtr.left(256).leftJustified(256, u' '));
+        QStringList widoczne;
+        for (int r = 0; r < 3; ++r)
+            if (!wiersz(*okno, r).isEmpty())
+                widoczne << wiersz(*okno, r);
+        EXPECT_EQ(widoczne, p.linie);
+    }
+}

@@ -147,9 +147,35 @@ TEST_P(ZaznaczanieNaSilniku, ShiftClickExtendsFromTheLastClick) {
     EXPECT_EQ(zaznaczone(), oczekiwane);
     for (int l = 4; l <= 10; ++l)
         EXPECT_TRUE(pomalowany(wiersz(l))) << l;
-    // The anchor stays: a second Shift click reaches from line 10 again.
+    // The anchor stays at 10: with the marks cleared (the same filter again keeps
+    // the anchor), a second Shift click marks from line 10, not from line 4.
+    EXPECT_EQ(lista->liniaKlikniecia, 10);
+    okno->zastosujDefinicje(okno->txtFiltr->Text());
+    ASSERT_TRUE(zaznaczone().isEmpty());
     klik(12, Qt::ShiftModifier);
-    EXPECT_EQ(zaznaczone(), zakres(4, 12) << 15);
+    EXPECT_EQ(zaznaczone(), zakres(10, 12));
+    klik(8, Qt::ShiftModifier);
+    EXPECT_EQ(zaznaczone(), zakres(8, 12));
+}
+
+// Only Ctrl alone keeps the other marks; Ctrl with another key acts as a
+// plain click, and Shift with another key is no Shift click.
+TEST_P(ZaznaczanieNaSilniku, CtrlOrShiftWithAnotherKeyIsAPlainClick) {
+    const Qt::KeyboardModifiers przypadki[] = {
+        Qt::ControlModifier | Qt::AltModifier,
+        Qt::ControlModifier | Qt::ShiftModifier,
+        Qt::ControlModifier | Qt::MetaModifier,
+        Qt::ShiftModifier | Qt::AltModifier,
+    };
+    for (const Qt::KeyboardModifiers klawisze : przypadki) {
+        SCOPED_TRACE(static_cast<int>(klawisze));
+        klik(3);
+        klik(5, Qt::ControlModifier);
+        ASSERT_EQ(zaznaczone(), QList<int>({3, 5}));
+        klik(9, klawisze);
+        EXPECT_EQ(zaznaczone(), QList<int>({9}));
+        EXPECT_EQ(lista->liniaKlikniecia, 9);
+    }
 }
 
 TEST_P(ZaznaczanieNaSilniku, ShiftClickBeforeAnyClickStartsAtTheFirstLine) {

@@ -1,16 +1,14 @@
 #include "Eksport.h"
 
-#include "BledyPlikow.h"
 #include "Obsluga_statusu.h"
 #include "Raport.h"
 #include "Wydruk.h"
 #include "XZmienne.h"
+#include "kvfile.h"
 #include "reportcsv.h"
 
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 
 namespace {
@@ -23,13 +21,12 @@ std::string_view widok(const QByteArray& b) {
 }
 
 // Writes what was gathered; false (and told) when the file does not take it.
-bool wypisz(QSaveFile& plik, reportcsv::Writer& w) {
+bool wypisz(kv::AtomicFile& plik, reportcsv::Writer& w) {
     const std::string dane = w.take();
-    errno = 0;
     if (plik.write(dane.data(), static_cast<qint64>(dane.size())) ==
         static_cast<qint64>(dane.size()))
         return true;
-    pokazStatusPliku(kodZapisu(errno), plik.fileName(), QString(), true);
+    pokazStatusPliku(kodPliku(plik.result()), plik.target(), QString(), true);
     return false;
 }
 
@@ -51,9 +48,9 @@ bool zapiszCsv(const QString& sciezka) {
         pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
         return false;
     }
-    QSaveFile plik(sciezka);
+    kv::AtomicFile plik(sciezka);
     if (!plik.open(QIODevice::WriteOnly)) {
-        pokazStatusPliku(kodOtwarcia(sciezka), sciezka, QString(), true);
+        pokazStatusPliku(kodPliku(plik.result()), sciezka, QString(), true);
         return false;
     }
     // A million lines take about a second: no events meanwhile, so the lines
@@ -84,12 +81,12 @@ bool zapiszCsv(const QString& sciezka) {
     }
     ok = ok && wypisz(plik, w);
     if (ok) {
-        errno = 0;
-        ok = plik.commit();
+        const kv::FileResult wynik = plik.commit();
+        ok = wynik.ok();
         if (!ok)
-            pokazStatusPliku(kodZapisu(errno), sciezka, QString(), true);
+            pokazStatusPliku(kodPliku(wynik), sciezka, QString(), true);
     } else {
-        plik.cancelWriting();
+        plik.discard();
     }
     QGuiApplication::restoreOverrideCursor();
     return ok;

@@ -1,18 +1,15 @@
 #include "PlikINI.h"
 
-#include "BledyPlikow.h"
 #include "Obsluga_statusu.h"
 #include "XZmienne.h"
 #include "frmOpcje_Drukarki.h"
+#include "kvfile.h"
 #include "kvpaths.h"
 #include "kvtext.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QSaveFile>
-#include <cerrno>
 
 namespace {
 
@@ -69,6 +66,17 @@ void zastosuj(const QString& element, QComboBox* cboDrukarka) {
         frmOpcje_Drukarki::okno(cboDrukarka->window())->txtLpt->setText(wartosc);
     } else if (k == QLatin1String("[CZCIONKA]")) {
         X.czcionkaWydruku = wartosc.trimmed().isEmpty() ? domyslnaCzcionka : wartosc;
+    } else if (k == QLatin1String("[WWW]")) {
+        X.adresStopki = wartosc.trimmed();
+    } else if (k == QLatin1String("[OKNO]")) {
+        // Left, top, width and height, separated by blanks.
+        const QStringList liczby = wartosc.split(u' ', Qt::SkipEmptyParts);
+        int v[4] = {};
+        bool ok = liczby.size() == 4;
+        for (int i = 0; ok && i < 4; ++i)
+            v[i] = liczby[i].toInt(&ok);
+        if (ok && v[2] > 0 && v[3] > 0 && v[2] <= 100000 && v[3] <= 100000)
+            X.polozenieOkna = QRect(v[0], v[1], v[2], v[3]);
     }
 }
 
@@ -79,20 +87,20 @@ bool wczytajUstawienia(QComboBox* cboDrukarka) {
     const QString sciezka = sciezkaINI();
     if (!QFileInfo::exists(sciezka))
         return true;
-    QFile plik(sciezka);
-    if (!plik.open(QIODevice::ReadOnly)) {
-        pokazStatusPliku(kodOtwarcia(sciezka), sciezka, QString(), true);
+    QByteArray tresc;
+    const kv::FileResult wynik = kv::readRegularFile(sciezka, tresc);
+    if (!wynik.ok()) {
+        pokazStatusPliku(kodPliku(wynik), sciezka, QString(), true);
         return false;
     }
-    const QStringList linie = kv::splitLines(kv::fromAnsi(plik.readAll()));
-    plik.close();
+    const QStringList linie = kv::splitLines(kv::fromAnsi(tresc));
     for (const QString& linia : linie) {
-        // A port name and a font name are taken whole, commas included; other
+        // A port name, a font name and the web address are taken whole, commas included; other
         // lines may hold several items separated by commas.
         const QString k = klucz(linia.trimmed());
-        const QStringList elementy =
-            k == QLatin1String("[INNY]") || k == QLatin1String("[CZCIONKA]") ? QStringList{linia}
-                                                                             : linia.split(u',');
+        const bool cala = k == QLatin1String("[INNY]") || k == QLatin1String("[CZCIONKA]") ||
+                          k == QLatin1String("[WWW]");
+        const QStringList elementy = cala ? QStringList{linia} : linia.split(u',');
         for (const QString& e : elementy) {
             const QString element = e.trimmed();
             if (element.startsWith(u'['))
@@ -105,6 +113,16 @@ bool wczytajUstawienia(QComboBox* cboDrukarka) {
 void zapiszUstawienia(QComboBox* cboDrukarka) {
     frmOpcje_Drukarki* port = frmOpcje_Drukarki::okno(cboDrukarka->window());
     const int drukarka = std::clamp(cboDrukarka->currentIndex(), 0, 255);
+    // The main window as it stands (unmaximised), to open there next time.
+    QString okno;
+    if (QWidget* glowne = cboDrukarka->window(); glowne && glowne->isVisible()) {
+        const QRect r = glowne->isMaximized() || glowne->isFullScreen()
+                            ? glowne->normalGeometry()
+                            : QRect(glowne->pos(), glowne->size());
+        okno = QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    } else if (const QRect& r = X.polozenieOkna; r.isValid()) {
+        okno = QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
     const QStringList linie = {
         QStringLiteral("#PLIK KONFIGURACYJNY PROGRAMU ") + X.nazwaProgramu,
         QStringLiteral("#PROSZĘ NIE MODYFIKOWAĆ"),
@@ -119,28 +137,19 @@ void zapiszUstawienia(QComboBox* cboDrukarka) {
         QStringLiteral("#CZCIONKA WYDRUKU"),
         QStringLiteral("[CZCIONKA]=") + X.czcionkaWydruku,
         QString(),
+        QStringLiteral("#ADRES INTERNETOWY W STOPCE WYDRUKU"),
+        QStringLiteral("[WWW]=") + X.adresStopki,
+        QString(),
+        QStringLiteral("#POLOZENIE I ROZMIAR OKNA"),
+        QStringLiteral("[OKNO]=") + okno,
+        QString(),
     };
     QByteArray tresc;
     for (const QString& l : linie)
         tresc += kv::toAnsi(l) + "\r\n";
 
     // Written beside the old file and renamed over it: a failed write keeps the old one.
-    const QString sciezka = sciezkaINI();
-    QSaveFile plik(sciezka);
-    uint8_t kod = 0;
-    // Unbuffered: a write that stops short (a full disk) shows at once, not as a
-    // short flush that the commit would take for success.
-    if (!plik.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        kod = kodOtwarcia(sciezka);
-    } else {
-        errno = 0;
-        if (plik.write(tresc) != tresc.size()) {
-            kod = kodZapisu(errno);
-            plik.cancelWriting();
-        } else if (!plik.commit()) {
-            kod = kodZapisu(errno);
-        }
-    }
+    const uint8_t kod = kodPliku(kv::writeFileAtomically(sciezkaINI(), tresc));
     if (kod != 0)
         pokazStatusPliku(kod, QStringLiteral("VIDORA.INI"),
                          QStringLiteral("Utworzenie pliku VIDORA.INI niemożliwe."), true);

@@ -1,16 +1,21 @@
 #include "Wydruk.h"
 
 #include "BledyPlikow.h"
+#include "Kolejka.h"
 #include "Obsluga_statusu.h"
 #include "Port.h"
 #include "Raport.h"
 #include "XZmienne.h"
+#include "frmAbout.h"
 #include "frmOpcje_Drukarki.h"
 #include "frmProgress.h"
+#include "kvfile.h"
 #include "kvtext.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,7 +27,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressBar>
-#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QWindow>
 #include <cerrno>
 #include <cmath>
 #include <memory>
@@ -50,11 +56,16 @@ struct Przebieg {
         return Raport::GetReportLine(X.uchwytRaportu, l, n);
     };
     QString nazwaPliku = QStringLiteral("Raport.txt"); // proposed for an ASCII file
+    QString tytulPostepu = QStringLiteral("Drukowanie...");
 
     // Target 0: the pages go to a printer or, for an export, to a PDF file
     // written beside its place and renamed over it once complete.
     std::unique_ptr<QPrinter> drukarka;
-    std::unique_ptr<QSaveFile> plikPdf;
+    // Where the print system is asked itself: the document composed here first,
+    // then handed to the queue, whose answer is told.
+    std::unique_ptr<QTemporaryDir> katalogDokumentu;
+    QString dokument;
+    std::unique_ptr<kv::AtomicFile> plikPdf;
     std::unique_ptr<QPdfWriter> pdf;
     QPagedPaintDevice* strony = nullptr;
     QString bladStron; // the message of a page that cannot be made
@@ -66,7 +77,7 @@ struct Przebieg {
     double wznios = 0;
     // Targets 1 and 2.
     Port port;
-    std::unique_ptr<QFileDevice> plik;
+    std::unique_ptr<QIODevice> plik;
     QByteArray bufor;
     bool bladZapisu = false;
 
@@ -129,8 +140,11 @@ bool oproznij(Przebieg& p) {
     } else {
         errno = 0;
         ok = p.plik->write(p.bufor) == p.bufor.size();
-        if (!ok)
-            pokazStatusPliku(kodZapisu(errno), X.plikRaportu, QString(), true);
+        if (!ok) {
+            auto* zapis = dynamic_cast<kv::AtomicFile*>(p.plik.get());
+            pokazStatusPliku(zapis ? kodPliku(zapis->result()) : kodZapisu(errno), X.plikRaportu,
+                             QString(), true);
+        }
     }
     p.bufor.clear();
     p.bladZapisu = !ok;
@@ -188,6 +202,22 @@ bool ustawDrukarke(Przebieg& p) {
     p.drukarka->setPrinterName(nazwa);
     p.drukarka->setDocName(X.nazwaDokumentu);
     p.drukarka->setFullPage(false);
+    if (kolejkaWlasna()) {
+        // The queue's paper and margins, the pages into a PDF of its own.
+        const QPageLayout uklad = p.drukarka->pageLayout();
+        p.katalogDokumentu = std::make_unique<QTemporaryDir>();
+        if (!p.katalogDokumentu->isValid()) {
+            komunikat(p.bladStron);
+            return false;
+        }
+        p.dokument = p.katalogDokumentu->filePath(QStringLiteral("wydruk.pdf"));
+        p.drukarka = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        p.drukarka->setOutputFormat(QPrinter::PdfFormat);
+        p.drukarka->setOutputFileName(p.dokument);
+        p.drukarka->setDocName(X.nazwaDokumentu);
+        p.drukarka->setFullPage(false);
+        p.drukarka->setPageLayout(uklad);
+    }
     p.strony = p.drukarka.get();
     return ustawStrony(p);
 }
@@ -195,9 +225,9 @@ bool ustawDrukarke(Przebieg& p) {
 // A4 with the margins of a usual printer, at a printer's resolution.
 bool ustawPdf(Przebieg& p, const QString& sciezka) {
     p.bladStron = QStringLiteral("Błąd zapisu pliku : ") + sciezka;
-    p.plikPdf = std::make_unique<QSaveFile>(sciezka);
+    p.plikPdf = std::make_unique<kv::AtomicFile>(sciezka);
     if (!p.plikPdf->open(QIODevice::WriteOnly)) {
-        pokazStatusPliku(kodOtwarcia(sciezka), sciezka, QString(), true);
+        pokazStatusPliku(kodPliku(p.plikPdf->result()), sciezka, QString(), true);
         p.plikPdf.reset();
         return false;
     }
@@ -211,11 +241,36 @@ bool ustawPdf(Przebieg& p, const QString& sciezka) {
     return ustawStrony(p);
 }
 
+// A print of a few lines shows the progress window and hides it within
+// milliseconds. Hidden before the window system has shown and activated it,
+// it got the activation afterwards, and with it the keyboard, while no longer
+// visible: the whole program took no keys. So the window is shown until the
+// system has it on the screen, and on hiding the keyboard goes back to where
+// it was.
 void pokazPostep(Przebieg& p) {
     p.postep = frmProgress::okno(p.glowne);
+    p.postep->setWindowTitle(p.tytulPostepu);
     p.postep->prgBar->setValue(0);
     p.postep->show();
+    const QDeadlineTimer dosc(500);
+    while (!dosc.hasExpired() && p.postep->windowHandle() &&
+           !(p.postep->windowHandle()->isExposed() && p.postep->isActiveWindow()))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     obsluzZdarzenia(p, true);
+}
+
+// The keyboard goes back to the window the print came from, to the control
+// that had it there.
+void ukryjPostep(Przebieg& p) {
+    if (!p.postep || !p.postep->isVisible())
+        return;
+    p.postep->hide();
+    QWidget* okno = p.glowne ? p.glowne->window() : nullptr;
+    if (!okno || !okno->isVisible())
+        return;
+    okno->activateWindow();
+    if (QWidget* fokus = okno->focusWidget())
+        fokus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 // LPT1-LPT3 are the system's parallel ports and are never created as files; the
@@ -235,7 +290,7 @@ bool inicjujDrukarke(Przebieg& p) {
     pokazPostep(p);
     p.bufor = inicjacjaDrukarki;
     const bool ok = oproznij(p) && !X.przerwanieWydruku;
-    p.postep->hide();
+    ukryjPostep(p);
     return ok;
 }
 
@@ -254,29 +309,35 @@ QString linijkaStrony(int strona, int stron) {
 // renamed over it at the end, so a failed print leaves the old file as it was.
 bool otworzPlikRaportu(Przebieg& p) {
     const QFileInfo info(X.plikRaportu);
-    if (info.exists() && !info.isFile())
-        p.plik = std::make_unique<QFile>(X.plikRaportu);
-    else
-        p.plik = std::make_unique<QSaveFile>(X.plikRaportu);
-    // Unbuffered: a write that stops short shows in its own answer (see PlikINI).
-    if (!p.plik->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        pokazStatusPliku(kodOtwarcia(X.plikRaportu), X.plikRaportu, QString(), true);
-        p.plik.reset();
+    if (info.exists() && !info.isFile()) {
+        auto plik = std::make_unique<QFile>(X.plikRaportu);
+        // Unbuffered: a write that stops short shows in its own answer.
+        if (!plik->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            pokazStatusPliku(kodOtwarcia(X.plikRaportu), X.plikRaportu, QString(), true);
+            return false;
+        }
+        p.plik = std::move(plik);
+        return true;
+    }
+    auto plik = std::make_unique<kv::AtomicFile>(X.plikRaportu);
+    if (!plik->open(QIODevice::WriteOnly)) {
+        pokazStatusPliku(kodPliku(plik->result()), X.plikRaportu, QString(), true);
         return false;
     }
+    p.plik = std::move(plik);
     return true;
 }
 
 void zamknijPlikRaportu(Przebieg& p) {
     if (!p.plik)
         return;
-    if (auto* zapis = dynamic_cast<QSaveFile*>(p.plik.get())) {
+    if (auto* zapis = dynamic_cast<kv::AtomicFile*>(p.plik.get())) {
         if (p.bladZapisu) {
-            zapis->cancelWriting();
+            zapis->discard();
         } else {
-            errno = 0;
-            if (!zapis->commit())
-                pokazStatusPliku(kodZapisu(errno), X.plikRaportu, QString(), true);
+            const kv::FileResult wynik = zapis->commit();
+            if (!wynik.ok())
+                pokazStatusPliku(kodPliku(wynik), X.plikRaportu, QString(), true);
         }
     } else {
         p.plik->close();
@@ -375,17 +436,16 @@ void drukujLinie(Przebieg& p) {
 void zamknijPdf(Przebieg& p) {
     if (!p.plikPdf)
         return;
-    const QString sciezka = p.plikPdf->fileName();
+    const QString sciezka = p.plikPdf->target();
     if (!p.gotowe || X.przerwanieWydruku || p.bladZapisu) {
         p.pdf.reset();
-        p.plikPdf->cancelWriting();
+        p.plikPdf->discard();
     } else {
         p.pdf.reset();
-        errno = 0;
-        const bool zapisany = p.plikPdf->error() == QFileDevice::NoError && p.plikPdf->commit();
-        if (!zapisany)
-            pokazStatusPliku(kodZapisu(errno ? errno : EIO), sciezka, QString(), true);
-        p.gotowe = zapisany;
+        const kv::FileResult wynik = p.plikPdf->commit();
+        if (!wynik.ok())
+            pokazStatusPliku(kodPliku(wynik), sciezka, QString(), true);
+        p.gotowe = wynik.ok();
     }
     p.plikPdf.reset();
 }
@@ -394,11 +454,19 @@ void zamknijPdf(Przebieg& p) {
 void zakonczWydruk(Przebieg& p) {
     if (X.celWydruku == 0) {
         if (p.malarz.isActive()) {
+            const bool doKolejki = !X.przerwanieWydruku && !p.bladZapisu;
             // A cancelled or failed job is dropped where the print system can drop
-            // a started one; CUPS through Qt takes the pages composed so far.
-            if (p.drukarka && (X.przerwanieWydruku || p.bladZapisu))
+            // a started one; a document of our own is simply not sent.
+            if (p.drukarka && !doKolejki)
                 p.drukarka->abort();
             p.malarz.end();
+            QString powod;
+            if (p.drukarka && !p.dokument.isEmpty() && doKolejki &&
+                !wyslijDoKolejki(X.biezacaDrukarka, p.dokument, X.nazwaDokumentu, powod)) {
+                qWarning("%s: %s", qUtf8Printable(p.bladStron), qUtf8Printable(powod));
+                ukryjPostep(p);
+                komunikat(p.bladStron, QMessageBox::NoIcon, QMessageBox::Ok, p.glowne);
+            }
         }
         zamknijPdf(p);
     } else {
@@ -409,8 +477,7 @@ void zakonczWydruk(Przebieg& p) {
         else
             zamknijPlikRaportu(p);
     }
-    if (p.postep)
-        p.postep->hide();
+    ukryjPostep(p);
 }
 
 } // namespace
@@ -447,8 +514,11 @@ int liczbaStron(int linie, int liniiNaKartce) {
     return (linie + liniiNaKartce - 1) / liniiNaKartce;
 }
 
+// The maker's web address is the installer's setting; without it the footer
+// names the program and its version.
 QString tekstStopki() {
-    return QStringLiteral("www.example.com/kolvar");
+    const QString adres = X.adresStopki.trimmed();
+    return adres.isEmpty() ? X.nazwaProgramu + u' ' + wersjaProgramu() : adres;
 }
 
 namespace {
@@ -529,10 +599,16 @@ QString plikDoZapisu(QWidget* glowne, const QString& rodzaj, const QString& nazw
     plik.setFileMode(QFileDialog::AnyFile);
     plik.setNameFilters({rodzaj, QStringLiteral("Wszystkie pliki (*.*)")});
     plik.setOption(QFileDialog::DontConfirmOverwrite, !pytajONadpisanie);
+    // Opens where the user saved last in this run (a print, an export, a summary).
+    static QString ostatniKatalog;
+    if (!ostatniKatalog.isEmpty() && QFileInfo(ostatniKatalog).isDir())
+        plik.setDirectory(ostatniKatalog);
     plik.selectFile(nazwa);
     if (plik.exec() != QDialog::Accepted || plik.selectedFiles().isEmpty())
         return {};
-    return plik.selectedFiles().constFirst();
+    const QString wybrany = plik.selectedFiles().constFirst();
+    ostatniKatalog = QFileInfo(wybrany).absolutePath();
+    return wybrany;
 }
 
 bool drukujPdf(QWidget* glowne, const QString& sciezka) {
@@ -548,6 +624,7 @@ bool drukujPdf(QWidget* glowne, const QString& sciezka) {
     p.glowne = glowne;
     p.liczbaLinii = X.liczbaLinii;
     p.zaznaczenia = X.zaznaczenia;
+    p.tytulPostepu = QStringLiteral("Zapisywanie pliku PDF...");
     X.celWydruku = 0;
     if (ustawPdf(p, sciezka))
         drukujLinie(p);

@@ -55,5 +55,6 @@ int liczbaStron(int linie, int liniiNaKartce);
 // fixed-pitch face, so that the columns of the report stay aligned on paper.
 QFont czcionkaDrukarki();
 
-// The closing footer: the maker's web address.
+// The closing footer: the web address of VIDORA.INI's [WWW], or the program's
+// name and version when there is none.
 QString tekstStopki();

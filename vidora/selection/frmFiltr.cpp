@@ -5,45 +5,25 @@
 #include "OrvEditBox.h"
 #include "Pomoc.h"
 #include "XZmienne.h"
+#include "kvfile.h"
 #include "kvpaths.h"
 #include "kvtext.h"
 
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QScreen>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cerrno>
 
 namespace {
 
 constexpr int dlugoscRekordu = frmFiltr::dlugoscNazwy + frmFiltr::dlugoscDefinicji;
 
-// File-status codes of the viewer's messages.
-constexpr uint8_t bladDysku = 1;
-constexpr uint8_t dyskPelny = 61;
-constexpr uint8_t brakDostepu = 75;
-constexpr uint8_t brakSciezki = 76;
-
 QByteArray pole(const QString& tekst, int dlugosc) {
     return kv::toAnsi(tekst).left(dlugosc).leftJustified(dlugosc, ' ');
-}
-
-uint8_t kodBledu(const QFileDevice& plik) {
-    switch (plik.error()) {
-    case QFileDevice::NoError:
-        return 0;
-    case QFileDevice::PermissionsError:
-        return brakDostepu;
-    case QFileDevice::ResourceError:
-        return dyskPelny;
-    case QFileDevice::OpenError:
-        return QFileInfo(QFileInfo(plik.fileName()).path()).isDir() ? brakDostepu : brakSciezki;
-    default:
-        return bladDysku;
-    }
 }
 
 } // namespace
@@ -98,31 +78,27 @@ QString frmFiltr::sciezka(const QString& nazwa) const {
 }
 
 uint8_t frmFiltr::wczytajFiltry() {
-    QFile plik(sciezka(QStringLiteral("filtry.dat")));
+    QByteArray tresc;
+    const kv::FileResult wynik = kv::readRegularFile(sciezka(QStringLiteral("filtry.dat")), tresc);
     // A fresh install has no list yet: it starts empty.
-    if (!plik.exists()) {
+    if (wynik.error == ENOENT) {
         Filtry->clear();
         return 0;
     }
-    if (!plik.open(QIODevice::ReadOnly))
-        return kodBledu(plik);
+    if (!wynik.ok())
+        return kodPliku(wynik);
     Filtry->clear();
-    while (true) {
-        const QByteArray rekord = plik.read(dlugoscRekordu);
-        if (rekord.size() < dlugoscRekordu)
-            break;
-        new QTreeWidgetItem(Filtry, {kv::fromAnsi(rekord.left(dlugoscNazwy)),
-                                     kv::fromAnsi(rekord.mid(dlugoscNazwy))});
-    }
+    for (qsizetype i = 0; i + dlugoscRekordu <= tresc.size(); i += dlugoscRekordu)
+        new QTreeWidgetItem(Filtry, {kv::fromAnsi(tresc.mid(i, dlugoscNazwy)),
+                                     kv::fromAnsi(tresc.mid(i + dlugoscNazwy, dlugoscDefinicji))});
     return 0;
 }
 
-// The new list is written beside the old one and takes its place only once it
-// is complete on disk; the old one becomes filtry.bak. A failed write leaves
-// filtry.dat as it was.
+// The previous list goes to filtry.bak, then the new one is written beside
+// filtry.dat and takes its place only once it is complete on disk. A failed
+// write (a full disk) leaves filtry.dat as it was.
 uint8_t frmFiltr::zapiszFiltry() {
     const QString dat = sciezka(QStringLiteral("filtry.dat"));
-    const QString bak = sciezka(QStringLiteral("filtry.bak"));
     QByteArray tresc;
     tresc.reserve(Filtry->topLevelItemCount() * dlugoscRekordu);
     for (int i = 0; i < Filtry->topLevelItemCount(); ++i) {
@@ -130,21 +106,11 @@ uint8_t frmFiltr::zapiszFiltry() {
         tresc += pole(wpis->text(0), dlugoscNazwy);
         tresc += pole(wpis->text(1), dlugoscDefinicji);
     }
-    QSaveFile plik(dat);
-    if (!plik.open(QIODevice::WriteOnly))
-        return kodBledu(plik);
-    if (plik.write(tresc) != tresc.size()) {
-        const uint8_t kod = kodBledu(plik);
-        plik.cancelWriting();
-        return kod ? kod : bladDysku;
-    }
     // The previous list; failures here are of no matter (a first save has none).
-    QFile::remove(bak);
-    if (QFileInfo::exists(dat))
-        QFile::copy(dat, bak);
-    if (!plik.commit())
-        return kodBledu(plik) ? kodBledu(plik) : bladDysku;
-    return 0;
+    QByteArray poprzednia;
+    if (kv::readRegularFile(dat, poprzednia).ok())
+        kv::writeFileAtomically(sciezka(QStringLiteral("filtry.bak")), poprzednia);
+    return kodPliku(kv::writeFileAtomically(dat, tresc));
 }
 
 void frmFiltr::cmdDodaj_Click() {
@@ -213,8 +179,41 @@ void frmFiltr::reject() {
     close();
 }
 
+// Beside the main window, where the screen has room, so that the report stays
+// in view: right of it, else below, else left; else below as far as the screen
+// allows, over the report's last rows.
 void frmFiltr::showEvent(QShowEvent* e) {
+    // Definitions in the filter line's fixed font, blanks and all, so that
+    // their columns stand as they stood under the report's columns.
+    Filtry->setFont(linia->font());
     QDialog::showEvent(e);
-    if (QWidget* glowne = parentWidget())
-        move(glowne->frameGeometry().center() - rect().center());
+    QWidget* glowne = parentWidget();
+    if (!glowne)
+        return;
+    const QRect g = glowne->frameGeometry();
+    // Before its first show the window's own frame is not known yet: taken to
+    // be the main window's, so that the title bar does not cover the main one.
+    const QMargins brzegi(glowne->geometry().left() - g.left(), glowne->geometry().top() - g.top(),
+                          g.right() - glowne->geometry().right(),
+                          g.bottom() - glowne->geometry().bottom());
+    const bool znanaRamka = frameGeometry() != geometry();
+    const QSize ramka = znanaRamka ? frameGeometry().size() : size().grownBy(brzegi);
+    const QPoint przesuniecie = znanaRamka ? QPoint() : QPoint(brzegi.left(), brzegi.top());
+    QRect ekran = glowne->screen() ? glowne->screen()->availableGeometry() : QRect();
+    const QPoint miejsca[] = {
+        {g.right() + 1, g.top()},
+        {g.left(), g.bottom() + 1},
+        {g.left() - ramka.width(), g.top()},
+    };
+    for (const QPoint& m : miejsca) {
+        if (ekran.isEmpty() || ekran.contains(QRect(m, ramka))) {
+            move(m + przesuniecie);
+            return;
+        }
+    }
+    // No room beside it: below, pushed up into the screen, over the report's last rows only.
+    const int y =
+        std::max(ekran.top(), std::min(g.bottom() + 1, ekran.bottom() + 1 - ramka.height()));
+    move(QPoint(std::max(ekran.left(), std::min(g.left(), ekran.right() + 1 - ramka.width())), y) +
+         przesuniecie);
 }

@@ -126,7 +126,9 @@ void frmPliki::cmdPrzenies_Click(int indeks) {
             // refused call (VRL_ERR_ARGUMENT: bad handle or position) inserts nothing.
             if (X.wynikOperacji != statusBezWstawienia)
                 X.odczytyWybrane.insert(pozycjaBloku, *zrodlo);
-            pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
+            // The message names the readout: several may be moved at once.
+            pokazStatusRaportu(X.wynikOperacji, QString(), QStringLiteral("Odczyt ") + zrodlo->opis,
+                               true);
         }
         odswiezListy();
     } else if (indeks == 1 && lstOdczyty_wybrane->topLevelItemCount() > 0) {
@@ -143,7 +145,8 @@ void frmPliki::cmdPrzenies_Click(int indeks) {
                 delete pozycja;
             } else {
                 // The engine still holds it: so does the list.
-                pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
+                pokazStatusRaportu(X.wynikOperacji, QString(),
+                                   QStringLiteral("Odczyt ") + pozycja->text(0).trimmed(), true);
                 ++p;
             }
         }

@@ -1,9 +1,11 @@
 #include "Obsluga_statusu.h"
 
 #include "XZmienne.h"
+#include "kvfile.h"
 #include "vorlib.h"
 
 #include <QApplication>
+#include <cerrno>
 
 namespace {
 
@@ -91,4 +93,26 @@ bool pokazStatusRaportu(uint8_t kod, const QString& nazwaPliku, const QString& d
     if (pokaz)
         pokazBlad(poczatek + nazwaPliku + CR + dopisek);
     return true;
+}
+
+uint8_t kodPliku(const kv::FileResult& wynik) {
+    if (wynik.ok())
+        return 0;
+    if (wynik.diskFull())
+        return 61;
+    switch (wynik.error) {
+    case kv::FileResult::notRegular:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return 75;
+    case ENOENT:
+    case ENOTDIR:
+        return 76;
+    case EIO:
+        return 57;
+    default:
+        return 1;
+    }
 }

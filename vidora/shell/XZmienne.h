@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QVector>
 #include <cstdint>
@@ -50,6 +51,12 @@ struct XZmienne {
     bool drukowanie = false; // a print runs: the main window takes no commands
     // How long a port may refuse bytes before the print gives up, in milliseconds.
     int czasPortu = 10000;
+    // The web address in the footer of prints and exports (VIDORA.INI [WWW]);
+    // empty: the footer names the program and its version.
+    QString adresStopki;
+    // The main window's place and size at the last exit (VIDORA.INI [OKNO]);
+    // empty: centred, as wide as a report line.
+    QRect polozenieOkna;
     // Title of the print job in the print queue.
     QString nazwaDokumentu = QStringLiteral("Vidora");
 

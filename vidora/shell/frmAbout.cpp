@@ -55,6 +55,10 @@ QPixmap logo() {
 
 } // namespace
 
+QString wersjaProgramu() {
+    return QStringLiteral("%1.%2%3").arg(wersjaGlowna).arg(wersjaPoboczna).arg(rewizja);
+}
+
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -71,9 +75,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     obraz->setObjectName(QStringLiteral("imgLogo"));
     obraz->setPixmap(logo());
     uklad->addWidget(obraz, 0, Qt::AlignHCenter);
-    lblTitle = new QLabel(
-        QStringLiteral("Program wersja %1.%2%3").arg(wersjaGlowna).arg(wersjaPoboczna).arg(rewizja),
-        this);
+    lblTitle = new QLabel(QStringLiteral("Program wersja ") + wersjaProgramu(), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     uklad->addWidget(lblTitle);
     lblBiblioteka = new QLabel(

@@ -121,11 +121,12 @@ void frmRoot::zbudujKontrolki() {
     cmdDrukuj = przycisk(Frame, "cmdDrukuj", QStringLiteral("&Drukuj"),
                          QStringLiteral("Drukuje zaznaczone pozycje listy połączeń"),
                          QRect(199, 7, 70, 25));
-    cmdOdczytaj = przycisk(Frame, "cmdOdczytaj", QStringLiteral("&Dane"),
+    // One Alt letter per control: "&Drukuj" keeps D, "&F" keeps F.
+    cmdOdczytaj = przycisk(Frame, "cmdOdczytaj", QStringLiteral("D&ane"),
                            QStringLiteral("Otwiera okno z listą plików, odczytów Kolvara"),
                            QRect(273, 7, 70, 25));
     cmdFiltr2 =
-        przycisk(Frame, "cmdFiltr2", QStringLiteral("&Filtry"),
+        przycisk(Frame, "cmdFiltr2", QStringLiteral("F&iltry"),
                  QStringLiteral("Otwiera okno z definicjami filtrów"), QRect(347, 7, 70, 25));
     cmdKolvar = przycisk(Frame, "cmdKolvar", QStringLiteral("&Kolvar"),
                          QStringLiteral("Uruchamia aplikację Kolvar"), QRect(421, 7, 70, 25));
@@ -379,6 +380,17 @@ void frmRoot::pierwszePokazanie() {
     QScreen* ekran = screen();
     if (!ekran)
         return;
+    // Where the window stood at the last exit, while its title bar is still on a screen.
+    if (const QRect r = X.polozenieOkna; r.isValid()) {
+        const QRect pasek(r.topLeft(), QSize(r.width(), 30));
+        for (QScreen* s : QGuiApplication::screens()) {
+            if (s->availableGeometry().intersected(pasek).width() >= 100) {
+                resize(std::max(r.width(), minimumWidth()), std::max(r.height(), minimumHeight()));
+                move(r.topLeft());
+                return;
+            }
+        }
+    }
     const QRect obszar = ekran->availableGeometry();
     const QString naglowek = naglowekRaportu();
     qsizetype znaki = naglowek.size();

@@ -1,22 +1,20 @@
 #include "frmZestawienie.h"
 
-#include "BledyPlikow.h"
 #include "Kontrolki.h"
 #include "Obsluga_statusu.h"
 #include "Pomoc.h"
 #include "Wydruk.h"
 #include "XZmienne.h"
+#include "kvfile.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <cerrno>
 
 frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     : QDialog(rodzic), drukarki(drukarki) {
@@ -194,22 +192,9 @@ void frmZestawienie::cmdEksportCsv_Click() {
         return;
     const std::string tresc = csvZestawienia(podzial(), grupy);
     // Written beside the old file and renamed over it: a failed write leaves it whole.
-    QSaveFile zapis(sciezka);
-    if (!zapis.open(QIODevice::WriteOnly)) {
-        pokazStatusPliku(kodOtwarcia(sciezka), sciezka, QString(), true);
-        return;
-    }
-    errno = 0;
-    const auto rozmiar = static_cast<qint64>(tresc.size());
-    if (zapis.write(tresc.data(), rozmiar) != rozmiar) {
-        const int blad = errno;
-        zapis.cancelWriting();
-        pokazStatusPliku(kodZapisu(blad), sciezka, QString(), true);
-        return;
-    }
-    errno = 0;
-    if (!zapis.commit()) {
-        pokazStatusPliku(kodZapisu(errno), sciezka, QString(), true);
+    const kv::FileResult wynik = kv::writeFileAtomically(sciezka, QByteArray::fromStdString(tresc));
+    if (!wynik.ok()) {
+        pokazStatusPliku(kodPliku(wynik), sciezka, QString(), true);
         return;
     }
     komunikat(QStringLiteral("Zapisano plik ") + sciezka, QMessageBox::Information, QMessageBox::Ok,

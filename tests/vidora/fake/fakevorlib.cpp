@@ -1,5 +1,6 @@
 #include "fakevorlib.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,8 @@ struct Blok {
 struct Stan {
     bool otwarcieZawodzi = false;
     int32_t sztuczne = -1;
+    int32_t zlaLinia = -1;
+    uint8_t statusZlejLinii = 0;
     std::vector<Blok> bloki;
     std::vector<std::string> wynik;
     std::vector<std::string> wywolania;
@@ -42,6 +45,10 @@ VRL_API void VRL_CALL FAKE_FailOpen(int32_t fail) {
 }
 VRL_API void VRL_CALL FAKE_SetLines(int32_t count) {
     stan.sztuczne = count;
+}
+VRL_API void VRL_CALL FAKE_FailLine(int32_t index, uint8_t status) {
+    stan.zlaLinia = status ? index : -1;
+    stan.statusZlejLinii = status;
 }
 VRL_API int32_t VRL_CALL FAKE_CallCount(void) {
     return static_cast<int32_t>(stan.wywolania.size());
@@ -110,44 +117,60 @@ VRL_API uint8_t VRL_CALL VRL_RemoveDataBlock(int32_t handle, int32_t position) {
     return 0;
 }
 
+// The real engine's rule for plain lines: each run of non-blank characters of
+// the filter must stand in the same columns of the line, letter case aside,
+// '?' matching any character.
+bool pasuje(const std::string& filtr, const std::string& linia) {
+    for (size_t i = 0; i < filtr.size(); ++i) {
+        const char f = filtr[i];
+        if (f == ' ' || f == '?')
+            continue;
+        if (i >= linia.size() || std::toupper(static_cast<unsigned char>(linia[i])) !=
+                                     std::toupper(static_cast<unsigned char>(f)))
+            return false;
+    }
+    return true;
+}
+
 VRL_API uint8_t VRL_CALL VRL_Filter(int32_t handle, char* filter, int32_t* count) {
-    std::string tekst = filter ? std::string(filter, strnlen(filter, VRL_LINE_SIZE)) : "";
+    const std::string tekst = filter ? std::string(filter, strnlen(filter, VRL_LINE_SIZE)) : "";
     stan.wywolania.push_back("F " + tekst);
-    if (!dobry(handle) || !count)
-        return 4;
-    while (!tekst.empty() && tekst.back() == ' ')
-        tekst.pop_back();
-    while (!tekst.empty() && tekst.front() == ' ')
-        tekst.erase(tekst.begin());
+    if (count)
+        *count = 0;
+    if (!dobry(handle) || !count || !filter)
+        return VRL_ERR_ARGUMENT;
     stan.wynik.clear();
     if (stan.sztuczne >= 0) {
         *count = stan.sztuczne;
-        return 0;
+        return VRL_OK;
     }
     for (const Blok& b : stan.bloki)
         for (const std::string& l : b.linie)
-            if (tekst.empty() || l.find(tekst) != std::string::npos)
+            if (pasuje(tekst, l))
                 stan.wynik.push_back(l);
     *count = static_cast<int32_t>(stan.wynik.size());
-    return stan.bloki.empty() ? 2 : 0;
+    // As the real engine: no blocks is an empty result, not an error.
+    return VRL_OK;
 }
 
 VRL_API uint8_t VRL_CALL VRL_GetReportLine(int32_t handle, char* buffer, int32_t index) {
     if (!dobry(handle) || !buffer)
-        return 4;
+        return VRL_ERR_ARGUMENT;
     if (index == VRL_HEADING_LINE) {
         std::snprintf(buffer, VRL_LINE_SIZE, "%s", "DATA       GODZINA  NUMER");
         return 0;
     }
     ++stan.linieWolane;
+    if (index == stan.zlaLinia)
+        return stan.statusZlejLinii;
     if (stan.sztuczne >= 0) {
         if (index < 0 || index >= stan.sztuczne)
-            return 2;
+            return VRL_ERR_ARGUMENT;
         std::snprintf(buffer, VRL_LINE_SIZE, "linia %07d", index);
         return 0;
     }
     if (index < 0 || index >= static_cast<int32_t>(stan.wynik.size()))
-        return 2;
+        return VRL_ERR_ARGUMENT;
     const std::string& l = stan.wynik[index];
     const size_t n = l.size() < VRL_LINE_SIZE ? l.size() : VRL_LINE_SIZE;
     std::memcpy(buffer, l.data(), n);

@@ -80,14 +80,8 @@ void Cups::uruchom() {
         powod = QStringLiteral("cupsd did not answer: ") + QString::fromLocal8Bit(cupsd.readAll());
         return;
     }
-    int kod = 0;
-    const QString wynik =
-        polecenie(QStringLiteral("lpadmin"),
-                  {QStringLiteral("-p"), kolejka, QStringLiteral("-v"),
-                   QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), ppd, QStringLiteral("-E")},
-                  &kod);
-    if (kod != 0) {
-        powod = QStringLiteral("lpadmin: ") + wynik;
+    if (!dodaj(kolejka)) {
+        powod = QStringLiteral("lpadmin could not add the queue");
         return;
     }
     wyniki = QStringLiteral("/var/spool/cups-pdf/ANONYMOUS");
@@ -98,6 +92,30 @@ void Cups::uruchom() {
         if (l.startsWith(QStringLiteral("AnonDirName ")))
             wyniki = l.mid(12).trimmed();
     }
+}
+
+bool Cups::dodaj(const QString& nazwa) const {
+    int kod = 0;
+    const QString wynik =
+        polecenie(QStringLiteral("lpadmin"),
+                  {QStringLiteral("-p"), nazwa, QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
+                   QStringLiteral("-P"), QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"),
+                   QStringLiteral("-E")},
+                  &kod);
+    if (kod != 0)
+        qWarning("lpadmin: %s", qUtf8Printable(wynik));
+    return kod == 0;
+}
+
+void Cups::usun(const QString& nazwa) {
+    polecenie(QStringLiteral("lpadmin"), {QStringLiteral("-x"), nazwa});
+}
+
+int Cups::liczbaZadan() {
+    const QString lista =
+        polecenie(QStringLiteral("lpstat"),
+                  {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")});
+    return static_cast<int>(lista.split(u'\n', Qt::SkipEmptyParts).size());
 }
 
 void Cups::zatrzymaj() {

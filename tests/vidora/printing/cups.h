@@ -27,6 +27,11 @@ public:
     void uruchom();
     void zatrzymaj();
     const QString& brak() const { return powod; }
+    // Another PDF queue of this daemon (false when lpadmin refuses it), and its removal.
+    bool dodaj(const QString& nazwa) const;
+    static void usun(const QString& nazwa);
+    // Jobs the daemon has ever taken, finished ones included.
+    static int liczbaZadan();
 
     struct Zadanie {
         QString pdf;      // what cups-pdf made of the job

@@ -19,6 +19,8 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QToolButton>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -202,4 +204,39 @@ TEST_F(Eksport, FailuresAreToldAndLeaveTheOldFile) {
     EXPECT_EQ(d.teksty.size(), 1);
     EXPECT_EQ(tresc(stary), "stary");
     EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("stary.pdf*")}, QDir::Files).size(), 1);
+}
+
+// A full disk: the export is told, an old file stays whole, nothing is left beside it.
+TEST_F(Eksport, AFullDiskKeepsTheOldFile) {
+    auto okno = startZPolskim();
+    ASSERT_TRUE(okno);
+    for (const bool pdf : {false, true}) {
+        SCOPED_TRACE(pdf ? "PDF" : "CSV");
+        const QString cel = plik(pdf ? QStringLiteral("stary.pdf") : QStringLiteral("stary.csv"));
+        zapisz(cel, "stary");
+        Dialogi d;
+        // The PDF asks for the count first.
+        if (pdf)
+            d.przycisk(QStringLiteral("Yes"));
+        d.przycisk(QStringLiteral("OK"));
+        bool wynik = true;
+        {
+            // Writes beyond 2000 bytes fail in this process, as on a full disk.
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit przedtem{};
+            getrlimit(RLIMIT_FSIZE, &przedtem);
+            rlimit r = przedtem;
+            r.rlim_cur = 2000;
+            setrlimit(RLIMIT_FSIZE, &r);
+            wynik = pdf ? drukujPdf(okno.get(), cel) : zapiszCsv(cel);
+            setrlimit(RLIMIT_FSIZE, &przedtem);
+        }
+        EXPECT_FALSE(wynik);
+        EXPECT_TRUE(d.wszystkie());
+        EXPECT_EQ(d.teksty.value(pdf ? 1 : 0), QStringLiteral("Dysk jest pełny ") + QChar(13));
+        EXPECT_EQ(tresc(cel), "stary");
+        EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("*stary*")}, QDir::Files | QDir::Hidden),
+                  QStringList{QFileInfo(cel).fileName()});
+        QFile::remove(cel);
+    }
 }

@@ -27,6 +27,12 @@ const QByteArray domyslny = kv::toAnsi(QStringLiteral("#PLIK KONFIGURACYJNY PROG
                                                       "\r\n"
                                                       "#CZCIONKA WYDRUKU\r\n"
                                                       "[CZCIONKA]=Courier New CE\r\n"
+                                                      "\r\n"
+                                                      "#ADRES INTERNETOWY W STOPCE WYDRUKU\r\n"
+                                                      "[WWW]=\r\n"
+                                                      "\r\n"
+                                                      "#POLOZENIE I ROZMIAR OKNA\r\n"
+                                                      "[OKNO]=%1\r\n"
                                                       "\r\n"));
 
 class Ustawienia : public DrukTest {
@@ -50,9 +56,14 @@ TEST_F(Ustawienia, WithoutAFileTheDefaultsApplyAndExitWritesThem) {
     EXPECT_EQ(X.czcionkaWydruku, QStringLiteral("Courier New CE"));
     EXPECT_EQ(okno->cboDrukarka->currentIndex(), 0);
     EXPECT_EQ(X.wyborPortu, 0);
+    const QString polozenie = QStringLiteral("%1 %2 %3 %4")
+                                  .arg(okno->x())
+                                  .arg(okno->y())
+                                  .arg(okno->width())
+                                  .arg(okno->height());
     Dialogi d;
     zamknij(okno, d);
-    EXPECT_EQ(tresc(ini()), domyslny);
+    EXPECT_EQ(kv::fromAnsi(tresc(ini())), kv::fromAnsi(domyslny).arg(polozenie));
     EXPECT_EQ(d.teksty, QStringList{QStringLiteral("Czy zamknąć aplikację?")});
 }
 
@@ -103,11 +114,49 @@ TEST_F(Ustawienia, ValuesAreAppliedAndWrittenBack) {
         Dialogi d;
         zamknij(okno, d);
         const QStringList linie = kv::splitLines(kv::fromAnsi(tresc(ini())));
-        ASSERT_EQ(linie.size(), 13);
+        ASSERT_EQ(linie.size(), 19);
         EXPECT_EQ(linie[4], QStringLiteral("[DRUKARKA]=%1").arg(p.drukarka));
         EXPECT_EQ(linie[7], QStringLiteral("[LPT]=%1").arg(p.port));
         EXPECT_EQ(linie[8], QStringLiteral("[INNY]=") + p.inny);
         EXPECT_EQ(linie[11], QStringLiteral("[CZCIONKA]=") + p.czcionka);
+    }
+}
+
+// The footer's web address and the main window's place come from the file and
+// go back to it; without an address the footer names the program.
+TEST_F(Ustawienia, FooterAddressAndWindowPlace) {
+    EXPECT_EQ(tekstStopki(), QStringLiteral("Vidora 1.00"));
+    zapiszIni(kv::toAnsi(
+        QStringLiteral("[WWW]=www.kolvex.pl/vidora, dział serwisu\r\n[OKNO]=40 30 820 520\r\n")));
+    auto okno = uruchom();
+    ASSERT_TRUE(okno);
+    EXPECT_EQ(tekstStopki(), QStringLiteral("www.kolvex.pl/vidora, dział serwisu"));
+    EXPECT_EQ(okno->pos(), QPoint(40, 30));
+    EXPECT_EQ(okno->size(), QSize(820, 520));
+    okno->move(60, 50);
+    okno->resize(900, 550);
+    Dialogi d;
+    zamknij(okno, d);
+    const QStringList linie = kv::splitLines(kv::fromAnsi(tresc(ini())));
+    ASSERT_EQ(linie.size(), 19);
+    EXPECT_EQ(linie[14], QStringLiteral("[WWW]=www.kolvex.pl/vidora, dział serwisu"));
+    EXPECT_EQ(linie[17], QStringLiteral("[OKNO]=60 50 900 550"));
+
+    // A place off every screen, or a size that is no size, is not used.
+    for (const QByteArray& zly :
+         {QByteArray("[OKNO]=-5000 -5000 820 520\r\n"), QByteArray("[OKNO]=10 10 0 520\r\n"),
+          QByteArray("[OKNO]=10,10,820,520\r\n")}) {
+        SCOPED_TRACE(zly.toStdString());
+        X = XZmienne{};
+        SetUp();
+        zapiszIni(zly);
+        okno = uruchom();
+        ASSERT_TRUE(okno);
+        EXPECT_NE(okno->pos(), QPoint(-5000, -5000));
+        EXPECT_NE(okno->size(), QSize(820, 520));
+        EXPECT_EQ(tekstStopki(), QStringLiteral("Vidora 1.00"));
+        Dialogi z;
+        zamknij(okno, z);
     }
 }
 

@@ -171,10 +171,11 @@ TEST_F(Drukarka, PagesAgreeWithTheirCountAndAFullLastPageKeepsTheFooter) {
     EXPECT_EQ(ostatnia.constLast(), QStringLiteral("Strona 2 z 2 ") + tekstStopki());
 }
 
-TEST_F(Drukarka, ACancelledPrintEndsWithoutTheFooter) {
+TEST_F(Drukarka, ACancelledPrintSendsNothingToTheQueue) {
     auto okno = startZDrukarka();
     ASSERT_TRUE(okno);
     X.zaznaczenia.clear();
+    const int przedtem = Cups::liczbaZadan();
     Dialogi d;
     d.przycisk(QStringLiteral("Yes"));
     naPokazanie(QStringLiteral("frmProgress"), [](QWidget* postep) {
@@ -183,19 +184,55 @@ TEST_F(Drukarka, ACancelledPrintEndsWithoutTheFooter) {
     okno->cmdDrukuj->click();
     EXPECT_TRUE(d.wszystkie());
     EXPECT_TRUE(X.przerwanieWydruku);
-    // The queue takes the pages composed so far (Qt cannot drop a started CUPS
-    // document): the first lines, and no closing footer.
-    const Cups::Zadanie z = cups->czekaj(X.nazwaDokumentu);
-    ASSERT_FALSE(z.dokument.isEmpty());
-    pdfy << z.pdf;
-    const QStringList s = stronyPdf(z.dokument);
-    ASSERT_FALSE(s.isEmpty());
-    const QStringList wiersze = niepuste(s.join(u'\n'));
-    ASSERT_FALSE(wiersze.isEmpty());
-    EXPECT_EQ(wiersze[0], linia(0));
-    EXPECT_LT(wiersze.size(), X.liczbaLinii);
-    for (const QString& w : wiersze)
-        EXPECT_FALSE(w.contains(tekstStopki()));
+    EXPECT_EQ(d.teksty.size(), 1);
+    EXPECT_EQ(Cups::liczbaZadan(), przedtem);
+}
+
+// A queue that refuses the job in any way is told after "Tak", and no job is left.
+TEST_F(Drukarka, AQueueThatRefusesTheJobIsReported) {
+    const QString odmowa = QStringLiteral("VidoraOdmowa");
+    struct Przypadek {
+        const char* nazwa;
+        QStringList polecenie; // run before the print
+        bool usunPoPytaniu;    // the queue goes while the question is open
+    };
+    const Przypadek przypadki[] = {
+        {"rejecting", {QStringLiteral("cupsreject"), odmowa}, false},
+        {"stopped", {QStringLiteral("cupsdisable"), odmowa}, false},
+        {"removed after the question", {}, true},
+    };
+    auto okno = startZDrukarka();
+    ASSERT_TRUE(okno);
+    X.zaznaczenia = QVector<bool>(X.liczbaLinii, false);
+    X.zaznaczenia[1] = true;
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        ASSERT_TRUE(cups->dodaj(odmowa));
+        if (!p.polecenie.isEmpty()) {
+            int kod = -1;
+            const QString wynik = polecenie(p.polecenie[0], p.polecenie.mid(1), &kod);
+            ASSERT_EQ(kod, 0) << wynik.toStdString();
+        }
+        X.biezacaDrukarka = odmowa;
+        const int przedtem = Cups::liczbaZadan();
+        Dialogi d;
+        if (p.usunPoPytaniu) {
+            d.dalej([odmowa](QWidget* w) {
+                Cups::usun(odmowa);
+                kvtest::pressButton(w, QStringLiteral("Yes"));
+            });
+        } else {
+            d.przycisk(QStringLiteral("Yes"));
+        }
+        d.przycisk(QStringLiteral("OK"));
+        okno->cmdDrukuj->click();
+        EXPECT_TRUE(d.wszystkie());
+        ASSERT_EQ(d.teksty.size(), 2);
+        EXPECT_EQ(d.teksty[1], QStringLiteral("Błąd drukowania na drukarce : ") + odmowa);
+        EXPECT_EQ(Cups::liczbaZadan(), przedtem);
+        EXPECT_FALSE(X.drukowanie);
+        Cups::usun(odmowa);
+    }
 }
 
 TEST_F(Drukarka, LeadingBlanksStayOnPaper) {

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -167,7 +168,33 @@ TEST_F(Ascii, AFullDiskIsReportedAndKeepsTheOldFile) {
     EXPECT_TRUE(teksty[1].startsWith(QStringLiteral("Dysk jest pełny"))) << teksty[1].toStdString();
     EXPECT_EQ(tresc(plik), QByteArray("stare\r\n"));
     // No half-written file is left beside it.
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{QStringLiteral("Raport.txt")});
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Raport.txt")});
+}
+
+// Save As opens in the folder the user saved in last, with the proposed name.
+TEST_F(Ascii, SaveAsOpensWhereTheLastFileWent) {
+    auto okno = start({"a"});
+    ASSERT_TRUE(okno);
+    cel(*okno, ASCII);
+    const QString inny = folder() + QStringLiteral("/inny");
+    ASSERT_TRUE(QDir().mkpath(inny));
+    doPliku(*okno, inny + QStringLiteral("/pierwszy.txt"));
+    ASSERT_TRUE(QFile::exists(inny + QStringLiteral("/pierwszy.txt")));
+    QString katalogDialogu;
+    QString nazwa;
+    Dialogi d;
+    d.dalej([&](QWidget* w) {
+        auto* plik = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(plik);
+        katalogDialogu = plik->directory().absolutePath();
+        nazwa = plik->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        plik->reject();
+    });
+    okno->cmdDrukuj->click();
+    EXPECT_TRUE(d.wszystkie());
+    EXPECT_EQ(katalogDialogu, QDir(inny).absolutePath());
+    EXPECT_EQ(nazwa, QStringLiteral("Raport.txt"));
 }
 
 TEST_F(Ascii, AFileThatCannotBeCreatedIsReported) {
@@ -348,12 +375,22 @@ TEST_F(Druk, EngineErrorsEndTheLinesButNotTheFooter) {
     ASSERT_TRUE(okno);
     cel(*okno, ASCII);
     {
-        // More lines than the engine has: its "no data" is shown.
+        // A fault of the engine on a line: its message, then the footer.
+        FAKE_FailLine(1, VRL_ERR_DISK);
+        const QString plik = folder() + QStringLiteral("/r0.txt");
+        const QStringList teksty = doPliku(*okno, plik, QStringLiteral("Yes"), 1);
+        FAKE_FailLine(0, 0);
+        ASSERT_EQ(teksty.size(), 2);
+        EXPECT_EQ(teksty[1], QStringLiteral("Błąd operacji dyskowych.") + QChar(13));
+        EXPECT_EQ(tresc(plik), wydruk({"a"}));
+    }
+    {
+        // More lines than the engine has: past its end it answers a status
+        // without a message; the lines end there, the footer follows.
         X.liczbaLinii = 4;
         const QString plik = folder() + QStringLiteral("/r1.txt");
-        const QStringList teksty = doPliku(*okno, plik, QStringLiteral("Yes"), 1);
-        ASSERT_EQ(teksty.size(), 2);
-        EXPECT_EQ(teksty[1], QStringLiteral("Brak danych.") + QChar(13));
+        const QStringList teksty = doPliku(*okno, plik);
+        EXPECT_EQ(teksty, QStringList{pytanie(4)});
         EXPECT_EQ(tresc(plik), wydruk({"a", "b"}));
     }
     {
