@@ -11,13 +11,13 @@ set -euo pipefail
 programs=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev qt6-5compat-dev libgl-dev qt6-translations-l10n
-    libpq-dev libsqlite3-dev libssl-dev
+    libpq-dev libsqlite3-dev libssl-dev libcups2-dev
 )
 tests=(
     git libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     xvfb xauth
-    cups cups-bsd printer-driver-cups-pdf poppler-utils libcups2-dev
+    cups cups-bsd printer-driver-cups-pdf poppler-utils
     socat python3
     ser2net
     postgresql
