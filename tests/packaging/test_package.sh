@@ -72,8 +72,9 @@ archived=$(ls "$data"/KOLVEX.ARC/*/*.DAT)
 listed=$(env -i HOME="$home" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen vidora --list)
 echo "vidora --list: $listed"
 grep -qF "$archived" <<<"$listed" || fail "the viewer does not list $archived"
+# The column headings and five report lines.
 lines=$(env -i HOME="$home" PATH=/usr/bin:/bin vrl-report --lines 5 "$data" | wc -l)
-[ "$lines" -eq 5 ] || fail "vrl-report printed $lines lines of the archive"
+[ "$lines" -eq 6 ] || fail "vrl-report printed $lines lines of the archive"
 
 echo "== the timer's service"
 kill "$sim"; wait "$sim" 2>/dev/null || true; sim=""; rm -f "$tmp/line"
