@@ -43,6 +43,10 @@ QString komunikatStatusu(uint8_t status, int* kod = nullptr);
 // Shows the error dialog for a non-zero status with "<tekst>. <message>",
 // sets kodWyniku where the table says so, then bladKroku = bladOperacji = 1.
 void zglosWynik(uint8_t status, const QString& tekst);
+// The device the library opens for port n (1-8), as it chooses it: a
+// KV3_PORT<n> variable, else a COM<n>= line of KV3PORTS.INI in the working
+// folder, else the platform's serial port.
+QString urzadzeniePortu(int n);
 
 // 0 when the device library is ready; otherwise stores its status (101 or 108)
 // in wynikBiblioteki, reports it with the caller's text and answers false.

@@ -46,31 +46,6 @@ QString ostrzezenieOPliku(const QString& nazwa) {
            nazwa.trimmed() + QStringLiteral("?");
 }
 
-QString urzadzeniePortu(int n) {
-    const QString zmienna = qEnvironmentVariable(("KV3_PORT" + QByteArray::number(n)).constData());
-    if (!zmienna.isEmpty())
-        return zmienna;
-    const QString plik =
-        kv::resolveName(basZmienne.katalogRoboczy.trimmed(), QStringLiteral("KV3PORTS.INI"));
-    QByteArray tresc;
-    // Only a plain file: a FIFO in its place must not block the dialog.
-    if (kv::readRegularFile(plik, tresc, 1 << 20).ok()) {
-        const QStringList linie = kv::splitLines(kv::fromAnsi(tresc));
-        const QString klucz = QStringLiteral("COM") + QString::number(n);
-        for (const QString& linia : std::as_const(linie)) {
-            const qsizetype rowna = linia.indexOf(u'=');
-            if (rowna > 0 && linia.left(rowna).trimmed().compare(klucz, Qt::CaseInsensitive) == 0 &&
-                !linia.mid(rowna + 1).trimmed().isEmpty())
-                return linia.mid(rowna + 1).trimmed();
-        }
-    }
-#ifdef Q_OS_WIN
-    return QStringLiteral("\\\\.\\COM") + QString::number(n);
-#else
-    return QStringLiteral("/dev/ttyS") + QString::number(n - 1);
-#endif
-}
-
 namespace {
 
 // Folders and the files that can be run. Not QDir::Executable: the file

@@ -18,10 +18,6 @@ class QToolButton;
 bool typNiebezpieczny(const QString& nazwa);
 // The warning of the decision dialog for a chosen file.
 QString ostrzezenieOPliku(const QString& nazwa);
-// The device the library opens for port n (1-8), as it chooses it: a
-// KV3_PORT<n> variable, else a COM<n>= line of KV3PORTS.INI in the working
-// folder, else the platform's serial port.
-QString urzadzeniePortu(int n);
 
 class diaUstawieniaProgramu : public OknoKolvex {
 public:

@@ -169,11 +169,14 @@ TEST(DrugaKopia, SecondStartInTheSameFolderLeavesTheRunningReadoutAlone) {
         QProcess druga;
         druga.setProcessEnvironment(srodowisko(d.tmp));
         druga.setWorkingDirectory(robocze.path());
+        // The program folder is not the other user's to write, so without the
+        // option that user's copy would work in a data folder of its own.
         if (d.innyUzytkownik)
             druga.start(QStringLiteral("setpriv"),
                         QStringList{QStringLiteral("--reuid=65534"),
                                     QStringLiteral("--regid=65534"),
-                                    QStringLiteral("--clear-groups"), exe} +
+                                    QStringLiteral("--clear-groups"), exe,
+                                    QStringLiteral("--folder"), robocze.path()} +
                             d.argumenty);
         else
             druga.start(exe, d.argumenty);

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -227,6 +228,39 @@ TEST_F(LiniaKomend, FolderOptionOrVariableChoosesTheWorkingFolder) {
     const Przebieg p = uruchom({QStringLiteral("READ"), QStringLiteral("--folder")}, false);
     EXPECT_EQ(p.kod, 6);
     EXPECT_EQ(wpisy(robocze.path()), QStringList());
+}
+
+// A serial port the user may not open says what to do about it: join the
+// group that owns the port. Run as another user, since root opens anything.
+TEST(LiniaKomendPort, APortTheUserMayNotOpenNamesItsGroup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run kolvex as another user (CI runs as root)";
+    QTemporaryDir robocze;
+    ASSERT_TRUE(
+        QFile::setPermissions(robocze.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::WriteOther | QFileDevice::ExeOther));
+    const QString port = QDir(robocze.path()).filePath(QStringLiteral("ttyKV"));
+    {
+        QFile f(port);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(port, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QProcessEnvironment env = bezEkranu();
+    env.insert(QStringLiteral("KV3_PORT1"), port);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(robocze.path());
+    p.start(QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+             QStringLiteral("--clear-groups"), QStringLiteral(KV_BIN_DIR "/kolvex"),
+             QStringLiteral("--folder"), robocze.path(), QStringLiteral("MEM")});
+    ASSERT_TRUE(p.waitForFinished(20000)) << "kolvex MEM did not end within 20 s";
+    const QString bledy = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << bledy.toStdString();
+    EXPECT_TRUE(bledy.contains(QStringLiteral("Brak uprawnień do portu ") + port))
+        << bledy.toStdString();
+    EXPECT_TRUE(bledy.contains(QStringLiteral("sudo adduser $USER root"))) << bledy.toStdString();
 }
 
 TEST_F(LiniaKomend, SilentDeviceLeavesCode02AndTheCallsInTheDevice) {
