@@ -68,7 +68,7 @@ bool installedAsPackage() {
 
 QString userDataFolder() {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    // The base directory specification: a relative value is to be ignored.
+    // XDG_DATA_HOME must be absolute; a relative value is ignored, as desktops do.
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/share");
     return QDir::cleanPath(base + QStringLiteral("/kolvar"));
