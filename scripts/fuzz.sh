@@ -8,11 +8,12 @@ budget=${1:-60}
 start=$(date +%s)
 out=build-fuzz
 mkdir -p "$out/corpus"
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -Ilibs/vorlib/include -Ilibs/vorlib/src \
-    libs/vorlib/src/*.cpp libs/vorlib/fuzz/fuzz_engine.cpp -o "$out/fuzz_engine"
+# The whole project is configured (with clang) but only the fuzz target built.
+CC=clang CXX=clang++ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE= -DKV_FUZZ=ON \
+    -DKV_TESTS=OFF -DKV_BENCH=OFF >/dev/null
+cmake --build "$out" --target fuzz_engine
 left=$((budget - ($(date +%s) - start)))
 [ "$left" -lt 10 ] && left=10
 echo "fuzzing the report engine for ${left}s"
-"$out/fuzz_engine" -max_total_time="$left" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
+"$out/libs/vorlib/fuzz/fuzz_engine" -max_total_time="$left" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" libs/vorlib/fuzz/seeds

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as two readouts and a filter, then every line,
 // the totals and the groups.
-// Built by scripts/fuzz.sh with clang; not part of the GCC build.
+// Built with clang when configured with KV_FUZZ (scripts/fuzz.sh).
 //
 // Input: first byte = length of the filter text (taken from the end), second
 // byte = where the readout is cut in two; the rest is the readout's bytes.
