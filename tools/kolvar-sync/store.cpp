@@ -36,7 +36,7 @@ void point(const char* name) {
 }
 
 bool validDate(std::int32_t v) {
-    if (v == kNone || v <= 0)
+    if (v <= 0) // kNone too
         return false;
     const int y = v / 10000, m = v / 100 % 100, d = v % 100;
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -46,7 +46,7 @@ bool validDate(std::int32_t v) {
 }
 
 bool validClock(std::int32_t s) {
-    return s != kNone && s >= 0 && s < 86400;
+    return s >= 0 && s < 86400; // kNone is negative
 }
 
 std::unique_ptr<Store> Store::open(const std::string& url, const Settings& settings,

@@ -16,7 +16,7 @@ namespace {
 // no index: a check or an index entry for each of millions of rows costs as
 // much as the load itself; questions about them read one month's partition,
 // or the totals kept beside them.
-const char* const kSchema[] = {
+const char* const kPgSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS readouts (
     id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
     site text NOT NULL,
@@ -197,7 +197,7 @@ public:
             return false;
         if (!execParams("SELECT pg_advisory_xact_lock($1)", {std::to_string(kSchemaLock)}, error))
             return rollback(), false;
-        for (const char* sql : kSchema)
+        for (const char* sql : kPgSchema)
             if (!exec(sql, error))
                 return rollback(), false;
         return exec("COMMIT", error);
@@ -396,29 +396,36 @@ private:
         return true;
     }
 
-    // Sends the data in pieces of about 1 MB.
-    bool copy(const char* sql, const std::function<void(CopyData&)>& fill,
-              const std::function<bool(CopyData&)>& next, std::string& error) {
+    // Sends one tuple for each of the readout's lines that `take` accepts, in
+    // pieces of about 1 MB.
+    template <class Take, class Row>
+    bool copyLines(const char* sql, const Readout& r, Take take, Row row, std::string& error) {
         {
-            Result r(PQexec(c_, sql));
-            if (r.status() != PGRES_COPY_IN) {
+            Result res(PQexec(c_, sql));
+            if (res.status() != PGRES_COPY_IN) {
                 error = lastError(c_);
                 return false;
             }
         }
         CopyData data;
-        fill(data);
-        bool sent = true, more = true;
-        while (more && sent) {
-            more = next(data);
-            if (!more)
-                data.end();
-            if (data.bytes().size() >= (1u << 20) || !more) {
-                sent = PQputCopyData(c_, data.bytes().data(),
-                                     static_cast<int>(data.bytes().size())) == 1;
-                data.clear();
-                point("copy: piece sent");
-            }
+        const auto send = [&] {
+            const bool ok =
+                PQputCopyData(c_, data.bytes().data(), static_cast<int>(data.bytes().size())) == 1;
+            data.clear();
+            point("copy: piece sent");
+            return ok;
+        };
+        bool sent = true;
+        for (std::size_t i = 0; i < r.lines.size() && sent; ++i) {
+            if (!take(r.lines[i]))
+                continue;
+            row(data, r.lines[i]);
+            if (data.bytes().size() >= (1u << 20))
+                sent = send();
+        }
+        if (sent) {
+            data.end();
+            sent = send();
         }
         if (PQputCopyEnd(c_, sent ? nullptr : "kolvar-sync: transfer failed") != 1) {
             error = lastError(c_);
@@ -426,8 +433,8 @@ private:
         }
         bool ok = sent;
         while (PGresult* raw = PQgetResult(c_)) {
-            Result r(raw);
-            if (r.status() != PGRES_COMMAND_OK)
+            Result res(raw);
+            if (res.status() != PGRES_COMMAND_OK)
                 ok = false;
         }
         if (!ok)
@@ -436,40 +443,28 @@ private:
     }
 
     bool copyCalls(const Readout& r, std::int64_t id, std::string& error) {
-        std::size_t i = 0;
-        return copy(
+        return copyLines(
             "COPY calls (site, readout_id, line_no, month, start, extension, line, direction, "
-            "number, "
-            "ring_seconds, talk_seconds, cost_grosze, account, code, report_line) "
+            "number, ring_seconds, talk_seconds, cost_grosze, account, code, report_line) "
             "FROM STDIN (FORMAT binary)",
-            [](CopyData&) {},
-            [&](CopyData& d) {
-                for (; i < r.lines.size(); ++i) {
-                    const Line& l = r.lines[i];
-                    if (!l.isCall)
-                        continue;
-                    d.tuple(15);
-                    d.text(r.site);
-                    d.i64(id);
-                    d.i32(l.lineNo);
-                    d.date(validDate(l.date) ? l.date / 100 * 100 + 1 : kNone);
-                    d.timestamp(l.date, l.clock);
-                    d.text(l.extension);
-                    d.text(l.line);
-                    d.text(l.direction);
-                    d.text(l.number);
-                    d.i32(l.ring);
-                    d.i32(l.talk);
-                    d.i32(l.cost);
-                    d.text(l.account);
-                    d.text(l.code);
-                    d.text(l.text);
-                    if (d.bytes().size() >= (1u << 20)) {
-                        ++i;
-                        return true;
-                    }
-                }
-                return false;
+            r, [](const Line& l) { return l.isCall; },
+            [&](CopyData& d, const Line& l) {
+                d.tuple(15);
+                d.text(r.site);
+                d.i64(id);
+                d.i32(l.lineNo);
+                d.date(validDate(l.date) ? l.date / 100 * 100 + 1 : kNone);
+                d.timestamp(l.date, l.clock);
+                d.text(l.extension);
+                d.text(l.line);
+                d.text(l.direction);
+                d.text(l.number);
+                d.i32(l.ring);
+                d.i32(l.talk);
+                d.i32(l.cost);
+                d.text(l.account);
+                d.text(l.code);
+                d.text(l.text);
             },
             error);
     }
@@ -536,28 +531,17 @@ private:
     }
 
     bool copyOthers(const Readout& r, std::int64_t id, std::string& error) {
-        std::size_t i = 0;
-        return copy(
+        return copyLines(
             "COPY other_lines (site, readout_id, line_no, tail, report_line) "
             "FROM STDIN (FORMAT binary)",
-            [](CopyData&) {},
-            [&](CopyData& d) {
-                for (; i < r.lines.size(); ++i) {
-                    const Line& l = r.lines[i];
-                    if (l.isCall)
-                        continue;
-                    d.tuple(5);
-                    d.text(r.site);
-                    d.i64(id);
-                    d.i32(l.lineNo);
-                    d.boolean(l.tail);
-                    d.text(l.text);
-                    if (d.bytes().size() >= (1u << 20)) {
-                        ++i;
-                        return true;
-                    }
-                }
-                return false;
+            r, [](const Line& l) { return !l.isCall; },
+            [&](CopyData& d, const Line& l) {
+                d.tuple(5);
+                d.text(r.site);
+                d.i64(id);
+                d.i32(l.lineNo);
+                d.boolean(l.tail);
+                d.text(l.text);
             },
             error);
     }

@@ -10,7 +10,7 @@ namespace kvsync {
 
 namespace {
 
-const char* const kSchema = R"(
+const char* const kSqliteSchema = R"(
 CREATE TABLE IF NOT EXISTS readouts (
     id INTEGER PRIMARY KEY,
     site TEXT NOT NULL,
@@ -126,7 +126,7 @@ public:
                   error) ||
             !exec("BEGIN IMMEDIATE", error))
             return false;
-        if (!exec(kSchema, error) || !exec("COMMIT", error))
+        if (!exec(kSqliteSchema, error) || !exec("COMMIT", error))
             return rollback(), false;
         if (!insertReadout_.prepare(
                 db_, "INSERT INTO readouts (site, name, sha256, bytes, calls, other_lines, "

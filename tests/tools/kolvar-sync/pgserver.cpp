@@ -1,18 +1,17 @@
 #include "pgserver.h"
 
+#include "freeport.h"
+
 #include <libpq-fe.h>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
 #include <pwd.h>
 #include <sstream>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,20 +21,6 @@ namespace synctest {
 namespace fs = std::filesystem;
 
 namespace {
-
-int freePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
-}
 
 // The user the server runs as when we are root.
 const passwd* serverUser() {
@@ -135,7 +120,7 @@ PgServer::PgServer() {
         why_ = "initdb: " + r.err;
         return;
     }
-    port_ = freePort();
+    port_ = kvtest::freePort();
     ok_ = start();
 }
 
