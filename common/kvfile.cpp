@@ -96,6 +96,8 @@ int utrwalKatalog(const QString& katalog) {
     ::close(fd);
     // A file system that cannot flush a folder on its own (some network
     // mounts) keeps the names with the data.
+    // ENOTSUP and EOPNOTSUPP are one value on Linux, two elsewhere.
+    // NOLINTNEXTLINE(misc-redundant-expression)
     return (w == EINVAL || w == ENOTSUP || w == EOPNOTSUPP) ? 0 : w;
 }
 #endif

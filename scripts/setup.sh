@@ -15,7 +15,7 @@ programs=(
 )
 tests=(
     git libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev clang-format
+    clang libclang-rt-14-dev clang-format clang-tidy
     xvfb xauth
     cups cups-bsd printer-driver-cups-pdf poppler-utils
     socat python3

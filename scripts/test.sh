@@ -11,6 +11,9 @@ jobs=$(nproc)
 scripts/build.sh build -DKV_TESTS=ON -DKV_BENCH=ON
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
+# Formatting and clang-tidy's agreed checks, over the build's compile database.
+scripts/check.sh build
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

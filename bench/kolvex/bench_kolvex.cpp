@@ -19,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "freeport.h"
 #include "kolvex.h"
 
 namespace {
@@ -94,7 +95,7 @@ public:
         if (!::mkdtemp(dir))
             return;
         dir_ = dir;
-        const int port = freePort();
+        const int port = kvtest::freePort();
         std::ofstream(dir_ + "/ser2net.yaml")
             << "connection: &kolvar\n"
             << "    accepter: telnet(rfc2217),tcp,127.0.0.1," << port
@@ -124,17 +125,6 @@ public:
     bool ok() const { return ok_; }
 
 private:
-    static int freePort() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        ::close(fd);
-        return ntohs(a.sin_port);
-    }
     static bool listening(int port) {
         char local[32];
         std::snprintf(local, sizeof local, "0100007F:%04X", port);

@@ -89,7 +89,7 @@ std::size_t Device::append(const std::string& bytes) {
 }
 
 void Device::clear() {
-    std::fill(mem_.begin(), mem_.begin() + static_cast<std::ptrdiff_t>(usedCells() * kCellSize), 0);
+    std::fill(mem_.begin(), mem_.begin() + static_cast<std::ptrdiff_t>(usedCells()) * kCellSize, 0);
     bytes_ = 0;
     readTotal_ = readFixed_ = 0;
 }

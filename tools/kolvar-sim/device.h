@@ -75,7 +75,6 @@ private:
     std::uint32_t index_ = 0;
     std::string current_;
     std::size_t pos_ = 0;
-    bool started_ = false;
     std::uint64_t records_ = 0;
 };
 

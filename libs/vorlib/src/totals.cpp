@@ -235,7 +235,8 @@ std::uint8_t Engine::totals(std::int32_t first, std::int32_t count, Totals& out)
         return 4;
     Totals t;
     eachLine(
-        static_cast<std::size_t>(first), static_cast<std::size_t>(first + count), nullptr,
+        static_cast<std::size_t>(first),
+        static_cast<std::size_t>(first) + static_cast<std::size_t>(count), nullptr,
         [&](const auto& row) { add(t, valuesOf(row)); }, [&] { ++t.lines; });
     out = t;
     return 0;

@@ -194,7 +194,8 @@ TEST_F(TotalsTest, GroupsMatchTheReportLinesAndAreSortedByKey) {
                 const std::string l = line(i);
                 if (!isRecord(l))
                     continue;
-                addLine(expected[trim(l.substr(static_cast<std::size_t>(c.column + c.from),
+                addLine(expected[trim(l.substr(static_cast<std::size_t>(c.column) +
+                                                   static_cast<std::size_t>(c.from),
                                                static_cast<std::size_t>(c.width)))],
                         l);
                 addLine(whole, l);
