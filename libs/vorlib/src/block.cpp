@@ -135,7 +135,8 @@ public:
                 std::memcpy(
                     c.data.get() + static_cast<std::ptrdiff_t>(filled_) * kGeometry.recordPos[k],
                     fill_.get() + static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[k],
-                    static_cast<std::size_t>(filled_ * kColumns[k].width));
+                    static_cast<std::size_t>(filled_) *
+                        static_cast<std::size_t>(kColumns[k].width));
             for (int k = 0; k < SideCount; ++k)
                 std::memcpy(c.data.get() + Chunk::sideOffset(filled_, k),
                             fill_.get() + Chunk::sideOffset(cap_, k),
