@@ -1,6 +1,7 @@
 // vrl-report: the call report of readout files from the command line, for
 // a monthly cost report from cron. Usage in usage() below.
 #include "archive.h"
+#include "chart.h"
 #include "reportcsv.h"
 #include "store.h"
 #include "vorlib.h"
@@ -24,6 +25,7 @@ const char* const kUsageText =
     "                   [--lines N] PLIK|KATALOG...\n"
     "       vrl-report --db ADRES [--site NAZWA] [--from RRRRMMDD] [--to RRRRMMDD]\n"
     "                   [--settings PLIK] [--filter TEKST] [--totals ...|site] [--csv]\n"
+    "       (z --totals także [--svg PLIK] albo [--png PLIK]: wykres sum)\n"
     "Raport połączeń z odczytów Kolvara, w kolejności podanej; katalog to wszystkie\n"
     "odczyty archiwum (KOLVEX.ARC lub katalog, który go zawiera), od najstarszego.\n"
     "  --filter TEKST  filtr jak w przeglądarce: tekst pod kolumnami raportu\n"
@@ -34,6 +36,8 @@ const char* const kUsageText =
     "  --site NAZWA    tylko ten oddział; --totals site: sumy według oddziału\n"
     "  --from, --to    tylko połączenia z tych dni (inne linie raportu wtedy pominięte)\n"
     "  --settings PLIK plik ustawień bazy z prawami 0600 (password=, sslmode=, ...)\n"
+    "  --svg PLIK      wykres sum do pliku SVG (koszt, a bez kosztów liczba połączeń;\n"
+    "  --png PLIK      dni i miesiące jako linia), taki jak w oknie Zestawienie\n"
     "Kod wyjścia: 0 gotowe, 1 plik nie dał się odczytać, 2 złe argumenty,\n"
     "3 błąd silnika raportów albo zapisu wyniku.\n";
 
@@ -68,6 +72,8 @@ struct Options {
     std::vector<std::string> paths;
     std::string db, site, settings;
     int32_t from = 0, to = 0;
+    std::string chart; // with --totals: the chart's file
+    bool svg = false;
 };
 
 // Output to stdout in large pieces.
@@ -127,14 +133,13 @@ void printLines(int32_t handle, int32_t count, const Options& o, Out& out) {
 constexpr int kBySite = 4;
 const char* const kByNames[] = {"extension", "line", "day", "month", "site"};
 
-void printGroups(const Options& o, std::vector<reportcsv::GroupRow> rows, Out& out);
+bool printGroups(const Options& o, std::vector<reportcsv::GroupRow> rows, Out& out);
 
-// Groups and the "Razem" row; false when the engine fails.
-bool printTotals(int32_t handle, const Options& o, Out& out) {
+// The engine's groups; false when the engine fails.
+bool groupRows(int32_t handle, const Options& o, std::vector<reportcsv::GroupRow>& rows) {
     int32_t groups = 0;
     if (VRL_Group(handle, o.by, &groups) != 0)
         return false;
-    std::vector<reportcsv::GroupRow> rows;
     for (int32_t g = 0; g < groups; ++g) {
         char key[VRL_KEY_SIZE] = {};
         VRL_Totals t{};
@@ -142,17 +147,24 @@ bool printTotals(int32_t handle, const Options& o, Out& out) {
             return false;
         rows.push_back({key, t.calls, t.talkSeconds, t.cost, t.noCost});
     }
-    printGroups(o, rows, out);
     return true;
 }
 
-// The groups' table or CSV, with the "Razem" row.
-void printGroups(const Options& o, std::vector<reportcsv::GroupRow> rows, Out& out) {
+// The groups' table or CSV, with the "Razem" row, and their chart when asked
+// for; false when the chart cannot be written.
+bool printGroups(const Options& o, std::vector<reportcsv::GroupRow> rows, Out& out) {
+    if (!o.chart.empty()) {
+        std::string error;
+        if (!vrlreport::writeChart(o.by, rows, o.chart, o.svg, error)) {
+            std::fprintf(stderr, "vrl-report: %s: %s\n", o.chart.c_str(), error.c_str());
+            return false;
+        }
+    }
     const std::string keyHeading =
         o.by == kBySite ? std::string("Oddzia\xB3") : std::string(reportcsv::groupKeyHeading(o.by));
     if (o.csv) {
         out.put(reportcsv::groupsCsv(keyHeading, rows));
-        return;
+        return true;
     }
     rows.push_back(reportcsv::groupTotal(rows));
     // A table: the key left-aligned, the numbers right-aligned.
@@ -170,6 +182,7 @@ void printGroups(const Options& o, std::vector<reportcsv::GroupRow> rows, Out& o
         text += utf8(buf);
     }
     out.put(text);
+    return true;
 }
 
 // Options anywhere among the files; "--" ends them.
@@ -214,6 +227,11 @@ int parse(int argc, char** argv, Options& o) {
             o.lines = std::strtol(argv[++i], &end, 10);
             if (!*argv[i] || *end || o.lines < 0)
                 return usage("--lines wymaga liczby nieujemnej");
+        } else if (a == "--svg" || a == "--png") {
+            if (!arg(a.c_str()))
+                return kUsage;
+            o.chart = argv[++i];
+            o.svg = a == "--svg";
         } else if (a == "--db" || a == "--site" || a == "--settings") {
             if (!arg(a.c_str()))
                 return kUsage;
@@ -235,6 +253,8 @@ int parse(int argc, char** argv, Options& o) {
             return usage(("nieznana opcja " + a).c_str());
         }
     }
+    if (!o.chart.empty() && o.by < 0)
+        return usage("--svg i --png tylko z --totals");
     if (o.db.empty()) {
         if (!o.site.empty() || o.from || o.to || !o.settings.empty() || o.by == kBySite)
             return usage("--site, --from, --to, --settings i --totals site tylko z --db");
@@ -449,7 +469,8 @@ int reportFromDb(const Options& o) {
         std::vector<reportcsv::GroupRow> rows;
         for (auto& [k, g] : groups)
             rows.push_back(g);
-        printGroups(o, rows, out);
+        if (!printGroups(o, rows, out))
+            return kFailed;
     } else {
         out.put(w.take());
     }
@@ -503,11 +524,14 @@ int main(int argc, char** argv) {
     Out out;
     const uint8_t status = VRL_Filter(handle, filter.data(), &count);
     bool ok = status == 0;
+    std::vector<reportcsv::GroupRow> groups;
     if (ok && o.by >= 0)
-        ok = printTotals(handle, o, out);
+        ok = groupRows(handle, o, groups);
     else if (ok)
         printLines(handle, count, o, out);
     VRL_Close(handle);
+    if (ok && o.by >= 0 && !printGroups(o, groups, out))
+        return kFailed;
     if (!ok) {
         const char* text = statusText(status);
         std::fprintf(stderr, "vrl-report: %s\n", text ? text : "błąd silnika raportów");

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -250,6 +251,42 @@ TEST_F(VrlReportTest, TotalsCsvPerGroupWithRazem) {
     }
 }
 
+TEST_F(VrlReportTest, ChartOfTheTotalsShowsTheEnginesGroups) {
+    const QString svg = dir.filePath(QStringLiteral("wewn.svg"));
+    const Result r = run({QStringLiteral("--totals"), QStringLiteral("extension"),
+                          QStringLiteral("--svg"), svg, root});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Razem")); // the table still goes to the output
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("według numeru wewnętrznego"));
+    filter({});
+    int32_t groups = 0;
+    ASSERT_EQ(VRL_Group(handle, VRL_BY_EXTENSION, &groups), 0);
+    ASSERT_GT(groups, 0);
+    // The most costly extension leads and is named.
+    int64_t most = -1;
+    std::string top;
+    for (int32_t g = 0; g < groups; ++g) {
+        char key[VRL_KEY_SIZE];
+        VRL_Totals t{};
+        ASSERT_EQ(VRL_GetGroup(handle, g, key, &t), 0);
+        if (t.cost > most) {
+            most = t.cost;
+            top = key;
+        }
+    }
+    EXPECT_TRUE(text.contains(">" + QByteArray::fromStdString(top) + "<")) << top;
+
+    const QString png = dir.filePath(QStringLiteral("dni.png"));
+    ASSERT_EQ(run({QStringLiteral("--totals"), QStringLiteral("day"), QStringLiteral("--csv"),
+                   QStringLiteral("--png"), png, root})
+                  .code,
+              0);
+    EXPECT_EQ(QImage(png).size(), QSize(1000, 600));
+}
+
 TEST_F(VrlReportTest, ExitStatusesAndMessages) {
     write(dir.filePath(QStringLiteral("empty.dat")), "");
     const QString one = QString::fromStdString(files[0]);
@@ -272,6 +309,15 @@ TEST_F(VrlReportTest, ExitStatusesAndMessages) {
         {{QStringLiteral("--totals"), QStringLiteral("week"), one}, 2, "week", false},
         {{one, QStringLiteral("--filter")}, 2, "--filter", false},
         {{QStringLiteral("--lines"), QStringLiteral("x"), one}, 2, "--lines", false},
+        {{QStringLiteral("--svg"), dir.filePath(QStringLiteral("w.svg")), one},
+         2,
+         "tylko z --totals",
+         false},
+        {{QStringLiteral("--totals"), QStringLiteral("day"), QStringLiteral("--png"),
+          dir.filePath(QStringLiteral("brak/w.png")), one},
+         3,
+         "brak/w.png: ",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

@@ -1,0 +1,250 @@
+#include "charts.h"
+
+#include "kvfile.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QBuffer>
+#include <QChart>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QLineSeries>
+#include <QLocale>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QValueAxis>
+
+#include <algorithm>
+
+namespace charts {
+
+namespace {
+
+const QLocale& polish() {
+    static const QLocale l(QLocale::Polish, QLocale::Poland);
+    return l;
+}
+
+// dd-mm-yyyy or mm-yyyy as the report shows them; invalid: no date.
+QDate keyDate(Grouping by, const QString& key) {
+    return by == Grouping::Day ? QDate::fromString(key, QStringLiteral("dd-MM-yyyy"))
+                               : QDate::fromString(key, QStringLiteral("MM-yyyy"));
+}
+
+QString titleOf(Grouping by, bool money) {
+    const QString what = money ? QStringLiteral("Koszt [zł]") : QStringLiteral("Połączenia");
+    switch (by) {
+    case Grouping::Extension:
+        return what + QStringLiteral(" według numeru wewnętrznego");
+    case Grouping::Line:
+        return what + QStringLiteral(" według linii");
+    case Grouping::Day:
+        return what + QStringLiteral(" według dnia");
+    case Grouping::Month:
+        return what + QStringLiteral(" według miesiąca");
+    case Grouping::Site:
+        return what + QStringLiteral(" według oddziału");
+    }
+    return what;
+}
+
+QString keyLabel(const QString& key) {
+    return key.isEmpty() ? QStringLiteral("(brak)") : key;
+}
+
+bool bars(Grouping by) {
+    return by != Grouping::Day && by != Grouping::Month;
+}
+
+const char* const kDays[7] = {"pn", "wt", "śr", "cz", "pt", "sb", "nd"};
+
+} // namespace
+
+Series series(Grouping by, const std::vector<Row>& rows) {
+    Series s;
+    s.by = by;
+    s.money = std::any_of(rows.begin(), rows.end(), [](const Row& r) { return r.cost > 0; });
+    s.title = titleOf(by, s.money);
+    const auto value = [&](const Row& r) {
+        return s.money ? static_cast<double>(r.cost) / 100.0 : static_cast<double>(r.calls);
+    };
+    if (bars(by)) {
+        // Who costs most comes first, whatever the table's order (ties keep it).
+        std::vector<const Row*> order;
+        for (const Row& r : rows)
+            order.push_back(&r);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](const Row* a, const Row* b) { return value(*a) > value(*b); });
+        const std::size_t shown =
+            order.size() > kMaxBars ? static_cast<std::size_t>(kMaxBars - 1) : order.size();
+        for (std::size_t i = 0; i < shown; ++i) {
+            s.labels << keyLabel(order[i]->key);
+            s.values.push_back(value(*order[i]));
+        }
+        if (shown < order.size()) {
+            double rest = 0;
+            for (std::size_t i = shown; i < order.size(); ++i)
+                rest += value(*order[i]);
+            s.labels << QStringLiteral("pozostałe (%1)").arg(order.size() - shown);
+            s.values.push_back(rest);
+        }
+        return s;
+    }
+    // Over time: in calendar order whatever the table's order; calls without
+    // a date are on no day.
+    std::vector<std::pair<QDate, const Row*>> dated;
+    for (const Row& r : rows) {
+        const QDate d = keyDate(by, r.key);
+        if (d.isValid())
+            dated.emplace_back(d, &r);
+    }
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [d, r] : dated) {
+        s.labels << r->key;
+        s.values.push_back(value(*r));
+        // Noon, local time as the axis shows it: no daylight-saving hour moves a day.
+        s.times.push_back(QDateTime(d, QTime(12, 0)).toMSecsSinceEpoch());
+    }
+    return s;
+}
+
+QChart* makeChart(const Series& s) {
+    auto* chart = new QChart;
+    chart->setLocale(polish());
+    chart->setLocalizeNumbers(true);
+    chart->setTitle(s.title);
+    chart->legend()->hide();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    auto* values = new QValueAxis;
+    values->setLabelFormat(s.money ? QStringLiteral("%.2f") : QStringLiteral("%.0f"));
+    values->setMin(0);
+    const double top = s.values.empty() ? 0 : *std::max_element(s.values.begin(), s.values.end());
+    values->setMax(top > 0 ? top * 1.05 : 1);
+    values->applyNiceNumbers();
+    if (bars(s.by)) {
+        auto* set = new QBarSet(s.money ? QStringLiteral("Koszt") : QStringLiteral("Połączenia"));
+        for (const double v : s.values)
+            *set << v;
+        auto* bars = new QBarSeries;
+        bars->append(set);
+        chart->addSeries(bars);
+        auto* keys = new QBarCategoryAxis;
+        keys->append(s.labels);
+        keys->setLabelsAngle(s.labels.size() > 10 ? -90 : 0);
+        chart->addAxis(keys, Qt::AlignBottom);
+        chart->addAxis(values, Qt::AlignLeft);
+        bars->attachAxis(keys);
+        bars->attachAxis(values);
+        return chart;
+    }
+    auto* line = new QLineSeries;
+    for (std::size_t i = 0; i < s.values.size(); ++i)
+        line->append(static_cast<qreal>(s.times[i]), s.values[i]);
+    chart->addSeries(line);
+    auto* time = new QDateTimeAxis;
+    time->setFormat(s.by == Grouping::Day ? QStringLiteral("dd-MM-yyyy")
+                                          : QStringLiteral("MM-yyyy"));
+    time->setTickCount(std::clamp<int>(static_cast<int>(s.values.size()), 2, 7));
+    if (!s.times.empty()) {
+        time->setMin(QDateTime::fromMSecsSinceEpoch(s.times.front()));
+        time->setMax(QDateTime::fromMSecsSinceEpoch(s.times.back()));
+    }
+    time->setLabelsAngle(-45);
+    chart->addAxis(time, Qt::AlignBottom);
+    chart->addAxis(values, Qt::AlignLeft);
+    line->attachAxis(time);
+    line->attachAxis(values);
+    return chart;
+}
+
+void paintHeat(QPainter& p, const QRectF& area, const Heat& heat) {
+    std::int64_t most = 0;
+    for (const auto& day : heat)
+        for (const std::int64_t n : day)
+            most = std::max(most, n);
+    const QFontMetricsF fm(p.font());
+    const qreal left = fm.horizontalAdvance(QStringLiteral("śr")) + 8;
+    const qreal top = fm.height() * 2 + 4;
+    const qreal w = (area.width() - left) / 24, h = (area.height() - top) / 7;
+    p.save();
+    p.setPen(Qt::black);
+    p.drawText(QRectF(area.left(), area.top(), area.width(), fm.height()), Qt::AlignHCenter,
+               QStringLiteral("Połączenia według dnia tygodnia i godziny"));
+    for (int hour = 0; hour < 24; hour += 2)
+        p.drawText(
+            QRectF(area.left() + left + hour * w, area.top() + fm.height() + 2, w * 2, fm.height()),
+            Qt::AlignLeft, QString::number(hour));
+    for (int d = 0; d < 7; ++d) {
+        const qreal y = area.top() + top + d * h;
+        p.drawText(QRectF(area.left(), y, left - 4, h), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::fromUtf8(kDays[d]));
+        for (int hour = 0; hour < 24; ++hour) {
+            const std::int64_t n =
+                heat[static_cast<std::size_t>(d)][static_cast<std::size_t>(hour)];
+            // White for none, the darkest blue for the busiest hour.
+            const int shade = most ? static_cast<int>(220 * n / most) : 0;
+            p.fillRect(QRectF(area.left() + left + hour * w, y, w - 1, h - 1),
+                       n ? QColor(235 - shade, 240 - shade * 3 / 4, 255 - shade / 4)
+                         : QColor(Qt::white));
+        }
+    }
+    p.restore();
+}
+
+namespace {
+
+// Draws into an SVG or PNG in memory, then writes it as every file is written.
+template <class Paint>
+bool saveDrawing(const QString& path, Format format, QSize size, QString* error, Paint paint) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (format == Format::Svg) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(QStringLiteral("Zestawienie"));
+        QPainter p(&svg);
+        paint(p);
+    } else {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            paint(p);
+        }
+        image.save(&buffer, "PNG");
+    }
+    const kv::FileResult r = kv::writeFileAtomically(path, bytes);
+    if (!r.ok() && error)
+        *error = r.text();
+    return r.ok();
+}
+
+} // namespace
+
+bool save(const Series& s, const QString& path, Format format, QSize size, QString* error) {
+    return saveDrawing(path, format, size, error, [&](QPainter& p) {
+        QGraphicsScene scene;
+        QChart* chart = makeChart(s);
+        scene.addItem(chart); // the scene owns it
+        chart->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
+        scene.setSceneRect(chart->geometry());
+        scene.render(&p, QRectF(QPointF(0, 0), QSizeF(size)), scene.sceneRect());
+    });
+}
+
+bool saveHeat(const Heat& heat, const QString& path, Format format, QSize size, QString* error) {
+    return saveDrawing(path, format, size, error, [&](QPainter& p) {
+        p.fillRect(QRect(QPoint(0, 0), size), Qt::white);
+        paintHeat(p, QRectF(QPointF(8, 8), QSizeF(size) - QSizeF(16, 16)), heat);
+    });
+}
+
+} // namespace charts

@@ -1,0 +1,138 @@
+#include "charts.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using charts::Grouping;
+using charts::Row;
+
+namespace {
+
+std::vector<Row> extensions(int n, bool priced) {
+    std::vector<Row> rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back({QString::number(100 + i), 10 + i, priced ? 150 * (i + 1) : 0});
+    return rows;
+}
+
+} // namespace
+
+TEST(Series, BarsBiggestFirstAndPricedWhenAnyCallHasACost) {
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        bool money;
+        QStringList labels;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {"priced, ties in the table's order",
+         {{"101", 3, 1250}, {"", 2, 0}, {"103", 1, 99}, {"104", 9, 1250}},
+         true,
+         {"101", "104", "103", "(brak)"},
+         {12.50, 12.50, 0.99, 0.0}},
+        {"no cost: calls", {{"7", 3, 0}, {"2", 5, 0}}, false, {"2", "7"}, {5, 3}},
+        {"nothing", {}, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const charts::Series s = charts::series(Grouping::Extension, c.rows);
+        EXPECT_EQ(s.money, c.money);
+        EXPECT_EQ(s.labels, c.labels);
+        ASSERT_EQ(s.values.size(), c.values.size());
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_DOUBLE_EQ(s.values[i], c.values[i]);
+    }
+}
+
+TEST(Series, BarsBeyondWhatReadsBecomeOneForTheRest) {
+    // Costs rise with the key: the last keys cost most and lead.
+    const auto rows = extensions(charts::kMaxBars + 5, true);
+    const charts::Series s = charts::series(Grouping::Line, rows);
+    ASSERT_EQ(s.values.size(), static_cast<std::size_t>(charts::kMaxBars));
+    EXPECT_EQ(s.labels.first(), rows.back().key);
+    EXPECT_EQ(s.labels.last(), QStringLiteral("pozostałe (6)"));
+    double rest = 0, all = 0, shown = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        all += static_cast<double>(rows[i].cost) / 100;
+        if (i < 6)
+            rest += static_cast<double>(rows[i].cost) / 100;
+    }
+    for (const double v : s.values)
+        shown += v;
+    EXPECT_DOUBLE_EQ(s.values.back(), rest);
+    EXPECT_DOUBLE_EQ(shown, all); // nothing lost, nothing twice
+}
+
+TEST(Series, LinesRunInCalendarOrderWhateverTheTablesOrder) {
+    // Sorted by cost, as a user may have sorted the table; a call without a date.
+    const std::vector<Row> days{
+        {"02-01-2026", 4, 900}, {"", 1, 50}, {"31-12-2025", 2, 300}, {"01-01-2026", 1, 0}};
+    const charts::Series s = charts::series(Grouping::Day, days);
+    EXPECT_EQ(s.labels, QStringList({"31-12-2025", "01-01-2026", "02-01-2026"}));
+    EXPECT_EQ(s.values, std::vector<double>({3.0, 0.0, 9.0}));
+    ASSERT_EQ(s.times.size(), 3u);
+    EXPECT_LT(s.times[0], s.times[1]);
+    EXPECT_EQ(s.times[2] - s.times[1], 86400000);
+
+    const charts::Series m =
+        charts::series(Grouping::Month, {{"02-2026", 5, 0}, {"12-2025", 7, 0}});
+    EXPECT_FALSE(m.money);
+    EXPECT_EQ(m.labels, QStringList({"12-2025", "02-2026"}));
+    EXPECT_EQ(m.values, std::vector<double>({7, 5}));
+}
+
+TEST(Files, ChartsAreWrittenAsSvgOrPngWithPolishText) {
+    QTemporaryDir dir;
+    const charts::Series s = charts::series(Grouping::Extension, extensions(3, true));
+    QString error;
+    const QString svg = dir.filePath(QStringLiteral("koszt.svg"));
+    ASSERT_TRUE(charts::save(s, svg, charts::Format::Svg, QSize(800, 500), &error))
+        << error.toStdString();
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Koszt [zł] według numeru wewnętrznego")));
+    EXPECT_TRUE(text.contains(QStringLiteral(">102<")));
+    EXPECT_TRUE(text.contains(QStringLiteral(",00<"))); // decimal comma on the axis
+
+    const QString png = dir.filePath(QStringLiteral("dni.png"));
+    ASSERT_TRUE(charts::save(charts::series(Grouping::Day, {{"01-01-2026", 1, 0}}), png,
+                             charts::Format::Png, QSize(640, 400), &error));
+    EXPECT_EQ(QImage(png).size(), QSize(640, 400));
+
+    const QString lost = dir.filePath(QStringLiteral("brak/koszt.svg"));
+    EXPECT_FALSE(charts::save(s, lost, charts::Format::Svg, QSize(100, 100), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(lost));
+}
+
+TEST(Files, TheBusiestHourIsTheDarkestCellAndAnEmptyOneStaysWhite) {
+    charts::Heat heat{};
+    heat[0][9] = 40; // Monday 9:00
+    heat[4][15] = 10;
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("godziny.png"));
+    QString error;
+    ASSERT_TRUE(charts::saveHeat(heat, png, charts::Format::Png, QSize(24 * 30 + 100, 7 * 30 + 100),
+                                 &error));
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    // The darkest pixel lies in Monday's row at 9, right of the day names.
+    int darkest = 255 * 3;
+    QPoint at;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() != c.blue() && c.red() + c.green() + c.blue() < darkest) {
+                darkest = c.red() + c.green() + c.blue();
+                at = QPoint(x, y);
+            }
+        }
+    EXPECT_GT(at.x(), image.width() * 9 / 24 - 10);
+    EXPECT_LT(at.x(), image.width() * 11 / 24 + 10);
+    EXPECT_LT(at.y(), image.height() / 2);
+}
