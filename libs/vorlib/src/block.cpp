@@ -89,7 +89,8 @@ public:
     // bytes: the bytes to load, to size the chunks of a small file or of a
     // file's end. first: the text starts the file, so its first line is the
     // block's head.
-    Loader(Block& b, std::size_t bytes, bool first) : b_(b), left_(bytes), headTaken_(!first) {}
+    Loader(Block& b, std::size_t bytes, bool first, std::int32_t limit)
+        : b_(b), left_(bytes), headTaken_(!first), votes_(limit) {}
 
     void line(const char* p, std::size_t n) {
         left_ -= std::min(left_, n + 1);
@@ -225,8 +226,8 @@ private:
 };
 
 // The dates kept as printed, written in the order the block shows.
-void settleDates(Block& b, const DateVotes& votes, std::int32_t readout) {
-    b.dateOrder = votes.decide(readout);
+void settleDates(Block& b, const DateVotes& votes) {
+    b.dateOrder = votes.decide();
     if (votes.dates == 0)
         return;
     // Records of a day follow one another: the last date written is kept.
@@ -248,7 +249,7 @@ void settleDates(Block& b, const DateVotes& votes, std::int32_t readout) {
                 side[r] = writtenSide;
                 continue;
             }
-            settleDate(date, side[r], b.dateOrder);
+            settleDate(date, side[r], b.dateOrder, b.dateLimit);
             printed = key;
             std::memcpy(written, date, w);
             writtenSide = side[r];
@@ -298,12 +299,15 @@ std::int32_t readoutDate(const char* path) {
     return m >= 1 && m <= 12 && d >= 1 && d <= 31 && v / 10000 >= 1970 ? v : 0;
 }
 
-bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order) {
+bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order,
+             std::int32_t limit) {
     Record rec;
-    switch (parseLine(text, rec, order)) {
+    switch (parseLine(text, rec, DateOrder::Pending)) {
     case LineKind::Skip:
         return false;
     case LineKind::Record: {
+        if (isPendingDate(rec.field(Data)))
+            settleDate(rec.field(Data), rec.side[SideDate], order, limit);
         const char* fields[ColumnCount];
         for (int c = 0; c < ColumnCount; ++c)
             fields[c] = rec.field(static_cast<Col>(c));
@@ -351,6 +355,7 @@ private:
 // One stretch of the file read into its own block. A stretch other than the
 // last ends just after a line end, so each starts as a line starts.
 struct Stretch {
+    explicit Stretch(std::int32_t limit) : votes(limit) {}
     Block block;
     DateVotes votes;
     std::uint8_t status = VRL_OK;
@@ -358,7 +363,7 @@ struct Stretch {
 
 void readStretch(Source src, std::size_t bytes, bool first, Stretch& out) {
     try {
-        Loader loader(out.block, bytes, first);
+        Loader loader(out.block, bytes, first, out.votes.limit);
         // Fresh pages cost a fault each: no more buffer than the stretch needs.
         constexpr std::size_t kMostBuffer = std::size_t{1} << 20;
         const std::size_t bufBytes = bytes < kMostBuffer ? bytes + 1 : kMostBuffer;
@@ -511,7 +516,11 @@ std::uint8_t loadBlock(const char* path, Block& block) {
                     starts.push_back(at);
             }
         }
-        std::vector<Stretch> parts(starts.size());
+        const std::int32_t limit = readoutLimit(readout);
+        std::vector<Stretch> parts;
+        parts.reserve(starts.size());
+        for (std::size_t i = 0; i < starts.size(); ++i)
+            parts.emplace_back(limit);
         const auto read = [&](std::size_t i) {
             const bool last = i + 1 == starts.size();
             const off_t end = last ? -1 : starts[i + 1];
@@ -537,9 +546,10 @@ std::uint8_t loadBlock(const char* path, Block& block) {
             if (s.status != VRL_OK && status == VRL_OK)
                 status = s.status;
         if (status == VRL_OK) {
-            DateVotes votes;
+            DateVotes votes(limit);
             join(block, votes, parts);
-            settleDates(block, votes, readout);
+            block.dateLimit = limit;
+            settleDates(block, votes);
         }
     } catch (const std::bad_alloc&) {
         status = VRL_ERR_MEMORY;
@@ -552,9 +562,10 @@ std::uint8_t loadBlock(const char* path, Block& block) {
     std::string out;
     bool isRecord;
     const DateOrder order = block.dateOrder;
+    const std::int32_t limit = block.dateLimit;
     const bool empty = block.lines == 0 &&
-                       !(block.hasHead && lineFor(block.head, out, isRecord, order)) &&
-                       !(block.hasTail && lineFor(block.tail, out, isRecord, order));
+                       !(block.hasHead && lineFor(block.head, out, isRecord, order, limit)) &&
+                       !(block.hasTail && lineFor(block.tail, out, isRecord, order, limit));
     return empty ? VRL_ERR_NO_DATA : VRL_OK;
 }
 

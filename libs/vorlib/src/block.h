@@ -7,6 +7,7 @@
 #include "layout.h"
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -179,6 +180,7 @@ private:
 struct Block {
     std::vector<Chunk> chunks;
     DateOrder dateOrder = DateOrder::DMY;
+    std::int32_t dateLimit = INT32_MAX; // readoutLimit of the readout's date
     std::uint32_t records = 0;
     std::uint32_t lines = 0; // body lines: records and other lines
     OtherLines others;
@@ -200,6 +202,7 @@ std::int32_t readoutDate(const char* path);
 
 // Report form of one stand-alone line: a formatted record, an other line made
 // printable, or nothing for a page header. Returns false for nothing.
-bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order);
+bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order,
+             std::int32_t limit);
 
 } // namespace vorlib

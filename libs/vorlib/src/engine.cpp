@@ -50,7 +50,8 @@ void Engine::relink() {
                     // earlier readout: its dates are read in that one's order.
                     Edge joined;
                     joined.present =
-                        lineFor(p.tail + b.head, joined.text, joined.isRecord, p.dateOrder);
+                        lineFor(p.tail + b.head, joined.text, joined.isRecord, p.dateOrder,
+                                p.dateLimit);
                     if (!joined.present || joined.isRecord) {
                         s.first = std::move(joined);
                         headUsed = true;
@@ -58,16 +59,18 @@ void Engine::relink() {
                 }
                 if (!headUsed)
                     prev.last.present =
-                        lineFor(p.tail, prev.last.text, prev.last.isRecord, p.dateOrder);
+                        lineFor(p.tail, prev.last.text, prev.last.isRecord, p.dateOrder,
+                                p.dateLimit);
             }
         }
         if (b.hasHead && !headUsed)
-            s.first.present = lineFor(b.head, s.first.text, s.first.isRecord, b.dateOrder);
+            s.first.present = lineFor(b.head, s.first.text, s.first.isRecord, b.dateOrder, b.dateLimit);
     }
     if (!slots_.empty() && slots_.back().block->hasTail) {
         Slot& last = slots_.back();
         last.last.present =
-            lineFor(last.block->tail, last.last.text, last.last.isRecord, last.block->dateOrder);
+            lineFor(last.block->tail, last.last.text, last.last.isRecord,
+                    last.block->dateOrder, last.block->dateLimit);
     }
 }
 

@@ -1704,30 +1704,65 @@ bool isSkipped(sv t) {
 
 } // namespace
 
-void settleDate(char* p, std::int32_t& side, DateOrder order) {
-    const int a = (p[0] - '0') * 10 + (p[1] - '0'), b = (p[3] - '0') * 10 + (p[4] - '0'),
-              c = (p[6] - '0') * 10 + (p[7] - '0');
-    int d = a, m = b, y = c;
-    switch (order) {
-    case DateOrder::MDY:
-        m = a;
-        d = b;
-        break;
-    case DateOrder::YMD:
-        y = a;
-        d = c;
-        break;
-    case DateOrder::YDM:
-        y = a;
-        d = b;
-        m = c;
-        break;
-    default:
-        break;
+std::int32_t dayNumber(std::int32_t date) {
+    int y = date / 10000;
+    const int m = date / 100 % 100, d = date % 100;
+    y -= m <= 2;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    return y * 365 + y / 4 - y / 100 + y / 400 + doy;
+}
+
+std::int32_t readoutLimit(std::int32_t readout) {
+    return readout > 0 ? dayNumber(readout) + 1 : INT32_MAX;
+}
+
+namespace {
+// The three numbers of a pending date nn/nn/nn read in each order (DMY,
+// MDY, YMD, YDM): year, month and day.
+struct Readings {
+    int y[4], m[4], d[4];
+    explicit Readings(const char* p) {
+        const int a = (p[0] - '0') * 10 + (p[1] - '0'), b = (p[3] - '0') * 10 + (p[4] - '0'),
+                  c = (p[6] - '0') * 10 + (p[7] - '0');
+        const int ys[4] = {year2(c), year2(c), year2(a), year2(a)};
+        const int ms[4] = {b, a, b, c};
+        const int ds[4] = {a, b, c, b};
+        for (int o = 0; o < 4; ++o) {
+            y[o] = ys[o];
+            m[o] = ms[o];
+            d[o] = ds[o];
+        }
     }
-    y = year2(y);
-    writeDate(p, y, m, d);
-    side = possibleDate(y, m, d) ? y * 10000 + m * 100 + d : kNone;
+    bool possible(int o) const { return possibleDate(y[o], m[o], d[o]); }
+    std::int32_t date(int o) const { return y[o] * 10000 + m[o] * 100 + d[o]; }
+};
+} // namespace
+
+void settleDate(char* p, std::int32_t& side, DateOrder order, std::int32_t limit) {
+    const Readings r(p);
+    int o = static_cast<int>(order) - 1;
+    if (o < 0 || o > 3)
+        o = 0;
+    const auto fits = [&](int k) { return r.possible(k) && dayNumber(r.date(k)) <= limit; };
+    if (!fits(o)) {
+        // Another order that reads it not after the readout, the latest of
+        // those; else the block's own if it reads it at all (a clock set
+        // wrong), else the first that does.
+        int best = -1;
+        for (int k = 0; k < 4; ++k)
+            if (fits(k) && (best < 0 || r.date(k) > r.date(best)))
+                best = k;
+        for (int k = 0; best < 0 && k < 4; ++k)
+            if (r.possible((o + k) % 4))
+                best = (o + k) % 4;
+        if (best < 0) { // no order reads it: shown as printed
+            side = kNone;
+            return;
+        }
+        o = best;
+    }
+    writeDate(p, r.y[o], r.m[o], r.d[o]);
+    side = r.date(o);
 }
 
 void DateVotes::add(const char* p) {
@@ -1736,72 +1771,42 @@ void DateVotes::add(const char* p) {
     ++dates;
     if (dates > 1 && key == lastDate) {
         for (int o = 0; o < 4; ++o)
-            impossible[o] += (lastImpossible >> o) & 1;
+            bad[o] += (lastBad >> o) & 1;
         return;
     }
     lastDate = key;
-    lastImpossible = 0;
-    const int a = (p[0] - '0') * 10 + (p[1] - '0'), b = (p[3] - '0') * 10 + (p[4] - '0'),
-              c = (p[6] - '0') * 10 + (p[7] - '0');
-    // DMY, MDY, YMD, YDM
-    const int ys[4] = {year2(c), year2(c), year2(a), year2(a)};
-    const int ms[4] = {b, a, b, c};
-    const int ds[4] = {a, b, c, b};
+    lastBad = 0;
+    const Readings r(p);
     for (int o = 0; o < 4; ++o) {
-        if (!possibleDate(ys[o], ms[o], ds[o])) {
-            ++impossible[o];
-            lastImpossible = static_cast<std::uint8_t>(lastImpossible | 1 << o);
+        if (!r.possible(o) || dayNumber(r.date(o)) > limit) {
+            ++bad[o];
+            lastBad = static_cast<std::uint8_t>(lastBad | 1 << o);
             continue;
         }
-        const std::int32_t day = ys[o] * 10000 + ms[o] * 100 + ds[o];
-        if (day > latest[o])
-            latest[o] = day;
+        latest[o] = r.date(o) > latest[o] ? r.date(o) : latest[o];
     }
 }
 
-namespace {
-// Days since 1 March of year 0 of a yyyymmdd: only differences are used.
-std::int32_t dayNumber(std::int32_t date) {
-    int y = date / 10000;
-    const int m = date / 100 % 100, d = date % 100;
-    y -= m <= 2;
-    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    return y * 365 + y / 4 - y / 100 + y / 400 + doy;
-}
-} // namespace
-
-DateOrder DateVotes::decide(std::int32_t readout) const {
+DateOrder DateVotes::decide() const {
     if (dates == 0)
         return DateOrder::DMY;
-    // The orders with the fewest impossible dates (none, unless the block
-    // holds damaged records)...
-    std::uint32_t fewest = impossible[0];
-    for (std::uint32_t v : impossible)
+    // The orders with the fewest dates they cannot read or that lie after
+    // the readout (none, unless the block holds damaged records or a record
+    // of another order)...
+    std::uint32_t fewest = bad[0];
+    for (std::uint32_t v : bad)
         fewest = v < fewest ? v : fewest;
-    int first = -1, candidates = 0;
+    // ...and of those, the one whose latest call lies closest before the
+    // readout (a device may be read once a quarter). Without a readout date
+    // nothing is closest: day first. Ties go in DMY, MDY, YMD, YDM order.
+    int best = -1;
     for (int o = 0; o < 4; ++o) {
-        if (impossible[o] == fewest) {
-            first = first < 0 ? o : first;
-            ++candidates;
-        }
+        if (bad[o] != fewest)
+            continue;
+        if (best < 0 || (limit != INT32_MAX && latest[o] > latest[best]))
+            best = o;
     }
-    // ...where more than one is left, the readout's date tells only if
-    // exactly one of them puts the block's latest call shortly before it
-    // (records are never later than their readout, and a readout holds
-    // recent calls); otherwise the first in DMY, MDY, YMD, YDM: day first.
-    if (candidates > 1 && readout > 0) {
-        int recent = -1, count = 0;
-        for (int o = 0; o < 4; ++o) {
-            if (impossible[o] != fewest || latest[o] > readout ||
-                dayNumber(readout) - dayNumber(latest[o]) > kRecentDays)
-                continue;
-            recent = o;
-            ++count;
-        }
-        if (count == 1)
-            return static_cast<DateOrder>(recent + 1);
-    }
-    return static_cast<DateOrder>(first + 1);
+    return static_cast<DateOrder>(best + 1);
 }
 
 LineKind parseLine(std::string_view line, Record& rec, DateOrder order) {

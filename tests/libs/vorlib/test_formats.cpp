@@ -589,22 +589,41 @@ const Order kOrders[] = {
      {"26/05/01", "26/06/01"},
      "20260110",
      {"05-01-2026", "06-01-2026"}},
-    // No order shortly before the readout (February is six weeks back, April
-    // after it): day first.
-    {"AmbiguousNoneRecentIsDayFirst",
+    // April lies after the readout; February, six weeks back, is the latest
+    // call a possible order gives (year first gives 2003 and 2004).
+    {"AmbiguousOnlyOneOrderNotAfterTheReadout",
      {"03/02/26", "04/02/26"},
      "20260320",
      {"03-02-2026", "04-02-2026"}},
-    // Two orders shortly before the readout (11 and 12 December, year first):
-    // the readout cannot tell, day first.
-    {"AmbiguousTwoRecentIsDayFirst",
+    // Two digits of the year read as 2012 (day first) or as 2026 (year
+    // first): the calls of two days before the readout win over those of
+    // fourteen years before it.
+    {"TwoDigitYear2026Not2012",
      {"26/11/12", "26/12/11"},
      "20261212",
-     {"26-11-2012", "26-12-2011"}},
+     {"12-11-2026", "11-12-2026"}},
     // Year first, told by the readout's date.
     {"YearFirst", {"25/03/10", "25/03/11"}, "20250312", {"10-03-2025", "11-03-2025"}},
     {"YearDayMonth", {"25/13/03", "25/14/03"}, "20250320", {"13-03-2025", "14-03-2025"}},
-    // A folder that is no date says nothing.
+    // A device read out once a quarter: the last call lies months before the
+    // readout, and the order that puts it there still wins.
+    {"YearFirstReadMonthsLater", {"25/03/10", "25/03/11"}, "20250620", {"10-03-2025", "11-03-2025"}},
+    {"YearDayMonthReadMonthsLater",
+     {"25/05/03", "25/06/03"},
+     "20250520",
+     {"05-03-2025", "06-03-2025"}},
+    // One ambiguous date: the order that puts it closest before the readout.
+    {"SingleDateDayFirst", {"05/01/26"}, "20260110", {"05-01-2026"}},
+    {"SingleDateMonthFirst", {"01/05/26"}, "20260110", {"05-01-2026"}},
+    // A month-first record among day-first ones (or the other way round) is
+    // read in the order that can read it: no month above 12 is shown.
+    {"MixedBlockEachRecordReadable",
+     {"13/06/96", "06/24/96", "14/06/96"},
+     "19960630",
+     {"13-06-1996", "24-06-1996", "14-06-1996"}},
+    // A record that no order can read stays as printed.
+    {"NoOrderReadsIt", {"13/05/26", "45/67/89"}, "20260601", {"13-05-2026", "45/67/89  "}},
+    // A folder that is no date says nothing: the file's last change (today) decides.
     {"FolderNotADate", {"01/05/26"}, "KOLVEX.ARC", {"01-05-2026"}},
 };
 
@@ -674,7 +693,7 @@ TEST_F(ReportTest, PageHeadersRulersAndBlankLinesAreLeftOutOtherLinesStay) {
         "Date     Time     Trk Subsc Ring  Duration Dialled number  Units Charge In Account\r\n"
         "05/01/26 10:35   101   01  0221234567                     00:0\r\n" // damaged: kept
         "CallStart,ConnectedTime,RingTime,Caller,Direction\r\n";
-    ASSERT_EQ(insert(readout, 0), 0);
+    ASSERT_EQ(insert(readout, 0, "20260110"), 0);
     const auto got = lines();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].substr(0, 16), "05-01-2026 10:34");
