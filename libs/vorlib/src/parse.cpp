@@ -691,10 +691,25 @@ bool parsePanasonic(Tokens& tk, Record& rec, DateOrder order) {
     }
     int tailFrom = d + 1;
     if (d == tk.n) {
-        if (!isCondition(tk.t[tk.n - 1]) || tk.n - 1 <= ext)
-            return false;
-        d = tk.n - 1;
-        tailFrom = d;
+        // An intercom call (EXT and the other extension, no CO): no
+        // duration, cost or CO is printed for it.
+        int intercom = ext + 1;
+        if (intercom < tk.n && allDigits(tk.t[intercom]) && tk.t[intercom].size() <= 4)
+            ++intercom; // a CO all the same
+        if (intercom < tk.n && tk.t[intercom].size() > 3 && tk.t[intercom].substr(0, 3) == "EXT") {
+            d = intercom + 1;
+            tailFrom = d;
+            if (d < tk.n && isRing(tk.t[d])) {
+                if (!readSpan<Dzw>(rec, tk.t[d]))
+                    return false;
+                ++tailFrom;
+            }
+        } else {
+            if (!isCondition(tk.t[tk.n - 1]) || tk.n - 1 <= ext)
+                return false;
+            d = tk.n - 1;
+            tailFrom = d;
+        }
     } else if (!readSpan<Czas>(rec, tk.t[d])) {
         return false;
     }

@@ -223,6 +223,23 @@ const Case kPanasonic[] = {
      row({"31-12-2023", "10:00", "104B", "3", "PRZY", "01632960100", "", "00:00:30", "2,86"})},
     {"TesChargeMode2", "31/12/23 10:00AM 104  03 0221234567  00:00'30 00002.86",
      row({"31-12-2023", "10:00", "104", "3", "WYCH", "0221234567", "", "00:00:30", "2,86"})},
+    // Intercom calls with the intercom option on: EXT and the other
+    // extension, no CO, duration or cost, in every pattern and series.
+    {"IntercomAsPrinted", "07/12/20 14:53    402    EXT401",
+     row({"07-12-2020", "14:53", "402", "", "WEWN", "401"})},
+    {"IntercomA", patternA(kDate, "02:53PM", "402", "", "EXT401", "", ""),
+     row({"28-12-2024", "14:53", "402", "", "WEWN", "401"})},
+    {"IntercomAWithAccountCode", patternA(kDate, "02:53PM", "402", "", "EXT401", "", "", "4711"),
+     row({"28-12-2024", "14:53", "402", "", "WEWN", "401", "", "", "", "4711"})},
+    {"IntercomB", patternB(kDate, "10:00AM", "101", "", "EXT102", "", ""),
+     row({"28-12-2024", "10:00", "101", "", "WEWN", "102"})},
+    {"IntercomCWithRing", patternC(kDate, "14:53", "3005", "", "EXT3010", "0'05", ""),
+     row({"28-12-2024", "14:53", "3005", "", "WEWN", "3010", "00:05"})},
+    {"IntercomTd", "30/06/24 08:04AM 23     EXT24", row({"30-06-2024", "08:04", "23", "", "WEWN", "24"})},
+    {"IntercomTaStartTime", "31/12/23 * 9:17AM 104     EXT105",
+     row({"31-12-2023", "09:17", "104", "", "WEWN", "105", "", "", "", "", "TR"})},
+    // Without EXT, no duration makes no call.
+    {"NoDurationNoIntercom", "07/12/20 14:53    402    401", "07/12/20 14:53    402    401"},
     // Lines that are not calls stay as they came.
     {"LogIn", "28/12/24 10:00AM 101        LOG IN", "28/12/24 10:00AM 101        LOG IN"},
     {"HotelLine", "28/12/24 10:00AM 101        Timed Reminder/Start",
