@@ -1620,6 +1620,10 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
     // on; each read only where it is shown.
     const bool trunk1 = f[11].size() > 1 && f[11][0] == 'T';
     const sv& trunkDevice = trunk1 ? f[11] : f[13];
+    // A segment of a device (voicemail V8000, conference V11003, a V-...
+    // channel) has no caller: the device stands for it, as for an incoming call.
+    if (!incoming && caller.empty() && f[11].size() > 1 && f[11][0] == 'V')
+        caller = f[11];
     if (internal) {
         putBlank(rec, Kier, kInternal);
         putBlank(rec, Wewn, caller);
@@ -1636,10 +1640,12 @@ LineKind parseAvaya(sv line, Record& rec, Tokens& tk) {
         if (seconds == 0 && ring > 0 && !is(f[10], '1'))
             putBlank(rec, Kod, kLost); // lost call
     } else {
+        // The number the system called (after short codes and ARS), which
+        // the Dialled Number field does not always show.
         putBlank(rec, Kier, kOut);
         putBlank(rec, Wewn, caller);
         putBlank(rec, Linia, deviceNumber(trunkDevice));
-        putBlank(rec, Numer, f[6].empty() ? f[5] : f[6]);
+        putBlank(rec, Numer, f[5].empty() ? f[6] : f[5]);
     }
     if (is(f[10], '1'))
         putBlank(rec, Kod, kTransfer); // moved on: another segment of the call follows
