@@ -1099,7 +1099,9 @@ void putInfo(Record& rec, int v, bool disa) {
 // Information element: 1 incoming, 2 outgoing, 3/4 the same for other
 // services, 5/6 forwarded, 7/8 conference or transit by transfer, 9 out by
 // forwarding to an external destination; +50 for DISA. 0 is the notice of
-// a ringing call: no call record. False for anything else.
+// a ringing call: no call record. A code of one or two digits the manuals
+// do not list still makes a record, the direction blank and the code in
+// Kod. False for anything else.
 bool hipathInfo(Record& rec, sv info, bool& notice) {
     notice = false;
     if (info.empty() || info.size() > 2 || !allDigits(info))
@@ -1108,8 +1110,10 @@ bool hipathInfo(Record& rec, sv info, bool& notice) {
     const bool disa = v >= 50;
     if (disa)
         v -= 50;
-    if (v > 9)
-        return false;
+    if (v > 9) {
+        rec.set(Kod, info);
+        return true;
+    }
     if (v == 0) {
         notice = true;
         return true;
@@ -1264,8 +1268,8 @@ template <Col col>
     rec.side[col == Czas ? SideDuration : SideRing] =
         col == Czas ? d2(0) * 3600 + d2(3) * 60 + d2(6) : d2(0) * 60 + d2(3);
 }
-// The information element of digits as printed, -1 for one that hipathInfo
-// refuses.
+// The information element of digits as printed, -1 for one the manuals do
+// not list (read by fields).
 [[gnu::always_inline]] inline int infoValue(sv info) {
     if (info.empty())
         return -1;
@@ -1329,8 +1333,9 @@ LineKind parseHiPathLong(sv t, Record& rec) {
             rec.clear();
             hipathWhen(t.substr(0, 8), t.substr(9, 8), rec);
         }
+        // The exchange may leave the station blank (a call no station took).
         const sv trunk = cols.at(18, 3), ext = cols.at(22, 6);
-        if ((!trunk.empty() && !cols.digits(trunk)) || !cols.digits(ext) ||
+        if ((!trunk.empty() && !cols.digits(trunk)) || (!ext.empty() && !cols.digits(ext)) ||
             !spanOrBlank<Dzw>(rec, cols.at(29, 5 + shift)) ||
             !spanOrBlank<Czas>(rec, cols.at(durAt, 8)))
             continue;
@@ -1390,7 +1395,7 @@ LineKind parseCompressed(const Columns& cols, const Compressed& c, sv dur, Recor
     };
     const sv trunk = at(c.trunk, c.trunkW), ext = at(c.ext, c.extW);
     if (!spanOrBlank<Czas>(rec, dur) || (!trunk.empty() && !cols.digits(trunk)) ||
-        !cols.digits(ext))
+        (!ext.empty() && !cols.digits(ext)))
         return LineKind::Skip;
     if (c.getAccount) {
         const sv seconds = at(c.ring, 5);
