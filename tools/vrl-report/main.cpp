@@ -112,7 +112,11 @@ void printLines(int32_t handle, int32_t count, const Options& o, Out& out) {
         if (o.csv) {
             VRL_Totals t{};
             VRL_GetTotals(handle, i, 1, &t);
-            w.lineRow(l, t.calls == 1);
+            // A number longer than the column goes whole into the CSV.
+            char number[VRL_LINE_SIZE] = {};
+            if (t.calls == 1 && VRL_GetNumber(handle, i, number) != VRL_OK)
+                number[0] = '\0';
+            w.lineRow(l, t.calls == 1, number);
         } else {
             reportcsv::appendUtf8(w.text(), l);
             w.text() += '\n';

@@ -160,7 +160,9 @@ typedef struct VRL_Fields {
     char extension[VRL_FIELD_SIZE]; /* Wewn. */
     char line[VRL_FIELD_SIZE];      /* Linia */
     char direction[VRL_FIELD_SIZE]; /* Kier. */
-    char number[VRL_FIELD_SIZE];    /* Numer */
+    char number[VRL_FIELD_SIZE];    /* Numer, whole where it fits here, otherwise
+                                       cut as the report line shows it (see
+                                       VRL_GetNumber) */
     char account[VRL_FIELD_SIZE];   /* Konto */
     char code[VRL_FIELD_SIZE];      /* Kod */
     /* The report line as VRL_GetReportLine gives it, NUL-terminated. */
@@ -171,6 +173,14 @@ typedef struct VRL_Fields {
  * for no such line or a null pointer. */
 VRL_API uint8_t VRL_CALL VRL_GetFields(int32_t handle, int32_t index, VRL_Fields* fields);
 
+/* A number longer than the Numer column is shown cut, its last place '>'
+ * (the filter still compares the number's own characters there). This gives
+ * the whole Numer of line index (0..count-1) of the filter result into
+ * buffer (VRL_LINE_SIZE bytes), NUL-terminated, without the blanks around it;
+ * empty for a line that is not a call record. VRL_ERR_ARGUMENT for no such
+ * line or a null pointer. */
+VRL_API uint8_t VRL_CALL VRL_GetNumber(int32_t handle, int32_t index, char* buffer);
+
 /* Applies the filter text (as VRL_Filter) to count report lines given as
  * text (as VRL_GetReportLine gives them): match[i] becomes 1 when line i
  * passes, 0 otherwise. isCall[i] non-zero: line i is a call record. Needs
@@ -179,6 +189,7 @@ VRL_API uint8_t VRL_CALL VRL_FilterLines(const char* filter, const char* const* 
                                          const uint8_t* isCall, int32_t count, uint8_t* match);
 
 typedef uint8_t(VRL_CALL* VRL_GetFields_t)(int32_t, int32_t, VRL_Fields*);
+typedef uint8_t(VRL_CALL* VRL_GetNumber_t)(int32_t, int32_t, char*);
 typedef uint8_t(VRL_CALL* VRL_FilterLines_t)(const char*, const char* const*, const uint8_t*,
                                              int32_t, uint8_t*);
 

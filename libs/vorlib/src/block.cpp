@@ -107,6 +107,8 @@ public:
         case LineKind::Record:
             if (isPendingDate(rec.field(Data)))
                 votes_.add(rec.field(Data));
+            if (!rec.whole.empty()) // a stage never spans two chunks
+                longNumbers_.push_back({filled_ + staged_, std::string(rec.whole)});
             if (++staged_ == kStage)
                 unstage();
             break;
@@ -189,6 +191,8 @@ private:
     }
 
     void push(Chunk&& c) {
+        c.longNumbers = std::move(longNumbers_);
+        longNumbers_.clear();
         b_.chunks.push_back(std::move(c));
         b_.records += static_cast<std::uint32_t>(filled_);
         filled_ = 0;
@@ -223,6 +227,7 @@ private:
     Tokens tokens_;
     bool headTaken_;
     DateVotes votes_;
+    std::vector<LongNumber> longNumbers_; // of the chunk being filled
 };
 
 // The dates kept as printed, written in the order the block shows.
@@ -300,7 +305,9 @@ std::int32_t readoutDate(const char* path) {
 }
 
 bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order,
-             std::int32_t limit) {
+             std::int32_t limit, std::string* whole) {
+    if (whole)
+        whole->clear();
     Record rec;
     switch (parseLine(text, rec, DateOrder::Pending)) {
     case LineKind::Skip:
@@ -312,7 +319,10 @@ bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrde
         for (int c = 0; c < ColumnCount; ++c)
             fields[c] = rec.field(static_cast<Col>(c));
         char buf[kLineSize];
-        out.assign(buf, static_cast<std::size_t>(formatRecord(fields, buf)));
+        const int len = formatRecord(fields, buf);
+        if (whole)
+            whole->assign(rec.whole);
+        out.assign(buf, static_cast<std::size_t>(len));
         isRecord = true;
         return true;
     }

@@ -6,6 +6,7 @@
 
 #include "layout.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -26,9 +27,25 @@ inline constexpr int kRecordsPerChunk = 1 << 16;
 // Bytes after a chunk's data, so that the filter may read a word at any field.
 inline constexpr std::size_t kChunkPadding = 8;
 
+// A number longer than Numer: its row in the chunk and the whole number.
+struct LongNumber {
+    int row;
+    std::string text;
+};
+
 struct Chunk {
     int n = 0;
     std::unique_ptr<char[]> data;
+    // The chunk's numbers longer than Numer, by row; mostly none.
+    std::vector<LongNumber> longNumbers;
+    // The whole number of row r where it is longer than Numer; nullptr otherwise.
+    const std::string* wholeNumber(int r) const {
+        if (longNumbers.empty())
+            return nullptr;
+        const auto it = std::lower_bound(longNumbers.begin(), longNumbers.end(), r,
+                                         [](const LongNumber& l, int row) { return l.row < row; });
+        return it != longNumbers.end() && it->row == r ? &it->text : nullptr;
+    }
     // Made by the filter on first use (layout.h); the records never change.
     mutable std::array<std::unique_ptr<TextCodes>, ColumnCount> textCodes;
     const char* column(int c) const {
@@ -55,7 +72,10 @@ struct Chunk {
     // so each field is one fixed move and every address is known up front:
     // the fields lie in as many cache lines as there are columns.
     int formatRow(int r, char* out) const {
-        return formatRow(r, out, std::make_index_sequence<ColumnCount>());
+        const int len = formatRow(r, out, std::make_index_sequence<ColumnCount>());
+        if (!longNumbers.empty() && wholeNumber(r))
+            markCut(out);
+        return len;
     }
 
 private:
@@ -202,7 +222,10 @@ std::int32_t readoutDate(const char* path);
 
 // Report form of one stand-alone line: a formatted record, an other line made
 // printable, or nothing for a page header. Returns false for nothing.
+// whole, if given, gets a record's number where it is longer than Numer
+// (empty otherwise); out then holds the number's own characters, unmarked,
+// as the filter compares them.
 bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order,
-             std::int32_t limit);
+             std::int32_t limit, std::string* whole = nullptr);
 
 } // namespace vorlib

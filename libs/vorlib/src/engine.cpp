@@ -51,7 +51,7 @@ void Engine::relink() {
                     Edge joined;
                     joined.present =
                         lineFor(p.tail + b.head, joined.text, joined.isRecord, p.dateOrder,
-                                p.dateLimit);
+                                p.dateLimit, &joined.number);
                     if (!joined.present || joined.isRecord) {
                         s.first = std::move(joined);
                         headUsed = true;
@@ -60,17 +60,18 @@ void Engine::relink() {
                 if (!headUsed)
                     prev.last.present =
                         lineFor(p.tail, prev.last.text, prev.last.isRecord, p.dateOrder,
-                                p.dateLimit);
+                                p.dateLimit, &prev.last.number);
             }
         }
         if (b.hasHead && !headUsed)
-            s.first.present = lineFor(b.head, s.first.text, s.first.isRecord, b.dateOrder, b.dateLimit);
+            s.first.present = lineFor(b.head, s.first.text, s.first.isRecord, b.dateOrder, b.dateLimit,
+                                      &s.first.number);
     }
     if (!slots_.empty() && slots_.back().block->hasTail) {
         Slot& last = slots_.back();
         last.last.present =
             lineFor(last.block->tail, last.last.text, last.last.isRecord,
-                    last.block->dateOrder, last.block->dateLimit);
+                    last.block->dateOrder, last.block->dateLimit, &last.last.number);
     }
 }
 
@@ -187,9 +188,11 @@ std::uint8_t Engine::line(char* buffer, std::int32_t index) const {
             const Ref& r = refs_[code & ~kRef];
             const Slot& s = slots_[r.block];
             if (r.what & kEdge) {
-                const std::string& t = (r.what & 1) ? s.last.text : s.first.text;
-                len = static_cast<int>(t.size());
-                std::memcpy(out, t.data(), t.size());
+                const Edge& e = (r.what & 1) ? s.last : s.first;
+                len = static_cast<int>(e.text.size());
+                std::memcpy(out, e.text.data(), e.text.size());
+                if (e.isRecord && !e.number.empty())
+                    markCut(out);
             } else {
                 const OtherLine& o = s.block->others[r.what];
                 len = o.length;

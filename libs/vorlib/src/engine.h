@@ -21,8 +21,6 @@ public:
     std::uint8_t filter(const char* text, std::int32_t* count);
     std::uint8_t line(char* buffer, std::int32_t index) const;
 
-    std::size_t blockCount() const { return slots_.size(); }
-
     // Sums and groups of the filter result (totals.cpp).
     std::uint8_t totals(std::int32_t first, std::int32_t count, Totals& out) const;
     std::uint8_t markedTotals(const std::uint8_t* marks, std::int32_t count, Totals& out) const;
@@ -31,6 +29,8 @@ public:
 
     // Typed fields of a line of the filter result (fields.cpp).
     std::uint8_t fields(std::int32_t index, VRL_Fields& out) const;
+    // The whole Numer of a line of the filter result (fields.cpp).
+    std::uint8_t number(std::int32_t index, char* buffer) const;
 
 private:
     // A line made of a block's first or last line, or of a record cut in two
@@ -38,7 +38,10 @@ private:
     struct Edge {
         bool present = false, isRecord = false;
         std::string text;
+        std::string number; // a record's number longer than Numer
     };
+    // The whole number of a stored or edge record longer than Numer; nullptr otherwise.
+    const std::string* wholeNumber(std::uint32_t code) const;
     struct Slot {
         std::unique_ptr<Block> block;
         Edge first, last;

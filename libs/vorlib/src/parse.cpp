@@ -1218,6 +1218,8 @@ private:
 // Record::set for a left-aligned column still blank: nothing to clear first.
 [[gnu::always_inline]] inline void putBlank(Record& rec, Col c, sv text) {
     const auto w = static_cast<std::size_t>(kColumns[c].width);
+    if (c == Numer)
+        rec.keepWhole(text);
     copyShort(rec.field(c), text.data(), text.size() < w ? text.size() : w);
 }
 

@@ -124,6 +124,13 @@ VRL_API uint8_t VRL_CALL VRL_GetFields(int32_t handle, int32_t index, VRL_Fields
     return withEngine(handle, [&](vorlib::Engine& e) { return e.fields(index, *fields); });
 }
 
+VRL_API uint8_t VRL_CALL VRL_GetNumber(int32_t handle, int32_t index, char* buffer) {
+    if (!buffer)
+        return VRL_ERR_ARGUMENT;
+    buffer[0] = '\0';
+    return withEngine(handle, [&](vorlib::Engine& e) { return e.number(index, buffer); });
+}
+
 VRL_API uint8_t VRL_CALL VRL_FilterLines(const char* filter, const char* const* lines,
                                          const uint8_t* isCall, int32_t count, uint8_t* match) {
     try {

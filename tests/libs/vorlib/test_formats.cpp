@@ -223,6 +223,16 @@ const Case kPanasonic[] = {
      row({"31-12-2023", "10:00", "104B", "3", "PRZY", "01632960100", "", "00:00:30", "2,86"})},
     {"TesChargeMode2", "31/12/23 10:00AM 104  03 0221234567  00:00'30 00002.86",
      row({"31-12-2023", "10:00", "104", "3", "WYCH", "0221234567", "", "00:00:30", "2,86"})},
+    // A dial number longer than Numer (up to 32 digits with PINs and
+    // post-dial digits): cut with a mark in its last place.
+    {"CDialNumberLongerThanTheColumn",
+     patternC(kDate, "10:00AM", "101", "0002", "00121255501479876543210123456789", "", "00:01'00"),
+     row({"28-12-2024", "10:00", "101", "2", "WYCH", "0012125550147987654321012>", "",
+          "00:01:00"})},
+    {"CDialNumberAsLongAsTheColumn",
+     patternC(kDate, "10:00AM", "101", "0002", "00121255501479876543210123", "", "00:01'00"),
+     row({"28-12-2024", "10:00", "101", "2", "WYCH", "00121255501479876543210123", "",
+          "00:01:00"})},
     // Intercom calls with the intercom option on: EXT and the other
     // extension, no CO, duration or cost, in every pattern and series.
     {"IntercomAsPrinted", "07/12/20 14:53    402    EXT401",
@@ -308,7 +318,7 @@ const Case kPanasonicNearColumns[] = {
      row({"28-12-2024", "22:00", "101", "2", "PRZY", "022123456", "", "99:59:59", "0,00"})},
     {"BDurationShapedAccount",
      "28/12/24 10:00PM 101   02 0044163296012345678900:01'00 00012.80EU 00:00'05   ",
-     row({"28-12-2024", "22:00", "101", "2", "WYCH", "0044163296012345678900:01'", "",
+     row({"28-12-2024", "22:00", "101", "2", "WYCH", "0044163296012345678900:01>", "",
           "00:00:05"})},
     {"CManyWords",
      "28/12/24 11:30PM 3010  0123 <I>A B C D E F G H I J K L M N O P Q R S T U V W   0'10 01:00'00 "
@@ -575,6 +585,11 @@ const Case kAvaya[] = {
      "2025/01/02 11:00:00,00:02:00,0,201,O,0221234567,*71234,,0,1000206,0,E201,Ann,T9002,"
      "Line 2.1,0,0",
      row({"02-01-2025", "11:00:00", "201", "9002", "WYCH", "0221234567", "", "00:02:00"})},
+    {"CalledNumberLongerThanTheColumn",
+     "2025/01/02 11:00:00,00:02:00,0,201,O,0044163296012345678901234567,0044163296012345678901234567,"
+     ",0,1000207,0,E201,Ann,T9002,Line 2.1,0,0",
+     row({"02-01-2025", "11:00:00", "201", "9002", "WYCH", "0044163296012345678901234>", "",
+          "00:02:00"})},
     {"SixteenFieldsIsNoRecord",
      "2025/01/02 11:00:00,00:02:00,0,201,O,202,202,,1,1000200,0,E201,Ann,E202,Bob,0",
      "2025/01/02 11:00:00,00:02:00,0,201,O,202,202,,1,1000200,0,E201,Ann,E202,Bob,0"},
@@ -736,6 +751,44 @@ TEST_F(ReportTest, RecordCutBetweenReadoutsReadsItsDateAsItsOwnBlock) {
     const auto got = lines();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[1].substr(0, 10), "02-01-2026"); // month first, as its readout
+}
+
+// The whole of a number longer than Numer stays: the filter compares the
+// number's own characters under the column, VRL_GetNumber gives it whole,
+// and VRL_GetFields where it fits.
+TEST_F(ReportTest, NumberLongerThanItsColumnIsKeptWhole) {
+    const std::string number = "0012125550147P98765432101#4711"; // 30: fits VRL_Fields
+    const std::string longer = "00121255501479876543210123456789"; // 32: does not
+    const auto rec = [](const std::string& dial) {
+        return patternC(kDate, "10:00AM", "101", "0002", dial, "", "00:01'00");
+    };
+    // The last line, unfinished, is kept apart from the block's records.
+    ASSERT_EQ(insert("-----\r\n" + rec(number) + "\r\n" + rec(longer) + "\r\n" +
+                         rec("0221234567") + "\r\n" + rec(longer),
+                     0),
+              VRL_OK);
+    const auto got = lines();
+    ASSERT_EQ(got.size(), 4u);
+    const std::string wants[] = {number, longer, "0221234567", longer};
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& want = wants[i];
+        const std::string shown = got[static_cast<std::size_t>(i)].substr(col::Numer, 26);
+        EXPECT_EQ(shown, want.size() > 26 ? want.substr(0, 25) + ">"
+                                          : want + std::string(26 - want.size(), ' '));
+        char whole[VRL_LINE_SIZE] = {};
+        ASSERT_EQ(VRL_GetNumber(handle, i, whole), VRL_OK);
+        EXPECT_EQ(std::string(whole), want);
+        VRL_Fields f{};
+        ASSERT_EQ(VRL_GetFields(handle, i, &f), VRL_OK);
+        EXPECT_EQ(std::string(f.number), want.size() < VRL_FIELD_SIZE ? want : shown);
+    }
+    // Under the column the filter sees the number's own 26th character.
+    EXPECT_EQ(filter(at(col::Numer, longer.substr(0, 26))), 2);
+    EXPECT_EQ(filter(at(col::Numer, number.substr(0, 26))), 1);
+    char whole[VRL_LINE_SIZE] = {};
+    EXPECT_EQ(VRL_GetNumber(handle, 1, whole), VRL_ERR_ARGUMENT); // beyond the result
+    EXPECT_EQ(VRL_GetNumber(handle, 0, nullptr), VRL_ERR_ARGUMENT);
 }
 
 TEST_F(ReportTest, HeadingsLineNamesTheColumnsInPlace) {
