@@ -39,8 +39,7 @@ inline bool isPendingDate(const char* field) {
 // number. A date impossible in that order is read in another one where it is
 // possible (not after limit, a day number, when one is), so no month above 12
 // is ever shown; a date no order can read stays as printed, without a number.
-void settleDate(char* field, std::int32_t& side, DateOrder order,
-                std::int32_t limit = INT32_MAX);
+void settleDate(char* field, std::int32_t& side, DateOrder order, std::int32_t limit = INT32_MAX);
 
 // Days since 1 March of year 0 of a yyyymmdd: only differences are used.
 std::int32_t dayNumber(std::int32_t date);
