@@ -57,6 +57,15 @@ VRL_API void VRL_CALL VRL_Close(int32_t handle);
  * so later positions stay those of the caller. The day folder yyyymmdd of an
  * archive path helps to read dates whose order the records leave open. */
 VRL_API uint8_t VRL_CALL VRL_InsertDataBlock(int32_t handle, char* path, int32_t position);
+/* Loads count files as the blocks at positions position, position + 1, ...
+ * (position 0..number of blocks), reading them side by side: the same blocks
+ * as count calls of VRL_InsertDataBlock with paths[i] at position + i, in that
+ * order, and so the same report. statuses, if not null, gets each file's
+ * status of VRL_InsertDataBlock (count bytes); the answer is the first
+ * non-zero one, or VRL_OK. VRL_ERR_ARGUMENT (nothing loaded) for a bad
+ * handle or position, a negative count or a null path. */
+VRL_API uint8_t VRL_CALL VRL_InsertDataBlocks(int32_t handle, char** paths, int32_t count,
+                                              int32_t position, uint8_t* statuses);
 /* Removes the block at this 0-based position. */
 VRL_API uint8_t VRL_CALL VRL_RemoveDataBlock(int32_t handle, int32_t position);
 /* Applies the filter text (up to its NUL, at most 256 characters) to all
@@ -77,6 +86,7 @@ VRL_API uint8_t VRL_CALL VRL_GetVersion(uint8_t* major, uint8_t* minor, int32_t*
 typedef int32_t(VRL_CALL* VRL_Open_t)(void);
 typedef void(VRL_CALL* VRL_Close_t)(int32_t);
 typedef uint8_t(VRL_CALL* VRL_InsertDataBlock_t)(int32_t, char*, int32_t);
+typedef uint8_t(VRL_CALL* VRL_InsertDataBlocks_t)(int32_t, char**, int32_t, int32_t, uint8_t*);
 typedef uint8_t(VRL_CALL* VRL_RemoveDataBlock_t)(int32_t, int32_t);
 typedef uint8_t(VRL_CALL* VRL_Filter_t)(int32_t, char*, int32_t*);
 typedef uint8_t(VRL_CALL* VRL_GetReportLine_t)(int32_t, char*, int32_t);

@@ -501,7 +501,7 @@ void join(Block& into, DateVotes& votes, std::vector<Stretch>& parts) {
 
 } // namespace
 
-std::uint8_t loadBlock(const char* path, Block& block) {
+std::uint8_t loadBlock(const char* path, Block& block, unsigned threads) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return VRL_ERR_OPEN;
@@ -518,7 +518,7 @@ std::uint8_t loadBlock(const char* path, Block& block) {
         // reads on to the end, should the file have grown.
         std::vector<off_t> starts{0};
         if (sized) {
-            const unsigned n = stretchesFor(st.st_size);
+            const unsigned n = threads == 1 ? 1u : stretchesFor(st.st_size);
             for (unsigned i = 1; i < n; ++i) {
                 const off_t from = std::max(st.st_size / n * i, starts.back());
                 const off_t at = lineStartFrom(fd, from, st.st_size);

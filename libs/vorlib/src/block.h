@@ -214,7 +214,9 @@ struct Block {
 // empty unless VRL_OK or VRL_ERR_NO_DATA. The readout's date is its day
 // folder's (readoutDate) or, for a file outside the archive (the target
 // file), the day of its last change, which is when it was read out.
-std::uint8_t loadBlock(const char* path, Block& block);
+// threads: how many threads may read stretches of the file side by side;
+// 0: as many as pay (see stretchesFor), 1 where files are loaded side by side.
+std::uint8_t loadBlock(const char* path, Block& block, unsigned threads = 0);
 
 // The readout's date as yyyymmdd from an archive path (day folder yyyymmdd,
 // then the file), folders split by slash or backslash; 0 when it holds none.

@@ -3,7 +3,12 @@
 #include "parse.h"
 #include "vorlib.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <iterator>
+#include <system_error>
+#include <thread>
 
 namespace vorlib {
 
@@ -18,6 +23,57 @@ std::uint8_t Engine::insert(const char* path, std::int32_t position) {
     slots_.insert(slots_.begin() + position, std::move(slot));
     relink();
     return status;
+}
+
+std::uint8_t Engine::insertMany(const char* const* paths, std::int32_t count,
+                                std::int32_t position, std::uint8_t* statuses) {
+    if (!paths || count < 0 || position < 0 || static_cast<std::size_t>(position) > slots_.size())
+        return VRL_ERR_ARGUMENT;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!paths[i])
+            return VRL_ERR_ARGUMENT;
+    const auto n = static_cast<std::size_t>(count);
+    std::vector<Slot> loaded(n);
+    for (Slot& s : loaded)
+        s.block = std::make_unique<Block>();
+    std::vector<std::uint8_t> status(n, VRL_OK);
+    // A file to a thread at a time, each read whole by its thread: a readout
+    // of a day is too small to be split, and its pages are all fresh either way.
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+            try {
+                status[i] = loadBlock(paths[i], *loaded[i].block, n > 1 ? 1 : 0);
+            } catch (...) {
+                *loaded[i].block = Block();
+                status[i] = VRL_ERR_MEMORY;
+            }
+        }
+    };
+    const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = std::min<std::size_t>({n, cpus, 16});
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < workers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer threads: the rest is read here
+        }
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    slots_.insert(slots_.begin() + position, std::make_move_iterator(loaded.begin()),
+                  std::make_move_iterator(loaded.end()));
+    relink();
+    std::uint8_t first = VRL_OK;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (statuses)
+            statuses[i] = status[i];
+        if (first == VRL_OK)
+            first = status[i];
+    }
+    return first;
 }
 
 std::uint8_t Engine::remove(std::int32_t position) {

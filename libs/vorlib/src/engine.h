@@ -17,6 +17,10 @@ namespace vorlib {
 class Engine {
 public:
     std::uint8_t insert(const char* path, std::int32_t position);
+    // count files as the blocks at position, position + 1, ..., read side by
+    // side; the same blocks and statuses as count inserts one after another.
+    std::uint8_t insertMany(const char* const* paths, std::int32_t count, std::int32_t position,
+                            std::uint8_t* statuses);
     std::uint8_t remove(std::int32_t position);
     std::uint8_t filter(const char* text, std::int32_t* count);
     std::uint8_t line(char* buffer, std::int32_t index) const;
