@@ -90,10 +90,11 @@ public:
     // file's end. first: the text starts the file, so its first line is the
     // block's head.
     Loader(Block& b, std::size_t bytes, bool first, std::int32_t limit)
-        : b_(b), left_(bytes), headTaken_(!first), votes_(limit) {}
+        : b_(b), left_(bytes), total_(bytes), headTaken_(!first), votes_(limit) {}
 
     void line(const char* p, std::size_t n) {
         left_ -= std::min(left_, n + 1);
+        ++seen_;
         n = n < kMaxLine ? n : kMaxLine;
         if (!headTaken_) {
             headTaken_ = b_.hasHead = true;
@@ -124,12 +125,20 @@ public:
             throw std::bad_alloc(); // beyond the line numbers of a report
     }
 
-    // The last chunk, which may be short: its columns move together.
+    // The last chunk, which may be short. Mostly the chunk being filled was
+    // sized for the records that came and stays as it is; where much of it
+    // is left over, its columns move together into one of the right size.
     void finish() {
         unstage();
-        if (filled_ > 0) {
+        if (filled_ > 0 && filled_ >= cap_ - cap_ / 4) {
             Chunk c;
             c.n = filled_;
+            c.stride = cap_;
+            c.data = std::move(fill_);
+            push(std::move(c));
+        } else if (filled_ > 0) {
+            Chunk c;
+            c.n = c.stride = filled_;
             const std::size_t bytes = Chunk::bytesFor(filled_);
             c.data.reset(new char[bytes + kChunkPadding]);
             populate(c.data.get(), bytes);
@@ -154,17 +163,20 @@ public:
 
 private:
     static constexpr int kStage = 64;
-    static constexpr std::size_t kShortRecord = 40;
     static_assert(kRecordsPerChunk % kStage == 0);
 
     void unstage() {
         if (staged_ == 0)
             return;
         if (!fill_) {
-            // Room for the records the bytes left may hold, as most records
-            // are longer than kShortRecord; shorter ones fill it and another
-            // follows. Fresh memory costs its zeroing, so no more is taken.
-            const std::size_t most = left_ / kShortRecord + 2 * kStage;
+            // Room for the lines the bytes left hold, at the length of the
+            // lines so far, and an eighth more: fresh memory costs its
+            // zeroing, and a chunk much larger than its records would be
+            // copied at the end. Shorter lines fill it and another follows.
+            const std::size_t seen = total_ - left_;
+            const std::size_t perLine = std::max<std::size_t>(1, seen / std::max<std::size_t>(1, seen_));
+            const std::size_t lines = left_ / perLine;
+            const std::size_t most = lines + lines / 8 + 2 * kStage;
             cap_ = most < static_cast<std::size_t>(kRecordsPerChunk)
                        ? static_cast<int>(most / kStage * kStage)
                        : kRecordsPerChunk;
@@ -184,7 +196,7 @@ private:
         staged_ = 0;
         if (filled_ == cap_) { // laid out as a chunk of cap_ records
             Chunk c;
-            c.n = filled_;
+            c.n = c.stride = filled_;
             c.data = std::move(fill_);
             push(std::move(c));
         }
@@ -223,7 +235,9 @@ private:
     std::unique_ptr<char[]> fill_; // the chunk being filled, laid out for cap_ records
     int cap_ = kRecordsPerChunk;
     int filled_ = 0;
-    std::size_t left_; // bytes not yet seen, about
+    std::size_t left_;  // bytes not yet seen, about
+    std::size_t total_; // bytes to load
+    std::size_t seen_ = 0; // lines seen
     Tokens tokens_;
     bool headTaken_;
     DateVotes votes_;
@@ -242,7 +256,7 @@ void settleDates(Block& b, const DateVotes& votes) {
     std::int32_t writtenSide = kNone;
     bool have = false;
     for (Chunk& c : b.chunks) {
-        char* date = c.data.get() + static_cast<std::ptrdiff_t>(c.n) * kGeometry.recordPos[Data];
+        char* date = c.data.get() + static_cast<std::ptrdiff_t>(c.stride) * kGeometry.recordPos[Data];
         std::int32_t* side = c.side(SideDate);
         for (int r = 0; r < c.n; ++r, date += w) {
             if (!isPendingDate(date))

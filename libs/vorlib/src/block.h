@@ -34,7 +34,8 @@ struct LongNumber {
 };
 
 struct Chunk {
-    int n = 0;
+    int n = 0;      // records
+    int stride = 0; // records the columns are laid out for, n or more
     std::unique_ptr<char[]> data;
     // The chunk's numbers longer than Numer, by row; mostly none.
     std::vector<LongNumber> longNumbers;
@@ -49,17 +50,17 @@ struct Chunk {
     // Made by the filter on first use (layout.h); the records never change.
     mutable std::array<std::unique_ptr<TextCodes>, ColumnCount> textCodes;
     const char* column(int c) const {
-        return data.get() + static_cast<std::ptrdiff_t>(n) * kGeometry.recordPos[c];
+        return data.get() + static_cast<std::ptrdiff_t>(stride) * kGeometry.recordPos[c];
     }
     // The numbers beside the text, one array of n per Side (see layout.h):
     // side(SideDuration)[r] is the seconds of row r's "Czas", side(SideCost)[r]
     // its "Koszt" in grosze, kNone where the report shows none. Filters
     // compare these; totals over the report add them up.
     const std::int32_t* side(Side s) const {
-        return reinterpret_cast<const std::int32_t*>(data.get() + sideOffset(n, s));
+        return reinterpret_cast<const std::int32_t*>(data.get() + sideOffset(stride, s));
     }
     std::int32_t* side(Side s) {
-        return reinterpret_cast<std::int32_t*>(data.get() + sideOffset(n, s));
+        return reinterpret_cast<std::int32_t*>(data.get() + sideOffset(stride, s));
     }
     // Where the side numbers of a chunk laid out for n records start, and
     // the bytes of such a chunk (without padding).
@@ -82,7 +83,7 @@ private:
     template <std::size_t... C> int formatRow(int r, char* out, std::index_sequence<C...>) const {
         const char* d = data.get();
         (std::memcpy(out + kGeometry.linePos[C],
-                     d + static_cast<std::ptrdiff_t>(n) * kGeometry.recordPos[C] +
+                     d + static_cast<std::ptrdiff_t>(stride) * kGeometry.recordPos[C] +
                          static_cast<std::ptrdiff_t>(r) * kColumns[C].width,
                      static_cast<std::size_t>(kColumns[C].width)),
          ...);
