@@ -287,12 +287,8 @@ BENCHMARK(BM_FilterDirectionNotBelow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterThreeColumns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterEmpty)->Unit(benchmark::kMillisecond);
 void loadArgs(benchmark::internal::Benchmark* b) {
-    b->ArgName("threads")
-        ->Arg(0)
-        ->Arg(1)
-        ->UseRealTime()
-        ->MeasureProcessCPUTime()
-        ->Unit(benchmark::kMillisecond);
+    b->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->MeasureProcessCPUTime()->Unit(
+        benchmark::kMillisecond);
 }
 BENCHMARK(BM_LoadYear)
     ->ArgName("together")

@@ -493,9 +493,9 @@ int main(int argc, char** argv) {
     for (std::string& f : files)
         paths.push_back(f.data());
     std::vector<uint8_t> statuses(files.size(), 0);
-    if (!paths.empty() && VRL_InsertDataBlocks(handle, paths.data(),
-                                               static_cast<int32_t>(paths.size()), 0,
-                                               statuses.data()) == VRL_ERR_ARGUMENT) {
+    if (!paths.empty() &&
+        VRL_InsertDataBlocks(handle, paths.data(), static_cast<int32_t>(paths.size()), 0,
+                             statuses.data()) == VRL_ERR_ARGUMENT) {
         VRL_Close(handle);
         std::fputs("vrl-report: błąd silnika raportów\n", stderr);
         return kFailed;

@@ -174,7 +174,8 @@ private:
             // zeroing, and a chunk much larger than its records would be
             // copied at the end. Shorter lines fill it and another follows.
             const std::size_t seen = total_ - left_;
-            const std::size_t perLine = std::max<std::size_t>(1, seen / std::max<std::size_t>(1, seen_));
+            const std::size_t perLine =
+                std::max<std::size_t>(1, seen / std::max<std::size_t>(1, seen_));
             const std::size_t lines = left_ / perLine;
             const std::size_t most = lines + lines / 8 + 2 * kStage;
             cap_ = most < static_cast<std::size_t>(kRecordsPerChunk)
@@ -235,8 +236,8 @@ private:
     std::unique_ptr<char[]> fill_; // the chunk being filled, laid out for cap_ records
     int cap_ = kRecordsPerChunk;
     int filled_ = 0;
-    std::size_t left_;  // bytes not yet seen, about
-    std::size_t total_; // bytes to load
+    std::size_t left_;     // bytes not yet seen, about
+    std::size_t total_;    // bytes to load
     std::size_t seen_ = 0; // lines seen
     Tokens tokens_;
     bool headTaken_;
@@ -256,7 +257,8 @@ void settleDates(Block& b, const DateVotes& votes) {
     std::int32_t writtenSide = kNone;
     bool have = false;
     for (Chunk& c : b.chunks) {
-        char* date = c.data.get() + static_cast<std::ptrdiff_t>(c.stride) * kGeometry.recordPos[Data];
+        char* date =
+            c.data.get() + static_cast<std::ptrdiff_t>(c.stride) * kGeometry.recordPos[Data];
         std::int32_t* side = c.side(SideDate);
         for (int r = 0; r < c.n; ++r, date += w) {
             if (!isPendingDate(date))

@@ -25,8 +25,8 @@ std::uint8_t Engine::insert(const char* path, std::int32_t position) {
     return status;
 }
 
-std::uint8_t Engine::insertMany(const char* const* paths, std::int32_t count,
-                                std::int32_t position, std::uint8_t* statuses) {
+std::uint8_t Engine::insertMany(const char* const* paths, std::int32_t count, std::int32_t position,
+                                std::uint8_t* statuses) {
     if (!paths || count < 0 || position < 0 || static_cast<std::size_t>(position) > slots_.size())
         return VRL_ERR_ARGUMENT;
     for (std::int32_t i = 0; i < count; ++i)
@@ -105,29 +105,27 @@ void Engine::relink() {
                     // (then neither piece is shown). The record began in the
                     // earlier readout: its dates are read in that one's order.
                     Edge joined;
-                    joined.present =
-                        lineFor(p.tail + b.head, joined.text, joined.isRecord, p.dateOrder,
-                                p.dateLimit, &joined.number);
+                    joined.present = lineFor(p.tail + b.head, joined.text, joined.isRecord,
+                                             p.dateOrder, p.dateLimit, &joined.number);
                     if (!joined.present || joined.isRecord) {
                         s.first = std::move(joined);
                         headUsed = true;
                     }
                 }
                 if (!headUsed)
-                    prev.last.present =
-                        lineFor(p.tail, prev.last.text, prev.last.isRecord, p.dateOrder,
-                                p.dateLimit, &prev.last.number);
+                    prev.last.present = lineFor(p.tail, prev.last.text, prev.last.isRecord,
+                                                p.dateOrder, p.dateLimit, &prev.last.number);
             }
         }
         if (b.hasHead && !headUsed)
-            s.first.present = lineFor(b.head, s.first.text, s.first.isRecord, b.dateOrder, b.dateLimit,
-                                      &s.first.number);
+            s.first.present = lineFor(b.head, s.first.text, s.first.isRecord, b.dateOrder,
+                                      b.dateLimit, &s.first.number);
     }
     if (!slots_.empty() && slots_.back().block->hasTail) {
         Slot& last = slots_.back();
         last.last.present =
-            lineFor(last.block->tail, last.last.text, last.last.isRecord,
-                    last.block->dateOrder, last.block->dateLimit, &last.last.number);
+            lineFor(last.block->tail, last.last.text, last.last.isRecord, last.block->dateOrder,
+                    last.block->dateLimit, &last.last.number);
     }
 }
 

@@ -67,9 +67,8 @@ VRL_API uint8_t VRL_CALL VRL_InsertDataBlock(int32_t handle, char* path, int32_t
 
 VRL_API uint8_t VRL_CALL VRL_InsertDataBlocks(int32_t handle, char** paths, int32_t count,
                                               int32_t position, uint8_t* statuses) {
-    return withEngine(handle, [&](vorlib::Engine& e) {
-        return e.insertMany(paths, count, position, statuses);
-    });
+    return withEngine(
+        handle, [&](vorlib::Engine& e) { return e.insertMany(paths, count, position, statuses); });
 }
 
 VRL_API uint8_t VRL_CALL VRL_RemoveDataBlock(int32_t handle, int32_t position) {

@@ -245,7 +245,8 @@ const Case kPanasonic[] = {
      row({"28-12-2024", "10:00", "101", "", "WEWN", "102"})},
     {"IntercomCWithRing", patternC(kDate, "14:53", "3005", "", "EXT3010", "0'05", ""),
      row({"28-12-2024", "14:53", "3005", "", "WEWN", "3010", "00:05"})},
-    {"IntercomTd", "30/06/24 08:04AM 23     EXT24", row({"30-06-2024", "08:04", "23", "", "WEWN", "24"})},
+    {"IntercomTd", "30/06/24 08:04AM 23     EXT24",
+     row({"30-06-2024", "08:04", "23", "", "WEWN", "24"})},
     {"IntercomTaStartTime", "31/12/23 * 9:17AM 104     EXT105",
      row({"31-12-2023", "09:17", "104", "", "WEWN", "105", "", "", "", "", "TR"})},
     // Without EXT, no duration makes no call.
@@ -480,7 +481,8 @@ const Case kHiPath[] = {
           {37, "01632960512"},
           {57, "          6"},
           {68, "77"}}),
-     row({"28-02-2024", "18:00:00", "", "1", "", "01632960512", "", "00:59:59", "6 imp", "", "77"})},
+     row({"28-02-2024", "18:00:00", "", "1", "", "01632960512", "", "00:59:59", "6 imp", "",
+          "77"})},
     {"ExampleHicom150Compressed",
      "28.02.2523:59:00  3   203     01:00:050044163296040312345678901        120 212345678901 "
      "      4711    0 2       ",
@@ -586,7 +588,8 @@ const Case kAvaya[] = {
      "Line 2.1,0,0",
      row({"02-01-2025", "11:00:00", "201", "9002", "WYCH", "0221234567", "", "00:02:00"})},
     {"CalledNumberLongerThanTheColumn",
-     "2025/01/02 11:00:00,00:02:00,0,201,O,0044163296012345678901234567,0044163296012345678901234567,"
+     "2025/01/02 "
+     "11:00:00,00:02:00,0,201,O,0044163296012345678901234567,0044163296012345678901234567,"
      ",0,1000207,0,E201,Ann,T9002,Line 2.1,0,0",
      row({"02-01-2025", "11:00:00", "201", "9002", "WYCH", "0044163296012345678901234>", "",
           "00:02:00"})},
@@ -682,16 +685,16 @@ const Order kOrders[] = {
     // Two digits of the year read as 2012 (day first) or as 2026 (year
     // first): the calls of two days before the readout win over those of
     // fourteen years before it.
-    {"TwoDigitYear2026Not2012",
-     {"26/11/12", "26/12/11"},
-     "20261212",
-     {"12-11-2026", "11-12-2026"}},
+    {"TwoDigitYear2026Not2012", {"26/11/12", "26/12/11"}, "20261212", {"12-11-2026", "11-12-2026"}},
     // Year first, told by the readout's date.
     {"YearFirst", {"25/03/10", "25/03/11"}, "20250312", {"10-03-2025", "11-03-2025"}},
     {"YearDayMonth", {"25/13/03", "25/14/03"}, "20250320", {"13-03-2025", "14-03-2025"}},
     // A device read out once a quarter: the last call lies months before the
     // readout, and the order that puts it there still wins.
-    {"YearFirstReadMonthsLater", {"25/03/10", "25/03/11"}, "20250620", {"10-03-2025", "11-03-2025"}},
+    {"YearFirstReadMonthsLater",
+     {"25/03/10", "25/03/11"},
+     "20250620",
+     {"10-03-2025", "11-03-2025"}},
     {"YearDayMonthReadMonthsLater",
      {"25/05/03", "25/06/03"},
      "20250520",
@@ -757,14 +760,14 @@ TEST_F(ReportTest, RecordCutBetweenReadoutsReadsItsDateAsItsOwnBlock) {
 // number's own characters under the column, VRL_GetNumber gives it whole,
 // and VRL_GetFields where it fits.
 TEST_F(ReportTest, NumberLongerThanItsColumnIsKeptWhole) {
-    const std::string number = "0012125550147P98765432101#4711"; // 30: fits VRL_Fields
+    const std::string number = "0012125550147P98765432101#4711";   // 30: fits VRL_Fields
     const std::string longer = "00121255501479876543210123456789"; // 32: does not
     const auto rec = [](const std::string& dial) {
         return patternC(kDate, "10:00AM", "101", "0002", dial, "", "00:01'00");
     };
     // The last line, unfinished, is kept apart from the block's records.
-    ASSERT_EQ(insert("-----\r\n" + rec(number) + "\r\n" + rec(longer) + "\r\n" +
-                         rec("0221234567") + "\r\n" + rec(longer),
+    ASSERT_EQ(insert("-----\r\n" + rec(number) + "\r\n" + rec(longer) + "\r\n" + rec("0221234567") +
+                         "\r\n" + rec(longer),
                      0),
               VRL_OK);
     const auto got = lines();
