@@ -199,6 +199,45 @@ void BM_Load(benchmark::State& state, const char* tag, callgen::Options options)
     unsetenv("VORLIB_THREADS");
 }
 
+// A year of daily readouts of 2 MB, each in its day folder, loaded one
+// after another (0) or with one VRL_InsertDataBlocks (1).
+void BM_LoadYear(benchmark::State& state) {
+    std::vector<std::string> files;
+    for (int day = 0; day < 365; ++day) {
+        callgen::Options o = family(callgen::Format::Mixed);
+        o.bytes = 2u << 20;
+        o.seed = static_cast<std::uint32_t>(day + 1);
+        o.lastDate = kLastDate;
+        char folder[16];
+        std::snprintf(folder, sizeof folder, "%08d", kLastDate);
+        const auto dir = std::filesystem::path(benchDir()) / "year" /
+                         (std::to_string(day + 1000) + "_" + folder);
+        const std::string path = (dir / "120000.DAT").string();
+        if (!std::filesystem::exists(path) || std::filesystem::file_size(path) == 0) {
+            std::filesystem::create_directories(dir);
+            std::ofstream(path, std::ios::binary) << callgen::generate(o);
+        }
+        files.push_back(path);
+    }
+    std::int64_t bytes = 0;
+    for (const std::string& f : files)
+        bytes += static_cast<std::int64_t>(std::filesystem::file_size(f));
+    std::vector<char*> paths;
+    for (std::string& f : files)
+        paths.push_back(f.data());
+    for (auto _ : state) {
+        const int32_t h = VRL_Open();
+        if (state.range(0) == 0) {
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                VRL_InsertDataBlock(h, paths[i], static_cast<int32_t>(i));
+        } else {
+            VRL_InsertDataBlocks(h, paths.data(), static_cast<int32_t>(paths.size()), 0, nullptr);
+        }
+        VRL_Close(h);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 void BM_GetReportLine(benchmark::State& state) {
     Report& r = report(static_cast<int>(state.range(0)));
     std::mt19937 rng(1);
@@ -248,8 +287,16 @@ BENCHMARK(BM_FilterDirectionNotBelow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterThreeColumns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterEmpty)->Unit(benchmark::kMillisecond);
 void loadArgs(benchmark::internal::Benchmark* b) {
-    b->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+    b->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->MeasureProcessCPUTime()->Unit(
+        benchmark::kMillisecond);
 }
+BENCHMARK(BM_LoadYear)
+    ->ArgName("together")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, PanasonicA, "pa", panasonic(callgen::TdaLayout::Plain80))
     ->Apply(loadArgs);
 BENCHMARK_CAPTURE(BM_Load, PanasonicB, "pb", panasonic(callgen::TdaLayout::Cost80))

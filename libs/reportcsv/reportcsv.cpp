@@ -152,7 +152,7 @@ void Writer::headingsRow() {
     endRow();
 }
 
-void Writer::lineRow(std::string_view line, bool isRecord) {
+void Writer::lineRow(std::string_view line, bool isRecord, std::string_view number) {
     if (!isRecord) {
         field(trim(line));
         for (std::size_t k = 1; k < columns_.size(); ++k)
@@ -167,7 +167,9 @@ void Writer::lineRow(std::string_view line, bool isRecord) {
                                        : std::string_view();
         // Ring time is mm:ss in the report; a spreadsheet reads that as
         // hours and minutes.
-        if (c.heading == "Dzw." && f.size() == 5 && f[2] == ':') {
+        if (c.heading == "Numer" && !number.empty()) {
+            field(number);
+        } else if (c.heading == "Dzw." && f.size() == 5 && f[2] == ':') {
             value("00:");
             out_.append(f);
         } else {

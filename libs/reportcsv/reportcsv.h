@@ -51,8 +51,9 @@ public:
     // The report's column headings.
     void headingsRow();
     // A report line: a call record field by field, any other line whole in
-    // the first field.
-    void lineRow(std::string_view line, bool isRecord);
+    // the first field. number, where given, is the record's whole Numer
+    // (the line shows a long number cut).
+    void lineRow(std::string_view line, bool isRecord, std::string_view number = {});
 
     // Hands over what was written since the last call.
     std::string take() { return std::exchange(out_, {}); }

@@ -118,7 +118,11 @@ void printLines(int32_t handle, int32_t count, const Options& o, Out& out) {
         if (o.csv) {
             VRL_Totals t{};
             VRL_GetTotals(handle, i, 1, &t);
-            w.lineRow(l, t.calls == 1);
+            // A number longer than the column goes whole into the CSV.
+            char number[VRL_LINE_SIZE] = {};
+            if (t.calls == 1 && VRL_GetNumber(handle, i, number) != VRL_OK)
+                number[0] = '\0';
+            w.lineRow(l, t.calls == 1, number);
         } else {
             reportcsv::appendUtf8(w.text(), l);
             w.text() += '\n';
@@ -505,9 +509,20 @@ int main(int argc, char** argv) {
         std::fputs("vrl-report: nie można otworzyć silnika raportów\n", stderr);
         return kFailed;
     }
+    // All readouts at once: the engine reads them side by side.
+    std::vector<char*> paths;
+    for (std::string& f : files)
+        paths.push_back(f.data());
+    std::vector<uint8_t> statuses(files.size(), 0);
+    if (!paths.empty() &&
+        VRL_InsertDataBlocks(handle, paths.data(), static_cast<int32_t>(paths.size()), 0,
+                             statuses.data()) == VRL_ERR_ARGUMENT) {
+        VRL_Close(handle);
+        std::fputs("vrl-report: błąd silnika raportów\n", stderr);
+        return kFailed;
+    }
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const uint8_t status =
-            VRL_InsertDataBlock(handle, files[i].data(), static_cast<int32_t>(i));
+        const uint8_t status = statuses[i];
         if (const char* text = statusText(status)) {
             std::fprintf(stderr, "vrl-report: %s: %s\n", files[i].c_str(), text);
             if (status != 2) // an empty readout is no failure

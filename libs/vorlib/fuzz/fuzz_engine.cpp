@@ -48,14 +48,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write(a, data, cut);
     write(b, data + cut, bodyLen - cut);
     const int32_t h = VRL_Open();
-    VRL_InsertDataBlock(h, b.data(), 0);
-    VRL_InsertDataBlock(h, a.data(), 0); // in front: the cut record is joined
+    if (cutByte & 2) { // both at once, read side by side
+        char* both[] = {a.data(), b.data()};
+        uint8_t statuses[2];
+        VRL_InsertDataBlocks(h, both, 2, 0, statuses);
+    } else {
+        VRL_InsertDataBlock(h, b.data(), 0);
+        VRL_InsertDataBlock(h, a.data(), 0); // in front: the cut record is joined
+    }
     int32_t count = 0;
     VRL_Filter(h, filter.data(), &count);
     char line[VRL_LINE_SIZE];
     VRL_GetReportLine(h, line, VRL_HEADING_LINE);
-    for (int32_t i = -2; i <= count && i < 5000; ++i)
+    for (int32_t i = -2; i <= count && i < 5000; ++i) {
         VRL_GetReportLine(h, line, i);
+        VRL_GetNumber(h, i, line);
+    }
     // Totals and groups over what the filter left, marks taken from the input.
     VRL_Totals totals;
     VRL_GetTotals(h, 0, count, &totals);

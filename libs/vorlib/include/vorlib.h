@@ -57,6 +57,15 @@ VRL_API void VRL_CALL VRL_Close(int32_t handle);
  * so later positions stay those of the caller. The day folder yyyymmdd of an
  * archive path helps to read dates whose order the records leave open. */
 VRL_API uint8_t VRL_CALL VRL_InsertDataBlock(int32_t handle, char* path, int32_t position);
+/* Loads count files as the blocks at positions position, position + 1, ...
+ * (position 0..number of blocks), reading them side by side: the same blocks
+ * as count calls of VRL_InsertDataBlock with paths[i] at position + i, in that
+ * order, and so the same report. statuses, if not null, gets each file's
+ * status of VRL_InsertDataBlock (count bytes); the answer is the first
+ * non-zero one, or VRL_OK. VRL_ERR_ARGUMENT (nothing loaded) for a bad
+ * handle or position, a negative count or a null path. */
+VRL_API uint8_t VRL_CALL VRL_InsertDataBlocks(int32_t handle, char** paths, int32_t count,
+                                              int32_t position, uint8_t* statuses);
 /* Removes the block at this 0-based position. */
 VRL_API uint8_t VRL_CALL VRL_RemoveDataBlock(int32_t handle, int32_t position);
 /* Applies the filter text (up to its NUL, at most 256 characters) to all
@@ -77,6 +86,7 @@ VRL_API uint8_t VRL_CALL VRL_GetVersion(uint8_t* major, uint8_t* minor, int32_t*
 typedef int32_t(VRL_CALL* VRL_Open_t)(void);
 typedef void(VRL_CALL* VRL_Close_t)(int32_t);
 typedef uint8_t(VRL_CALL* VRL_InsertDataBlock_t)(int32_t, char*, int32_t);
+typedef uint8_t(VRL_CALL* VRL_InsertDataBlocks_t)(int32_t, char**, int32_t, int32_t, uint8_t*);
 typedef uint8_t(VRL_CALL* VRL_RemoveDataBlock_t)(int32_t, int32_t);
 typedef uint8_t(VRL_CALL* VRL_Filter_t)(int32_t, char*, int32_t*);
 typedef uint8_t(VRL_CALL* VRL_GetReportLine_t)(int32_t, char*, int32_t);
@@ -160,7 +170,9 @@ typedef struct VRL_Fields {
     char extension[VRL_FIELD_SIZE]; /* Wewn. */
     char line[VRL_FIELD_SIZE];      /* Linia */
     char direction[VRL_FIELD_SIZE]; /* Kier. */
-    char number[VRL_FIELD_SIZE];    /* Numer */
+    char number[VRL_FIELD_SIZE];    /* Numer, whole where it fits here, otherwise
+                                       cut as the report line shows it (see
+                                       VRL_GetNumber) */
     char account[VRL_FIELD_SIZE];   /* Konto */
     char code[VRL_FIELD_SIZE];      /* Kod */
     /* The report line as VRL_GetReportLine gives it, NUL-terminated. */
@@ -171,6 +183,14 @@ typedef struct VRL_Fields {
  * for no such line or a null pointer. */
 VRL_API uint8_t VRL_CALL VRL_GetFields(int32_t handle, int32_t index, VRL_Fields* fields);
 
+/* A number longer than the Numer column is shown cut, its last place '>'
+ * (the filter still compares the number's own characters there). This gives
+ * the whole Numer of line index (0..count-1) of the filter result into
+ * buffer (VRL_LINE_SIZE bytes), NUL-terminated, without the blanks around it;
+ * empty for a line that is not a call record. VRL_ERR_ARGUMENT for no such
+ * line or a null pointer. */
+VRL_API uint8_t VRL_CALL VRL_GetNumber(int32_t handle, int32_t index, char* buffer);
+
 /* Applies the filter text (as VRL_Filter) to count report lines given as
  * text (as VRL_GetReportLine gives them): match[i] becomes 1 when line i
  * passes, 0 otherwise. isCall[i] non-zero: line i is a call record. Needs
@@ -179,6 +199,7 @@ VRL_API uint8_t VRL_CALL VRL_FilterLines(const char* filter, const char* const* 
                                          const uint8_t* isCall, int32_t count, uint8_t* match);
 
 typedef uint8_t(VRL_CALL* VRL_GetFields_t)(int32_t, int32_t, VRL_Fields*);
+typedef uint8_t(VRL_CALL* VRL_GetNumber_t)(int32_t, int32_t, char*);
 typedef uint8_t(VRL_CALL* VRL_FilterLines_t)(const char*, const char* const*, const uint8_t*,
                                              int32_t, uint8_t*);
 

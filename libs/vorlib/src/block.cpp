@@ -89,10 +89,12 @@ public:
     // bytes: the bytes to load, to size the chunks of a small file or of a
     // file's end. first: the text starts the file, so its first line is the
     // block's head.
-    Loader(Block& b, std::size_t bytes, bool first) : b_(b), left_(bytes), headTaken_(!first) {}
+    Loader(Block& b, std::size_t bytes, bool first, std::int32_t limit)
+        : b_(b), left_(bytes), total_(bytes), headTaken_(!first), votes_(limit) {}
 
     void line(const char* p, std::size_t n) {
         left_ -= std::min(left_, n + 1);
+        ++seen_;
         n = n < kMaxLine ? n : kMaxLine;
         if (!headTaken_) {
             headTaken_ = b_.hasHead = true;
@@ -106,6 +108,8 @@ public:
         case LineKind::Record:
             if (isPendingDate(rec.field(Data)))
                 votes_.add(rec.field(Data));
+            if (!rec.whole.empty()) // a stage never spans two chunks
+                longNumbers_.push_back({filled_ + staged_, std::string(rec.whole)});
             if (++staged_ == kStage)
                 unstage();
             break;
@@ -121,12 +125,20 @@ public:
             throw std::bad_alloc(); // beyond the line numbers of a report
     }
 
-    // The last chunk, which may be short: its columns move together.
+    // The last chunk, which may be short. Mostly the chunk being filled was
+    // sized for the records that came and stays as it is; where much of it
+    // is left over, its columns move together into one of the right size.
     void finish() {
         unstage();
-        if (filled_ > 0) {
+        if (filled_ > 0 && filled_ >= cap_ - cap_ / 4) {
             Chunk c;
             c.n = filled_;
+            c.stride = cap_;
+            c.data = std::move(fill_);
+            push(std::move(c));
+        } else if (filled_ > 0) {
+            Chunk c;
+            c.n = c.stride = filled_;
             const std::size_t bytes = Chunk::bytesFor(filled_);
             c.data.reset(new char[bytes + kChunkPadding]);
             populate(c.data.get(), bytes);
@@ -152,17 +164,21 @@ public:
 
 private:
     static constexpr int kStage = 64;
-    static constexpr std::size_t kShortRecord = 40;
     static_assert(kRecordsPerChunk % kStage == 0);
 
     void unstage() {
         if (staged_ == 0)
             return;
         if (!fill_) {
-            // Room for the records the bytes left may hold, as most records
-            // are longer than kShortRecord; shorter ones fill it and another
-            // follows. Fresh memory costs its zeroing, so no more is taken.
-            const std::size_t most = left_ / kShortRecord + 2 * kStage;
+            // Room for the lines the bytes left hold, at the length of the
+            // lines so far, and an eighth more: fresh memory costs its
+            // zeroing, and a chunk much larger than its records would be
+            // copied at the end. Shorter lines fill it and another follows.
+            const std::size_t seen = total_ - left_;
+            const std::size_t perLine =
+                std::max<std::size_t>(1, seen / std::max<std::size_t>(1, seen_));
+            const std::size_t lines = left_ / perLine;
+            const std::size_t most = lines + lines / 8 + 2 * kStage;
             cap_ = most < static_cast<std::size_t>(kRecordsPerChunk)
                        ? static_cast<int>(most / kStage * kStage)
                        : kRecordsPerChunk;
@@ -182,13 +198,15 @@ private:
         staged_ = 0;
         if (filled_ == cap_) { // laid out as a chunk of cap_ records
             Chunk c;
-            c.n = filled_;
+            c.n = c.stride = filled_;
             c.data = std::move(fill_);
             push(std::move(c));
         }
     }
 
     void push(Chunk&& c) {
+        c.longNumbers = std::move(longNumbers_);
+        longNumbers_.clear();
         b_.chunks.push_back(std::move(c));
         b_.records += static_cast<std::uint32_t>(filled_);
         filled_ = 0;
@@ -219,15 +237,18 @@ private:
     std::unique_ptr<char[]> fill_; // the chunk being filled, laid out for cap_ records
     int cap_ = kRecordsPerChunk;
     int filled_ = 0;
-    std::size_t left_; // bytes not yet seen, about
+    std::size_t left_;     // bytes not yet seen, about
+    std::size_t total_;    // bytes to load
+    std::size_t seen_ = 0; // lines seen
     Tokens tokens_;
     bool headTaken_;
     DateVotes votes_;
+    std::vector<LongNumber> longNumbers_; // of the chunk being filled
 };
 
 // The dates kept as printed, written in the order the block shows.
-void settleDates(Block& b, const DateVotes& votes, std::int32_t readout) {
-    b.dateOrder = votes.decide(readout);
+void settleDates(Block& b, const DateVotes& votes) {
+    b.dateOrder = votes.decide();
     if (votes.dates == 0)
         return;
     // Records of a day follow one another: the last date written is kept.
@@ -237,7 +258,8 @@ void settleDates(Block& b, const DateVotes& votes, std::int32_t readout) {
     std::int32_t writtenSide = kNone;
     bool have = false;
     for (Chunk& c : b.chunks) {
-        char* date = c.data.get() + static_cast<std::ptrdiff_t>(c.n) * kGeometry.recordPos[Data];
+        char* date =
+            c.data.get() + static_cast<std::ptrdiff_t>(c.stride) * kGeometry.recordPos[Data];
         std::int32_t* side = c.side(SideDate);
         for (int r = 0; r < c.n; ++r, date += w) {
             if (!isPendingDate(date))
@@ -249,7 +271,7 @@ void settleDates(Block& b, const DateVotes& votes, std::int32_t readout) {
                 side[r] = writtenSide;
                 continue;
             }
-            settleDate(date, side[r], b.dateOrder);
+            settleDate(date, side[r], b.dateOrder, b.dateLimit);
             printed = key;
             std::memcpy(written, date, w);
             writtenSide = side[r];
@@ -299,17 +321,25 @@ std::int32_t readoutDate(const char* path) {
     return m >= 1 && m <= 12 && d >= 1 && d <= 31 && v / 10000 >= 1970 ? v : 0;
 }
 
-bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order) {
+bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order,
+             std::int32_t limit, std::string* whole) {
+    if (whole)
+        whole->clear();
     Record rec;
-    switch (parseLine(text, rec, order)) {
+    switch (parseLine(text, rec, DateOrder::Pending)) {
     case LineKind::Skip:
         return false;
     case LineKind::Record: {
+        if (isPendingDate(rec.field(Data)))
+            settleDate(rec.field(Data), rec.side[SideDate], order, limit);
         const char* fields[ColumnCount];
         for (int c = 0; c < ColumnCount; ++c)
             fields[c] = rec.field(static_cast<Col>(c));
         char buf[kLineSize];
-        out.assign(buf, static_cast<std::size_t>(formatRecord(fields, buf)));
+        const int len = formatRecord(fields, buf);
+        if (whole)
+            whole->assign(rec.whole);
+        out.assign(buf, static_cast<std::size_t>(len));
         isRecord = true;
         return true;
     }
@@ -352,6 +382,7 @@ private:
 // One stretch of the file read into its own block. A stretch other than the
 // last ends just after a line end, so each starts as a line starts.
 struct Stretch {
+    explicit Stretch(std::int32_t limit) : votes(limit) {}
     Block block;
     DateVotes votes;
     std::uint8_t status = VRL_OK;
@@ -359,7 +390,7 @@ struct Stretch {
 
 void readStretch(Source src, std::size_t bytes, bool first, Stretch& out) {
     try {
-        Loader loader(out.block, bytes, first);
+        Loader loader(out.block, bytes, first, out.votes.limit);
         // Fresh pages cost a fault each: no more buffer than the stretch needs.
         constexpr std::size_t kMostBuffer = std::size_t{1} << 20;
         const std::size_t bufBytes = bytes < kMostBuffer ? bytes + 1 : kMostBuffer;
@@ -487,7 +518,7 @@ void join(Block& into, DateVotes& votes, std::vector<Stretch>& parts) {
 
 } // namespace
 
-std::uint8_t loadBlock(const char* path, Block& block) {
+std::uint8_t loadBlock(const char* path, Block& block, unsigned threads) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return VRL_ERR_OPEN;
@@ -504,7 +535,7 @@ std::uint8_t loadBlock(const char* path, Block& block) {
         // reads on to the end, should the file have grown.
         std::vector<off_t> starts{0};
         if (sized) {
-            const unsigned n = stretchesFor(st.st_size);
+            const unsigned n = threads == 1 ? 1u : stretchesFor(st.st_size);
             for (unsigned i = 1; i < n; ++i) {
                 const off_t from = std::max(st.st_size / n * i, starts.back());
                 const off_t at = lineStartFrom(fd, from, st.st_size);
@@ -512,7 +543,11 @@ std::uint8_t loadBlock(const char* path, Block& block) {
                     starts.push_back(at);
             }
         }
-        std::vector<Stretch> parts(starts.size());
+        const std::int32_t limit = readoutLimit(readout);
+        std::vector<Stretch> parts;
+        parts.reserve(starts.size());
+        for (std::size_t i = 0; i < starts.size(); ++i)
+            parts.emplace_back(limit);
         const auto read = [&](std::size_t i) {
             const bool last = i + 1 == starts.size();
             const off_t end = last ? -1 : starts[i + 1];
@@ -538,9 +573,10 @@ std::uint8_t loadBlock(const char* path, Block& block) {
             if (s.status != VRL_OK && status == VRL_OK)
                 status = s.status;
         if (status == VRL_OK) {
-            DateVotes votes;
+            DateVotes votes(limit);
             join(block, votes, parts);
-            settleDates(block, votes, readout);
+            block.dateLimit = limit;
+            settleDates(block, votes);
         }
     } catch (const std::bad_alloc&) {
         status = VRL_ERR_MEMORY;
@@ -553,9 +589,10 @@ std::uint8_t loadBlock(const char* path, Block& block) {
     std::string out;
     bool isRecord;
     const DateOrder order = block.dateOrder;
+    const std::int32_t limit = block.dateLimit;
     const bool empty = block.lines == 0 &&
-                       !(block.hasHead && lineFor(block.head, out, isRecord, order)) &&
-                       !(block.hasTail && lineFor(block.tail, out, isRecord, order));
+                       !(block.hasHead && lineFor(block.head, out, isRecord, order, limit)) &&
+                       !(block.hasTail && lineFor(block.tail, out, isRecord, order, limit));
     return empty ? VRL_ERR_NO_DATA : VRL_OK;
 }
 

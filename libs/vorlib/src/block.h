@@ -6,7 +6,9 @@
 
 #include "layout.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,23 +27,40 @@ inline constexpr int kRecordsPerChunk = 1 << 16;
 // Bytes after a chunk's data, so that the filter may read a word at any field.
 inline constexpr std::size_t kChunkPadding = 8;
 
+// A number longer than Numer: its row in the chunk and the whole number.
+struct LongNumber {
+    int row;
+    std::string text;
+};
+
 struct Chunk {
-    int n = 0;
+    int n = 0;      // records
+    int stride = 0; // records the columns are laid out for, n or more
     std::unique_ptr<char[]> data;
+    // The chunk's numbers longer than Numer, by row; mostly none.
+    std::vector<LongNumber> longNumbers;
+    // The whole number of row r where it is longer than Numer; nullptr otherwise.
+    const std::string* wholeNumber(int r) const {
+        if (longNumbers.empty())
+            return nullptr;
+        const auto it = std::lower_bound(longNumbers.begin(), longNumbers.end(), r,
+                                         [](const LongNumber& l, int row) { return l.row < row; });
+        return it != longNumbers.end() && it->row == r ? &it->text : nullptr;
+    }
     // Made by the filter on first use (layout.h); the records never change.
     mutable std::array<std::unique_ptr<TextCodes>, ColumnCount> textCodes;
     const char* column(int c) const {
-        return data.get() + static_cast<std::ptrdiff_t>(n) * kGeometry.recordPos[c];
+        return data.get() + static_cast<std::ptrdiff_t>(stride) * kGeometry.recordPos[c];
     }
     // The numbers beside the text, one array of n per Side (see layout.h):
     // side(SideDuration)[r] is the seconds of row r's "Czas", side(SideCost)[r]
     // its "Koszt" in grosze, kNone where the report shows none. Filters
     // compare these; totals over the report add them up.
     const std::int32_t* side(Side s) const {
-        return reinterpret_cast<const std::int32_t*>(data.get() + sideOffset(n, s));
+        return reinterpret_cast<const std::int32_t*>(data.get() + sideOffset(stride, s));
     }
     std::int32_t* side(Side s) {
-        return reinterpret_cast<std::int32_t*>(data.get() + sideOffset(n, s));
+        return reinterpret_cast<std::int32_t*>(data.get() + sideOffset(stride, s));
     }
     // Where the side numbers of a chunk laid out for n records start, and
     // the bytes of such a chunk (without padding).
@@ -54,14 +73,17 @@ struct Chunk {
     // so each field is one fixed move and every address is known up front:
     // the fields lie in as many cache lines as there are columns.
     int formatRow(int r, char* out) const {
-        return formatRow(r, out, std::make_index_sequence<ColumnCount>());
+        const int len = formatRow(r, out, std::make_index_sequence<ColumnCount>());
+        if (!longNumbers.empty() && wholeNumber(r))
+            markCut(out);
+        return len;
     }
 
 private:
     template <std::size_t... C> int formatRow(int r, char* out, std::index_sequence<C...>) const {
         const char* d = data.get();
         (std::memcpy(out + kGeometry.linePos[C],
-                     d + static_cast<std::ptrdiff_t>(n) * kGeometry.recordPos[C] +
+                     d + static_cast<std::ptrdiff_t>(stride) * kGeometry.recordPos[C] +
                          static_cast<std::ptrdiff_t>(r) * kColumns[C].width,
                      static_cast<std::size_t>(kColumns[C].width)),
          ...);
@@ -179,6 +201,7 @@ private:
 struct Block {
     std::vector<Chunk> chunks;
     DateOrder dateOrder = DateOrder::DMY;
+    std::int32_t dateLimit = INT32_MAX; // readoutLimit of the readout's date
     std::uint32_t records = 0;
     std::uint32_t lines = 0; // body lines: records and other lines
     OtherLines others;
@@ -192,7 +215,9 @@ struct Block {
 // empty unless VRL_OK or VRL_ERR_NO_DATA. The readout's date is its day
 // folder's (readoutDate) or, for a file outside the archive (the target
 // file), the day of its last change, which is when it was read out.
-std::uint8_t loadBlock(const char* path, Block& block);
+// threads: how many threads may read stretches of the file side by side;
+// 0: as many as pay (see stretchesFor), 1 where files are loaded side by side.
+std::uint8_t loadBlock(const char* path, Block& block, unsigned threads = 0);
 
 // The readout's date as yyyymmdd from an archive path (day folder yyyymmdd,
 // then the file), folders split by slash or backslash; 0 when it holds none.
@@ -200,6 +225,10 @@ std::int32_t readoutDate(const char* path);
 
 // Report form of one stand-alone line: a formatted record, an other line made
 // printable, or nothing for a page header. Returns false for nothing.
-bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order);
+// whole, if given, gets a record's number where it is longer than Numer
+// (empty otherwise); out then holds the number's own characters, unmarked,
+// as the filter compares them.
+bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order,
+             std::int32_t limit, std::string* whole = nullptr);
 
 } // namespace vorlib

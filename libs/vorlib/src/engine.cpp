@@ -3,7 +3,12 @@
 #include "parse.h"
 #include "vorlib.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <iterator>
+#include <system_error>
+#include <thread>
 
 namespace vorlib {
 
@@ -18,6 +23,57 @@ std::uint8_t Engine::insert(const char* path, std::int32_t position) {
     slots_.insert(slots_.begin() + position, std::move(slot));
     relink();
     return status;
+}
+
+std::uint8_t Engine::insertMany(const char* const* paths, std::int32_t count, std::int32_t position,
+                                std::uint8_t* statuses) {
+    if (!paths || count < 0 || position < 0 || static_cast<std::size_t>(position) > slots_.size())
+        return VRL_ERR_ARGUMENT;
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!paths[i])
+            return VRL_ERR_ARGUMENT;
+    const auto n = static_cast<std::size_t>(count);
+    std::vector<Slot> loaded(n);
+    for (Slot& s : loaded)
+        s.block = std::make_unique<Block>();
+    std::vector<std::uint8_t> status(n, VRL_OK);
+    // A file to a thread at a time, each read whole by its thread: a readout
+    // of a day is too small to be split, and its pages are all fresh either way.
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+            try {
+                status[i] = loadBlock(paths[i], *loaded[i].block, n > 1 ? 1 : 0);
+            } catch (...) {
+                *loaded[i].block = Block();
+                status[i] = VRL_ERR_MEMORY;
+            }
+        }
+    };
+    const unsigned cpus = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers = std::min<std::size_t>({n, cpus, 16});
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < workers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer threads: the rest is read here
+        }
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    slots_.insert(slots_.begin() + position, std::make_move_iterator(loaded.begin()),
+                  std::make_move_iterator(loaded.end()));
+    relink();
+    std::uint8_t first = VRL_OK;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (statuses)
+            statuses[i] = status[i];
+        if (first == VRL_OK)
+            first = status[i];
+    }
+    return first;
 }
 
 std::uint8_t Engine::remove(std::int32_t position) {
@@ -49,25 +105,27 @@ void Engine::relink() {
                     // (then neither piece is shown). The record began in the
                     // earlier readout: its dates are read in that one's order.
                     Edge joined;
-                    joined.present =
-                        lineFor(p.tail + b.head, joined.text, joined.isRecord, p.dateOrder);
+                    joined.present = lineFor(p.tail + b.head, joined.text, joined.isRecord,
+                                             p.dateOrder, p.dateLimit, &joined.number);
                     if (!joined.present || joined.isRecord) {
                         s.first = std::move(joined);
                         headUsed = true;
                     }
                 }
                 if (!headUsed)
-                    prev.last.present =
-                        lineFor(p.tail, prev.last.text, prev.last.isRecord, p.dateOrder);
+                    prev.last.present = lineFor(p.tail, prev.last.text, prev.last.isRecord,
+                                                p.dateOrder, p.dateLimit, &prev.last.number);
             }
         }
         if (b.hasHead && !headUsed)
-            s.first.present = lineFor(b.head, s.first.text, s.first.isRecord, b.dateOrder);
+            s.first.present = lineFor(b.head, s.first.text, s.first.isRecord, b.dateOrder,
+                                      b.dateLimit, &s.first.number);
     }
     if (!slots_.empty() && slots_.back().block->hasTail) {
         Slot& last = slots_.back();
         last.last.present =
-            lineFor(last.block->tail, last.last.text, last.last.isRecord, last.block->dateOrder);
+            lineFor(last.block->tail, last.last.text, last.last.isRecord, last.block->dateOrder,
+                    last.block->dateLimit, &last.last.number);
     }
 }
 
@@ -184,9 +242,11 @@ std::uint8_t Engine::line(char* buffer, std::int32_t index) const {
             const Ref& r = refs_[code & ~kRef];
             const Slot& s = slots_[r.block];
             if (r.what & kEdge) {
-                const std::string& t = (r.what & 1) ? s.last.text : s.first.text;
-                len = static_cast<int>(t.size());
-                std::memcpy(out, t.data(), t.size());
+                const Edge& e = (r.what & 1) ? s.last : s.first;
+                len = static_cast<int>(e.text.size());
+                std::memcpy(out, e.text.data(), e.text.size());
+                if (e.isRecord && !e.number.empty())
+                    markCut(out);
             } else {
                 const OtherLine& o = s.block->others[r.what];
                 len = o.length;

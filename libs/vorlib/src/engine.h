@@ -17,11 +17,13 @@ namespace vorlib {
 class Engine {
 public:
     std::uint8_t insert(const char* path, std::int32_t position);
+    // count files as the blocks at position, position + 1, ..., read side by
+    // side; the same blocks and statuses as count inserts one after another.
+    std::uint8_t insertMany(const char* const* paths, std::int32_t count, std::int32_t position,
+                            std::uint8_t* statuses);
     std::uint8_t remove(std::int32_t position);
     std::uint8_t filter(const char* text, std::int32_t* count);
     std::uint8_t line(char* buffer, std::int32_t index) const;
-
-    std::size_t blockCount() const { return slots_.size(); }
 
     // Sums and groups of the filter result (totals.cpp).
     std::uint8_t totals(std::int32_t first, std::int32_t count, Totals& out) const;
@@ -31,6 +33,8 @@ public:
 
     // Typed fields of a line of the filter result (fields.cpp).
     std::uint8_t fields(std::int32_t index, VRL_Fields& out) const;
+    // The whole Numer of a line of the filter result (fields.cpp).
+    std::uint8_t number(std::int32_t index, char* buffer) const;
 
 private:
     // A line made of a block's first or last line, or of a record cut in two
@@ -38,7 +42,10 @@ private:
     struct Edge {
         bool present = false, isRecord = false;
         std::string text;
+        std::string number; // a record's number longer than Numer
     };
+    // The whole number of a stored or edge record longer than Numer; nullptr otherwise.
+    const std::string* wholeNumber(std::uint32_t code) const;
     struct Slot {
         std::unique_ptr<Block> block;
         Edge first, last;

@@ -5,6 +5,7 @@
 #include "totals.h"
 #include "vorlib.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -64,7 +65,46 @@ void textColumns(const char* line, VRL_Fields& out) {
     col(Kod, out.code);
 }
 
+// A number longer than Numer whole where the field holds it; otherwise the
+// field keeps the report's cut form with its mark.
+void wholeInto(const std::string* whole, VRL_Fields& out) {
+    if (whole && whole->size() < sizeof out.number) {
+        std::memcpy(out.number, whole->data(), whole->size());
+        out.number[whole->size()] = '\0';
+    }
+}
+
 } // namespace
+
+const std::string* Engine::wholeNumber(std::uint32_t code) const {
+    if (!(code & kRef))
+        return chunks_[code >> kChunkShift]->wholeNumber(
+            static_cast<int>(code & (kRecordsPerChunk - 1)));
+    const Ref& r = refs_[code & ~kRef];
+    if (!(r.what & kEdge))
+        return nullptr;
+    const Slot& s = slots_[r.block];
+    const Edge& e = (r.what & 1) ? s.last : s.first;
+    return e.isRecord && !e.number.empty() ? &e.number : nullptr;
+}
+
+std::uint8_t Engine::number(std::int32_t index, char* buffer) const {
+    if (!buffer || index < 0 || static_cast<std::size_t>(index) >= codes_.size()) {
+        if (buffer)
+            buffer[0] = '\0';
+        return VRL_ERR_ARGUMENT;
+    }
+    if (const std::string* whole = wholeNumber(codes_[static_cast<std::size_t>(index)])) {
+        const std::size_t n = std::min(whole->size(), std::size_t{VRL_LINE_SIZE - 1});
+        std::memcpy(buffer, whole->data(), n);
+        buffer[n] = '\0';
+        return VRL_OK;
+    }
+    VRL_Fields f;
+    const std::uint8_t status = fields(index, f);
+    std::memcpy(buffer, f.number, sizeof f.number);
+    return status;
+}
 
 std::uint8_t Engine::fields(std::int32_t index, VRL_Fields& out) const {
     std::memset(&out, 0, sizeof out);
@@ -89,6 +129,7 @@ std::uint8_t Engine::fields(std::int32_t index, VRL_Fields& out) const {
         out.talk = c.side(SideDuration)[row];
         out.cost = c.side(SideCost)[row];
         textColumns(out.text, out);
+        wholeInto(c.wholeNumber(row), out);
         return VRL_OK;
     }
     const Ref& r = refs_[code & ~kRef];
@@ -109,7 +150,8 @@ std::uint8_t Engine::fields(std::int32_t index, VRL_Fields& out) const {
     out.ring = blank(t + kGeometry.linePos[Dzw], kColumns[Dzw].width) ? kNone : v.ring;
     out.talk = blank(t + kGeometry.linePos[Czas], kColumns[Czas].width) ? kNone : v.talk;
     out.cost = v.hasCost ? v.cost : kNone;
-    textColumns(t, out);
+    textColumns(out.text, out); // as shown: a long number with its mark
+    wholeInto(e.number.empty() ? nullptr : &e.number, out);
     return VRL_OK;
 }
 

@@ -127,28 +127,51 @@ constexpr int sideOf(int column) {
 // is kept as printed (nn/nn/nn) until its block has decided.
 enum class DateOrder : std::uint8_t { Pending, DMY, MDY, YMD, YDM };
 
+// A number longer than Numer is shown cut, this mark in its last place; the
+// column keeps the number's own characters there for the filter, and the
+// whole number is kept beside the records.
+inline constexpr char kCutMark = '>';
+// The most of a long number kept: a report line.
+inline constexpr std::size_t kLongestNumber = 256;
+
 // One call record in report form, fields side by side without blanks.
 struct Record {
     char bytes[kRecordSize];
     std::int32_t side[SideCount];
+    // The whole number where it is longer than Numer; it points into the
+    // parsed line, so it is copied before the line goes.
+    std::string_view whole;
 
     void clear() {
         std::memset(bytes, ' ', sizeof bytes);
         for (auto& v : side)
             v = kNone;
+        whole = {};
     }
     char* field(Col c) { return bytes + kGeometry.recordPos[c]; }
     const char* field(Col c) const { return bytes + kGeometry.recordPos[c]; }
     // Text cut to the column's width, aligned as the column is.
     [[gnu::always_inline]] void set(Col c, std::string_view text) {
         const int w = kColumns[c].width;
+        if (c == Numer)
+            keepWhole(text);
         const int n = static_cast<int>(text.size()) < w ? static_cast<int>(text.size()) : w;
         char* f = field(c);
         std::memset(f, ' ', static_cast<std::size_t>(w));
         static_assert(kColumns[Numer].width <= 32); // the widest column
         copyShort(kColumns[c].right ? f + w - n : f, text.data(), static_cast<std::size_t>(n));
     }
+    [[gnu::always_inline]] void keepWhole(std::string_view number) {
+        whole = number.size() > static_cast<std::size_t>(kColumns[Numer].width)
+                    ? number.substr(0, kLongestNumber)
+                    : std::string_view();
+    }
 };
+
+// Puts the cut mark into the Numer column of a report line.
+inline void markCut(char* line) {
+    line[kGeometry.linePos[Numer] + kColumns[Numer].width - 1] = kCutMark;
+}
 
 // A text column's fields in short codes, for the filter's > and < (made on
 // the first such comparison on the column, kept with the records): with few

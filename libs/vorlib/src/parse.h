@@ -3,6 +3,7 @@
 
 #include "layout.h"
 
+#include <climits>
 #include <cstdint>
 #include <string_view>
 
@@ -34,33 +35,43 @@ LineKind parseLine(std::string_view line, Record& rec, Tokens& tokens, DateOrder
 inline bool isPendingDate(const char* field) {
     return field[2] == '/';
 }
-// Writes a pending date field as dd-mm-yyyy in the given order, and its side number.
-void settleDate(char* field, std::int32_t& side, DateOrder order);
+// Writes a pending date field as dd-mm-yyyy in the given order, and its side
+// number. A date impossible in that order is read in another one where it is
+// possible (not after limit, a day number, when one is), so no month above 12
+// is ever shown; a date no order can read stays as printed, without a number.
+void settleDate(char* field, std::int32_t& side, DateOrder order, std::int32_t limit = INT32_MAX);
+
+// Days since 1 March of year 0 of a yyyymmdd: only differences are used.
+std::int32_t dayNumber(std::int32_t date);
+
+// The last day a readout of this date (yyyymmdd, 0 when unknown) can hold a
+// call of, as a day number: one day of slack for a clock set a little
+// ahead. INT32_MAX when unknown.
+std::int32_t readoutLimit(std::int32_t readout);
 
 // The pending dates of a block vote for the order they are printed in: an
-// order under which a date is impossible loses. Where that leaves more than
-// one, the readout's date decides only when exactly one order gives a latest
-// date not later than the readout and at most kRecentDays before it; day
-// first where nothing decides.
+// order under which a date is impossible, or after the readout, loses.
+// Among the orders left, the one whose latest call lies closest before the
+// readout wins, however long before; day first only where they tie.
 struct DateVotes {
-    std::uint32_t impossible[4] = {};
+    explicit DateVotes(std::int32_t limit = INT32_MAX) : limit(limit) {}
+    std::int32_t limit; // readoutLimit
+    std::uint32_t bad[4] = {};
     std::int32_t latest[4] = {};
     std::uint32_t dates = 0;
-    static constexpr int kRecentDays = 31;
     // Records of a day follow one another: the last date's verdict is kept.
     std::uint64_t lastDate = 0;
-    std::uint8_t lastImpossible = 0; // bit o: impossible in order o
+    std::uint8_t lastBad = 0; // bit o: impossible or too late in order o
     void add(const char* field);
     // The votes of the block's next stretch of records.
     void merge(const DateVotes& next) {
         for (int o = 0; o < 4; ++o) {
-            impossible[o] += next.impossible[o];
+            bad[o] += next.bad[o];
             latest[o] = next.latest[o] > latest[o] ? next.latest[o] : latest[o];
         }
         dates += next.dates;
     }
-    // readout: yyyymmdd, 0 when unknown.
-    DateOrder decide(std::int32_t readout) const;
+    DateOrder decide() const;
 };
 
 } // namespace vorlib

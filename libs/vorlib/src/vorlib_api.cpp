@@ -65,6 +65,12 @@ VRL_API uint8_t VRL_CALL VRL_InsertDataBlock(int32_t handle, char* path, int32_t
     return withEngine(handle, [&](vorlib::Engine& e) { return e.insert(path, position); });
 }
 
+VRL_API uint8_t VRL_CALL VRL_InsertDataBlocks(int32_t handle, char** paths, int32_t count,
+                                              int32_t position, uint8_t* statuses) {
+    return withEngine(
+        handle, [&](vorlib::Engine& e) { return e.insertMany(paths, count, position, statuses); });
+}
+
 VRL_API uint8_t VRL_CALL VRL_RemoveDataBlock(int32_t handle, int32_t position) {
     return withEngine(handle, [&](vorlib::Engine& e) { return e.remove(position); });
 }
@@ -122,6 +128,13 @@ VRL_API uint8_t VRL_CALL VRL_GetFields(int32_t handle, int32_t index, VRL_Fields
     if (!fields)
         return VRL_ERR_ARGUMENT;
     return withEngine(handle, [&](vorlib::Engine& e) { return e.fields(index, *fields); });
+}
+
+VRL_API uint8_t VRL_CALL VRL_GetNumber(int32_t handle, int32_t index, char* buffer) {
+    if (!buffer)
+        return VRL_ERR_ARGUMENT;
+    buffer[0] = '\0';
+    return withEngine(handle, [&](vorlib::Engine& e) { return e.number(index, buffer); });
 }
 
 VRL_API uint8_t VRL_CALL VRL_FilterLines(const char* filter, const char* const* lines,

@@ -84,3 +84,64 @@ TEST_F(ReportTest, PageHeaderCutBetweenTwoReadoutsIsLeftOut) {
 }
 
 } // namespace
+
+namespace {
+
+// Readouts loaded side by side give the blocks, statuses and report of
+// loading them one after another: a record cut between two of them joined,
+// a missing and an empty file in their places, each block's own date order.
+TEST_F(ReportTest, ReadoutsLoadedTogetherGiveTheReportOfOneAtATime) {
+    const std::string cut = tda(2, "222");
+    const auto bigger = [](int day) { // enough lines to be read by stretches when alone
+        std::string out = "------\r\n";
+        for (int i = 0; i < 20000; ++i)
+            out += tda(day, std::to_string(100000 + i).c_str());
+        return out;
+    };
+    std::vector<std::string> paths = {
+        file("------\r\n" + tda(1, "111") + cut.substr(0, 30)),
+        file(cut.substr(30) + tda(3, "333")),
+        (dir / "missing.dat").string(),
+        file(""),
+        file("------\r\n05/13/26 10:34   101   01  444                            00:02'15\r\n"),
+        file(bigger(7)),
+        file(bigger(8), "20260510"),
+    };
+    const auto report = [&] {
+        std::vector<std::string> out = lines();
+        for (const std::string& f : {std::string(""), at(col::Numer, "1000")})
+            out.push_back(std::to_string(filter(f)));
+        return out;
+    };
+    std::vector<uint8_t> alone;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        alone.push_back(VRL_InsertDataBlock(handle, paths[i].data(), static_cast<int32_t>(i)));
+    const auto expected = report();
+    ASSERT_GT(expected.size(), 40000u);
+
+    VRL_Close(handle);
+    handle = VRL_Open();
+    // Before a block already there, and into the middle: positions as the caller's.
+    ASSERT_EQ(VRL_InsertDataBlock(handle, paths[6].data(), 0), VRL_OK);
+    std::vector<char*> ptrs;
+    for (std::size_t i = 0; i < 6; ++i)
+        ptrs.push_back(paths[i].data());
+    std::vector<uint8_t> together(6, 0xFF);
+    EXPECT_EQ(VRL_InsertDataBlocks(handle, ptrs.data(), 3, 0, together.data()), VRL_ERR_OPEN);
+    EXPECT_EQ(VRL_InsertDataBlocks(handle, ptrs.data() + 3, 3, 3, together.data() + 3),
+              VRL_ERR_NO_DATA);
+    together.push_back(VRL_OK);
+    EXPECT_EQ(together, alone);
+    EXPECT_EQ(report(), expected);
+
+    // Bad arguments load nothing.
+    char* none[] = {nullptr};
+    EXPECT_EQ(VRL_InsertDataBlocks(handle, none, 1, 0, nullptr), VRL_ERR_ARGUMENT);
+    EXPECT_EQ(VRL_InsertDataBlocks(handle, ptrs.data(), 1, 99, nullptr), VRL_ERR_ARGUMENT);
+    EXPECT_EQ(VRL_InsertDataBlocks(handle, ptrs.data(), -1, 0, nullptr), VRL_ERR_ARGUMENT);
+    EXPECT_EQ(VRL_InsertDataBlocks(0, ptrs.data(), 1, 0, nullptr), VRL_ERR_ARGUMENT);
+    EXPECT_EQ(VRL_InsertDataBlocks(handle, ptrs.data(), 0, 0, nullptr), VRL_OK);
+    EXPECT_EQ(report(), expected);
+}
+
+} // namespace

@@ -223,6 +223,34 @@ const Case kPanasonic[] = {
      row({"31-12-2023", "10:00", "104B", "3", "PRZY", "01632960100", "", "00:00:30", "2,86"})},
     {"TesChargeMode2", "31/12/23 10:00AM 104  03 0221234567  00:00'30 00002.86",
      row({"31-12-2023", "10:00", "104", "3", "WYCH", "0221234567", "", "00:00:30", "2,86"})},
+    // A dial number longer than Numer (up to 32 digits with PINs and
+    // post-dial digits): cut with a mark in its last place.
+    {"CDialNumberLongerThanTheColumn",
+     patternC(kDate, "10:00AM", "101", "0002", "00121255501479876543210123456789", "", "00:01'00"),
+     row({"28-12-2024", "10:00", "101", "2", "WYCH", "0012125550147987654321012>", "",
+          "00:01:00"})},
+    {"CDialNumberAsLongAsTheColumn",
+     patternC(kDate, "10:00AM", "101", "0002", "00121255501479876543210123", "", "00:01'00"),
+     row({"28-12-2024", "10:00", "101", "2", "WYCH", "00121255501479876543210123", "",
+          "00:01:00"})},
+    // Intercom calls with the intercom option on: EXT and the other
+    // extension, no CO, duration or cost, in every pattern and series.
+    {"IntercomAsPrinted", "07/12/20 14:53    402    EXT401",
+     row({"07-12-2020", "14:53", "402", "", "WEWN", "401"})},
+    {"IntercomA", patternA(kDate, "02:53PM", "402", "", "EXT401", "", ""),
+     row({"28-12-2024", "14:53", "402", "", "WEWN", "401"})},
+    {"IntercomAWithAccountCode", patternA(kDate, "02:53PM", "402", "", "EXT401", "", "", "4711"),
+     row({"28-12-2024", "14:53", "402", "", "WEWN", "401", "", "", "", "4711"})},
+    {"IntercomB", patternB(kDate, "10:00AM", "101", "", "EXT102", "", ""),
+     row({"28-12-2024", "10:00", "101", "", "WEWN", "102"})},
+    {"IntercomCWithRing", patternC(kDate, "14:53", "3005", "", "EXT3010", "0'05", ""),
+     row({"28-12-2024", "14:53", "3005", "", "WEWN", "3010", "00:05"})},
+    {"IntercomTd", "30/06/24 08:04AM 23     EXT24",
+     row({"30-06-2024", "08:04", "23", "", "WEWN", "24"})},
+    {"IntercomTaStartTime", "31/12/23 * 9:17AM 104     EXT105",
+     row({"31-12-2023", "09:17", "104", "", "WEWN", "105", "", "", "", "", "TR"})},
+    // Without EXT, no duration makes no call.
+    {"NoDurationNoIntercom", "07/12/20 14:53    402    401", "07/12/20 14:53    402    401"},
     // Lines that are not calls stay as they came.
     {"LogIn", "28/12/24 10:00AM 101        LOG IN", "28/12/24 10:00AM 101        LOG IN"},
     {"HotelLine", "28/12/24 10:00AM 101        Timed Reminder/Start",
@@ -291,7 +319,7 @@ const Case kPanasonicNearColumns[] = {
      row({"28-12-2024", "22:00", "101", "2", "PRZY", "022123456", "", "99:59:59", "0,00"})},
     {"BDurationShapedAccount",
      "28/12/24 10:00PM 101   02 0044163296012345678900:01'00 00012.80EU 00:00'05   ",
-     row({"28-12-2024", "22:00", "101", "2", "WYCH", "0044163296012345678900:01'", "",
+     row({"28-12-2024", "22:00", "101", "2", "WYCH", "0044163296012345678900:01>", "",
           "00:00:05"})},
     {"CManyWords",
      "28/12/24 11:30PM 3010  0123 <I>A B C D E F G H I J K L M N O P Q R S T U V W   0'10 01:00'00 "
@@ -417,7 +445,44 @@ const Case kHiPath[] = {
     {"LongRingingNoticeIsNoCall",
      hipathLong("15.06.25", "08:01:00", "1", "100", "", "", "0221234567", "", "0"),
      hipathLong("15.06.25", "08:01:00", "1", "100", "", "", "0221234567", "", "0")},
+    // Field by field a record, though the station is blank or the
+    // information element is one the manuals do not list (shown in Kod).
+    {"LongBlankStation",
+     hipathLong("15.06.25", "08:01:00", "1", "", "00:05", "", "0221234567", "", "1"),
+     row({"15-06-2025", "08:01:00", "", "1", "PRZY", "0221234567", "00:05", ""})},
+    {"LongUnlistedCode",
+     hipathLong("15.06.25", "08:01:00", "1", "100", "", "00:01:00", "022", "0.10", "23"),
+     row({"15-06-2025", "08:01:00", "100", "1", "", "022", "", "00:01:00", "0,10", "", "23"})},
+    {"LongUnlistedCodeBlankStation",
+     hipathLong("15.06.25", "08:01:00", "1", "", "", "00:01:00", "022", "", "99"),
+     row({"15-06-2025", "08:01:00", "", "1", "", "022", "", "00:01:00", "", "", "99"})},
+    {"LongRingingNoticeBlankStationIsNoCall",
+     hipathLong("15.06.25", "08:01:00", "1", "", "", "", "0221234567", "", "0"),
+     hipathLong("15.06.25", "08:01:00", "1", "", "", "", "0221234567", "", "0")},
     // Compressed records, no separators.
+    {"Hicom150CompressedBlankStation",
+     at1({{1, "01.03.2500:23:00"}, {17, "  2"}, {31, "00:02:00"}, {39, "0221234567"}, {75, " 2"}}),
+     row({"01-03-2025", "00:23:00", "", "2", "WYCH", "0221234567", "", "00:02:00"})},
+    {"Hicom150CompressedUnlistedCode",
+     at1({{1, "01.03.2500:23:00"},
+          {17, "  2"},
+          {20, "   100"},
+          {31, "00:02:00"},
+          {39, "0221234567"},
+          {75, "12"}}),
+     row({"01-03-2025", "00:23:00", "100", "2", "", "0221234567", "", "00:02:00", "", "", "12"})},
+    {"Hicom150CompressedNoticeBlankStation",
+     at1({{1, "01.03.2500:23:00"}, {17, "  2"}, {39, "0221234567"}, {75, " 0"}}),
+     at1({{1, "01.03.2500:23:00"}, {17, "  2"}, {39, "0221234567"}, {75, " 0"}})},
+    {"Hicom100CompressedBlankStationUnlistedCode",
+     at1({{1, "28.02.2418:00:00"},
+          {17, " 1"},
+          {29, "00:59:59"},
+          {37, "01632960512"},
+          {57, "          6"},
+          {68, "77"}}),
+     row({"28-02-2024", "18:00:00", "", "1", "", "01632960512", "", "00:59:59", "6 imp", "",
+          "77"})},
     {"ExampleHicom150Compressed",
      "28.02.2523:59:00  3   203     01:00:050044163296040312345678901        120 212345678901 "
      "      4711    0 2       ",
@@ -506,6 +571,28 @@ const Case kAvaya[] = {
      "Line 2.1,0,0,,,,,,,,,,,,,,192.0.2.1,,192.0.2.2,,1234,5678,2025/01/02 11:02:00,x,y,z,1,2,3,"
      "4,5,6,7,8,9",
      row({"02-01-2025", "11:00:00", "201", "9002", "WYCH", "0221234567", "", "00:02:00"})},
+    // Segments of a device with no caller: the device in Wewn.
+    {"VoicemailSegmentWithoutCaller",
+     "2025/01/02 11:05:00,00:00:40,0,,O,202,202,,1,1000210,0,V8000,VM Channel 1,E202,Bob,0,0",
+     row({"02-01-2025", "11:05:00", "V8000", "", "WEWN", "202", "", "00:00:40"})},
+    {"ConferenceSegmentWithoutCaller",
+     "2025/01/02 11:05:00,00:03:00,0,,O,0221234567,0221234567,,0,1000211,0,V11003,Conference,"
+     "T9002,Line 2.1,0,0",
+     row({"02-01-2025", "11:05:00", "V11003", "9002", "WYCH", "0221234567", "", "00:03:00"})},
+    {"ChannelSegmentWithoutCaller",
+     "2025/01/02 11:05:00,00:00:10,0,,O,203,203,,1,1000212,0,V-9501,Park,E203,Cy,0,0",
+     row({"02-01-2025", "11:05:00", "V-9501", "", "WEWN", "203", "", "00:00:10"})},
+    // Outgoing through a short code: the number the system called.
+    {"OutgoingCalledNumberDiffersFromDialled",
+     "2025/01/02 11:00:00,00:02:00,0,201,O,0221234567,*71234,,0,1000206,0,E201,Ann,T9002,"
+     "Line 2.1,0,0",
+     row({"02-01-2025", "11:00:00", "201", "9002", "WYCH", "0221234567", "", "00:02:00"})},
+    {"CalledNumberLongerThanTheColumn",
+     "2025/01/02 "
+     "11:00:00,00:02:00,0,201,O,0044163296012345678901234567,0044163296012345678901234567,"
+     ",0,1000207,0,E201,Ann,T9002,Line 2.1,0,0",
+     row({"02-01-2025", "11:00:00", "201", "9002", "WYCH", "0044163296012345678901234>", "",
+          "00:02:00"})},
     {"SixteenFieldsIsNoRecord",
      "2025/01/02 11:00:00,00:02:00,0,201,O,202,202,,1,1000200,0,E201,Ann,E202,Bob,0",
      "2025/01/02 11:00:00,00:02:00,0,201,O,202,202,,1,1000200,0,E201,Ann,E202,Bob,0"},
@@ -589,22 +676,41 @@ const Order kOrders[] = {
      {"26/05/01", "26/06/01"},
      "20260110",
      {"05-01-2026", "06-01-2026"}},
-    // No order shortly before the readout (February is six weeks back, April
-    // after it): day first.
-    {"AmbiguousNoneRecentIsDayFirst",
+    // April lies after the readout; February, six weeks back, is the latest
+    // call a possible order gives (year first gives 2003 and 2004).
+    {"AmbiguousOnlyOneOrderNotAfterTheReadout",
      {"03/02/26", "04/02/26"},
      "20260320",
      {"03-02-2026", "04-02-2026"}},
-    // Two orders shortly before the readout (11 and 12 December, year first):
-    // the readout cannot tell, day first.
-    {"AmbiguousTwoRecentIsDayFirst",
-     {"26/11/12", "26/12/11"},
-     "20261212",
-     {"26-11-2012", "26-12-2011"}},
+    // Two digits of the year read as 2012 (day first) or as 2026 (year
+    // first): the calls of two days before the readout win over those of
+    // fourteen years before it.
+    {"TwoDigitYear2026Not2012", {"26/11/12", "26/12/11"}, "20261212", {"12-11-2026", "11-12-2026"}},
     // Year first, told by the readout's date.
     {"YearFirst", {"25/03/10", "25/03/11"}, "20250312", {"10-03-2025", "11-03-2025"}},
     {"YearDayMonth", {"25/13/03", "25/14/03"}, "20250320", {"13-03-2025", "14-03-2025"}},
-    // A folder that is no date says nothing.
+    // A device read out once a quarter: the last call lies months before the
+    // readout, and the order that puts it there still wins.
+    {"YearFirstReadMonthsLater",
+     {"25/03/10", "25/03/11"},
+     "20250620",
+     {"10-03-2025", "11-03-2025"}},
+    {"YearDayMonthReadMonthsLater",
+     {"25/05/03", "25/06/03"},
+     "20250520",
+     {"05-03-2025", "06-03-2025"}},
+    // One ambiguous date: the order that puts it closest before the readout.
+    {"SingleDateDayFirst", {"05/01/26"}, "20260110", {"05-01-2026"}},
+    {"SingleDateMonthFirst", {"01/05/26"}, "20260110", {"05-01-2026"}},
+    // A month-first record among day-first ones (or the other way round) is
+    // read in the order that can read it: no month above 12 is shown.
+    {"MixedBlockEachRecordReadable",
+     {"13/06/96", "06/24/96", "14/06/96"},
+     "19960630",
+     {"13-06-1996", "24-06-1996", "14-06-1996"}},
+    // A record that no order can read stays as printed.
+    {"NoOrderReadsIt", {"13/05/26", "45/67/89"}, "20260601", {"13-05-2026", "45/67/89  "}},
+    // A folder that is no date says nothing: the file's last change (today) decides.
     {"FolderNotADate", {"01/05/26"}, "KOLVEX.ARC", {"01-05-2026"}},
 };
 
@@ -650,6 +756,44 @@ TEST_F(ReportTest, RecordCutBetweenReadoutsReadsItsDateAsItsOwnBlock) {
     EXPECT_EQ(got[1].substr(0, 10), "02-01-2026"); // month first, as its readout
 }
 
+// The whole of a number longer than Numer stays: the filter compares the
+// number's own characters under the column, VRL_GetNumber gives it whole,
+// and VRL_GetFields where it fits.
+TEST_F(ReportTest, NumberLongerThanItsColumnIsKeptWhole) {
+    const std::string number = "0012125550147P98765432101#4711";   // 30: fits VRL_Fields
+    const std::string longer = "00121255501479876543210123456789"; // 32: does not
+    const auto rec = [](const std::string& dial) {
+        return patternC(kDate, "10:00AM", "101", "0002", dial, "", "00:01'00");
+    };
+    // The last line, unfinished, is kept apart from the block's records.
+    ASSERT_EQ(insert("-----\r\n" + rec(number) + "\r\n" + rec(longer) + "\r\n" + rec("0221234567") +
+                         "\r\n" + rec(longer),
+                     0),
+              VRL_OK);
+    const auto got = lines();
+    ASSERT_EQ(got.size(), 4u);
+    const std::string wants[] = {number, longer, "0221234567", longer};
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string& want = wants[i];
+        const std::string shown = got[static_cast<std::size_t>(i)].substr(col::Numer, 26);
+        EXPECT_EQ(shown, want.size() > 26 ? want.substr(0, 25) + ">"
+                                          : want + std::string(26 - want.size(), ' '));
+        char whole[VRL_LINE_SIZE] = {};
+        ASSERT_EQ(VRL_GetNumber(handle, i, whole), VRL_OK);
+        EXPECT_EQ(std::string(whole), want);
+        VRL_Fields f{};
+        ASSERT_EQ(VRL_GetFields(handle, i, &f), VRL_OK);
+        EXPECT_EQ(std::string(f.number), want.size() < VRL_FIELD_SIZE ? want : shown);
+    }
+    // Under the column the filter sees the number's own 26th character.
+    EXPECT_EQ(filter(at(col::Numer, longer.substr(0, 26))), 2);
+    EXPECT_EQ(filter(at(col::Numer, number.substr(0, 26))), 1);
+    char whole[VRL_LINE_SIZE] = {};
+    EXPECT_EQ(VRL_GetNumber(handle, 1, whole), VRL_ERR_ARGUMENT); // beyond the result
+    EXPECT_EQ(VRL_GetNumber(handle, 0, nullptr), VRL_ERR_ARGUMENT);
+}
+
 TEST_F(ReportTest, HeadingsLineNamesTheColumnsInPlace) {
     const std::string h = line(VRL_HEADING_LINE);
     const std::pair<int, const char*> headings[] = {
@@ -674,7 +818,7 @@ TEST_F(ReportTest, PageHeadersRulersAndBlankLinesAreLeftOutOtherLinesStay) {
         "Date     Time     Trk Subsc Ring  Duration Dialled number  Units Charge In Account\r\n"
         "05/01/26 10:35   101   01  0221234567                     00:0\r\n" // damaged: kept
         "CallStart,ConnectedTime,RingTime,Caller,Direction\r\n";
-    ASSERT_EQ(insert(readout, 0), 0);
+    ASSERT_EQ(insert(readout, 0, "20260110"), 0);
     const auto got = lines();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].substr(0, 16), "05-01-2026 10:34");

@@ -246,7 +246,7 @@ TEST_F(ReportTest, DateOrderOfAFileReadInStretchesIsTheWholeFiles) {
     for (int i = 0; i < 4000; ++i)
         readout += "05/01/26 10:34   101   01  0221234567                     00:02'15\r\n";
     readout += "01/13/26 10:34   101   01  0221234567                     00:02'15\r\n";
-    const std::string path = file(readout, "20260301");
+    const std::string path = file(readout, "20260601");
     for (const char* threads : {"1", "4"}) {
         setenv("VORLIB_THREADS", threads, 1);
         ASSERT_EQ(VRL_InsertDataBlock(handle, const_cast<char*>(path.c_str()), 0), VRL_OK);

@@ -107,6 +107,7 @@ protected:
             std::string r = callgen::generate(o);
             if (i == 3) // a formula in the number, Polish letters in a line of the exchange
                 r += "05/01/26 10:00AM 101  01 =HYPERLINK(1) 00:00'30 1.00\r\n"
+                     "05/01/26 10:00AM 101  01 0012125550147P98765432101#4711 00:00'30\r\n"
                      "ALARM pami\xEA\xE6 za\xBF\xF3\xB3\xE6\r\n";
             const QString path = arc + u'/' + QString::fromLatin1(readouts[i].path);
             write(path, r);
@@ -157,7 +158,7 @@ TEST_F(VrlReportTest, CsvOfTheArchiveHasEveryReportLineInDateOrder) {
     const auto cols = reportcsv::columnsOf(line(VRL_HEADING_LINE));
     ASSERT_EQ(cols.size(), headings.size());
     int records = 0, others = 0;
-    bool formula = false, polish = false;
+    bool formula = false, polish = false, longNumber = false;
     for (int32_t i = 0; i < n; ++i) {
         const std::string l = line(i);
         const std::vector<std::string>& row = rows[static_cast<std::size_t>(i) + 1];
@@ -180,6 +181,12 @@ TEST_F(VrlReportTest, CsvOfTheArchiveHasEveryReportLineInDateOrder) {
                 want = "'" + want;
                 formula = true;
             }
+            if (headings[c] == "Numer" && want.ends_with('>')) { // cut: the whole number
+                char whole[VRL_LINE_SIZE] = {};
+                ASSERT_EQ(VRL_GetNumber(handle, i, whole), 0);
+                want = utf8(whole);
+                longNumber |= want == "0012125550147P98765432101#4711";
+            }
             EXPECT_EQ(row[c], want) << l;
         }
     }
@@ -187,6 +194,7 @@ TEST_F(VrlReportTest, CsvOfTheArchiveHasEveryReportLineInDateOrder) {
     EXPECT_GE(others, 1);
     EXPECT_TRUE(formula);
     EXPECT_TRUE(polish);
+    EXPECT_TRUE(longNumber);
 
     // The archive folder itself names the same readouts.
     EXPECT_EQ(run({QStringLiteral("--csv"), arc}).out, r.out);
