@@ -131,6 +131,13 @@ public:
     void finish() {
         unstage();
         if (filled_ > 0 && filled_ >= cap_ - cap_ / 4) {
+            // The rows left over hold no record: cleared, as a filter's word
+            // may read into them.
+            for (int k = 0; k < ColumnCount; ++k)
+                std::memset(fill_.get() +
+                                static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[k] +
+                                static_cast<std::ptrdiff_t>(filled_) * kColumns[k].width,
+                            ' ', static_cast<std::size_t>((cap_ - filled_) * kColumns[k].width));
             Chunk c;
             c.n = filled_;
             c.stride = cap_;
