@@ -51,6 +51,21 @@ const char* findSpecial(const char* p, const char* end) {
     return p;
 }
 
+// The lines ended in [p, end): LF, or CR where the exchange ends lines with CR only.
+std::size_t lineEnds(const char* p, const char* end) {
+    std::size_t lf = 0, cr = 0;
+    for (const char* q = p;
+         (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q))));
+         ++q)
+        ++lf;
+    if (lf == 0)
+        for (const char* q = p; (q = static_cast<const char*>(
+                                     std::memchr(q, '\r', static_cast<std::size_t>(end - q))));
+             ++q)
+            ++cr;
+    return lf + cr;
+}
+
 // Control characters of an other line become '.', tabs blanks; at most a report line.
 std::size_t printable(const char* text, std::size_t n, char* out) {
     n = n < static_cast<std::size_t>(kLineSize) ? n : static_cast<std::size_t>(kLineSize);
@@ -90,11 +105,10 @@ public:
     // file's end. first: the text starts the file, so its first line is the
     // block's head.
     Loader(Block& b, std::size_t bytes, bool first, std::int32_t limit)
-        : b_(b), left_(bytes), total_(bytes), headTaken_(!first), votes_(limit) {}
+        : b_(b), left_(bytes), headTaken_(!first), votes_(limit) {}
 
     void line(const char* p, std::size_t n) {
         left_ -= std::min(left_, n + 1);
-        ++seen_;
         n = n < kMaxLine ? n : kMaxLine;
         if (!headTaken_) {
             headTaken_ = b_.hasHead = true;
@@ -131,6 +145,13 @@ public:
     void finish() {
         unstage();
         if (filled_ > 0 && filled_ >= cap_ - cap_ / 4) {
+            // The rows left over hold no record: cleared, as a filter's word
+            // may read into them.
+            for (int k = 0; k < ColumnCount; ++k)
+                std::memset(fill_.get() +
+                                static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[k] +
+                                static_cast<std::ptrdiff_t>(filled_) * kColumns[k].width,
+                            ' ', static_cast<std::size_t>((cap_ - filled_) * kColumns[k].width));
             Chunk c;
             c.n = filled_;
             c.stride = cap_;
@@ -159,6 +180,12 @@ public:
         b_.otherText.trim();
     }
 
+    // Lines in bytes read, for the size of the chunk to fill.
+    void sample(std::size_t lines, std::size_t bytes) {
+        sampledLines_ += lines;
+        sampledBytes_ += bytes;
+    }
+
     // The pending dates of the records seen.
     const DateVotes& votes() const { return votes_; }
 
@@ -170,15 +197,15 @@ private:
         if (staged_ == 0)
             return;
         if (!fill_) {
-            // Room for the lines the bytes left hold, at the length of the
-            // lines so far, and an eighth more: fresh memory costs its
-            // zeroing, and a chunk much larger than its records would be
-            // copied at the end. Shorter lines fill it and another follows.
-            const std::size_t seen = total_ - left_;
-            const std::size_t perLine =
-                std::max<std::size_t>(1, seen / std::max<std::size_t>(1, seen_));
-            const std::size_t lines = left_ / perLine;
-            const std::size_t most = lines + lines / 8 + 2 * kStage;
+            // Room for the lines the bytes left hold, at the lines per byte
+            // of what was read (more than the records, by the other lines),
+            // and an eighth more: fresh memory costs its zeroing, and a chunk
+            // much larger than its records is copied at the end. More
+            // records fill it and another follows.
+            const std::size_t expect = sampledBytes_ == 0 || left_ >= SIZE_MAX / 64
+                                           ? left_ / 16 // a stream: no end known
+                                           : left_ * sampledLines_ / sampledBytes_;
+            const std::size_t most = expect + expect / 8 + 2 * kStage;
             cap_ = most < static_cast<std::size_t>(kRecordsPerChunk)
                        ? static_cast<int>(most / kStage * kStage)
                        : kRecordsPerChunk;
@@ -237,9 +264,8 @@ private:
     std::unique_ptr<char[]> fill_; // the chunk being filled, laid out for cap_ records
     int cap_ = kRecordsPerChunk;
     int filled_ = 0;
-    std::size_t left_;     // bytes not yet seen, about
-    std::size_t total_;    // bytes to load
-    std::size_t seen_ = 0; // lines seen
+    std::size_t left_;                                // bytes not yet seen, about
+    std::size_t sampledLines_ = 0, sampledBytes_ = 0; // see sample()
     Tokens tokens_;
     bool headTaken_;
     DateVotes votes_;
@@ -401,6 +427,7 @@ void readStretch(Source src, std::size_t bytes, bool first, Stretch& out) {
         while ((got = src.read(buf.get(), bufBytes)) > 0) {
             const char* p = buf.get();
             const char* end = p + got;
+            loader.sample(lineEnds(p, end), static_cast<std::size_t>(got));
             while (p < end) {
                 // The text up to the next special byte.
                 const char* q = findSpecial(p, end);
