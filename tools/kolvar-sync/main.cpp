@@ -601,6 +601,7 @@ int main(int argc, char** argv) {
                              fields.block == 0 && fields.edge == 2);
         }
         r.lines.reserve(static_cast<std::size_t>(count - lo));
+        char whole[VRL_LINE_SIZE];
         for (int32_t k = lo; k < count; ++k) {
             if (VRL_GetFields(h, k, &fields) != VRL_OK)
                 break;
@@ -618,7 +619,14 @@ int main(int argc, char** argv) {
                 l.extension = utf8(fields.extension);
                 l.line = utf8(fields.line);
                 l.direction = utf8(fields.direction);
-                l.number = utf8(fields.number);
+                // A number longer than the report's column comes cut; the
+                // database keeps it whole.
+                const std::size_t numberLength = std::strlen(fields.number);
+                if (numberLength && fields.number[numberLength - 1] == '>' &&
+                    VRL_GetNumber(h, k, whole) == VRL_OK)
+                    l.number = utf8(whole);
+                else
+                    l.number = utf8(fields.number);
                 l.account = utf8(fields.account);
                 l.code = utf8(fields.code);
             }

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VRL_GetMarkedTotals(h, data, static_cast<int32_t>(size < 0x7FFFFFFF ? size : 0), &totals);
     VRL_GetMarkedTotals(h, nullptr, count, &totals);
     char key[VRL_KEY_SIZE];
-    for (int32_t by = -1; by <= VRL_BY_MONTH + 1; ++by) {
+    for (int32_t by = -1; by <= VRL_BY_WEEKHOUR + 1; ++by) {
         int32_t groups = 0;
         VRL_Group(h, by, &groups);
         for (int32_t g = -1; g <= groups && g < 5000; ++g)

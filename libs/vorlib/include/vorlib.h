@@ -108,12 +108,15 @@ typedef struct VRL_Totals {
     int64_t noCost;      /* calls without a cost */
 } VRL_Totals;
 
-/* Ways of grouping for VRL_Group: by the Wewn., Linia or Data column, or by
- * the month of the date. */
+/* Ways of grouping for VRL_Group: by the Wewn., Linia or Data column, by
+ * the month of the date, or by the day of the week and the hour of the call
+ * (keys "d hh": d 1 = Monday .. 7 = Sunday, hh 00..23; only the hours that
+ * have calls; calls without a date or time under the empty key). */
 #define VRL_BY_EXTENSION 0
 #define VRL_BY_LINE 1
 #define VRL_BY_DAY 2
 #define VRL_BY_MONTH 3
+#define VRL_BY_WEEKHOUR 4
 
 /* Size of the key buffer of VRL_GetGroup, NUL included. */
 #define VRL_KEY_SIZE 32

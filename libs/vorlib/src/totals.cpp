@@ -3,7 +3,9 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 
 namespace vorlib {
@@ -74,6 +76,49 @@ struct TextRow {
     v.hasCost = cost >= 0;
     v.cost = v.hasCost ? cost : 0;
     return v;
+}
+
+// When a record was made: yyyymmdd and seconds since midnight, kNone where
+// the report shows none.
+[[gnu::always_inline]] inline std::pair<std::int32_t, std::int32_t> whenOf(const StoredRow& r) {
+    return {r.side[SideDate][r.row], r.side[SideClock][r.row]};
+}
+inline std::pair<std::int32_t, std::int32_t> whenOf(const TextRow& r) {
+    const char* d = r.field(Data); // dd-mm-yyyy
+    const char* c = r.field(Godz); // hh:mm
+    std::int32_t date = 0, clock = 0;
+    for (const int at : {6, 7, 8, 9, 3, 4, 0, 1}) {
+        if (digit(d[at]) < 0) {
+            date = kNone;
+            break;
+        }
+        date = date * 10 + digit(d[at]);
+    }
+    if (d[2] != '-' || d[5] != '-')
+        date = kNone;
+    if (digit(c[0]) < 0 || digit(c[1]) < 0 || c[2] != ':' || digit(c[3]) < 0 || digit(c[4]) < 0)
+        clock = kNone;
+    else
+        clock = ((digit(c[0]) * 10 + digit(c[1])) * 60 + digit(c[3]) * 10 + digit(c[4])) * 60;
+    return {date, clock};
+}
+
+// Monday 0 .. Sunday 6 of yyyymmdd (the proleptic Gregorian calendar); -1
+// for no date.
+int weekday(std::int32_t ymd) {
+    if (ymd == kNone || ymd <= 0)
+        return -1;
+    int y = ymd / 10000;
+    const int m = ymd / 100 % 100, d = ymd % 100;
+    if (m < 1 || m > 12 || d < 1 || d > 31)
+        return -1;
+    // Days since 1970-01-01 (a Thursday), counted from March as year start.
+    y -= m <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+    return static_cast<int>(((days % 7) + 7 + 3) % 7);
 }
 
 [[gnu::always_inline]] inline void add(Totals& t, const CallValues& v) {
@@ -258,10 +303,43 @@ std::uint8_t Engine::markedTotals(const std::uint8_t* marks, std::int32_t count,
 std::uint8_t Engine::group(std::int32_t by, std::int32_t* count) {
     if (count)
         *count = 0;
-    if (!count || by < 0 || by > static_cast<std::int32_t>(GroupBy::Month))
+    if (!count || by < 0 || by > static_cast<std::int32_t>(GroupBy::WeekHour))
         return 4;
     groups_.clear();
     const GroupBy g = static_cast<GroupBy>(by);
+    if (g == GroupBy::WeekHour) {
+        // 168 cells, and calls without a date or time apart; records of one
+        // day follow each other, so the weekday is worked out once a day.
+        std::array<Totals, 7 * 24> cells{};
+        Totals none;
+        std::int32_t lastDate = kNone;
+        int day = -1;
+        eachLine(
+            0, codes_.size(), nullptr,
+            [&](const auto& row) {
+                const auto [date, clock] = whenOf(row);
+                if (date != lastDate) {
+                    lastDate = date;
+                    day = weekday(date);
+                }
+                const bool known = day >= 0 && clock != kNone && clock >= 0 && clock < 86400;
+                add(known ? cells[static_cast<std::size_t>(day * 24 + clock / 3600)] : none,
+                    valuesOf(row));
+            },
+            [] {});
+        if (none.calls)
+            groups_.push_back({std::string(), none});
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (!cells[i].calls)
+                continue;
+            char key[8];
+            std::snprintf(key, sizeof key, "%d %02d", static_cast<int>(i / 24) + 1,
+                          static_cast<int>(i % 24));
+            groups_.push_back({key, cells[i]});
+        }
+        *count = static_cast<std::int32_t>(groups_.size());
+        return 0;
+    }
     KeyTable table;
     // The key's place is a constant for each way of grouping: masked loads.
     // Up to 16 bytes from the field's start: in a chunk later columns follow
@@ -305,6 +383,8 @@ std::uint8_t Engine::group(std::int32_t by, std::int32_t* count) {
         break;
     case GroupBy::Month: // mm-yyyy of dd-mm-yyyy
         collect.template operator()<Data, 3, kColumns[Data].width - 3>();
+        break;
+    case GroupBy::WeekHour:
         break;
     }
     std::vector<Group> groups(table.sums.size());

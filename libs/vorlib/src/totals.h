@@ -26,7 +26,9 @@ struct Totals {
     }
 };
 
-enum class GroupBy : std::int32_t { Extension, Line, Day, Month };
+// WeekHour: the day of the week and the hour of the call ("1 08": Monday,
+// 8:00-8:59), for a map of busy hours.
+enum class GroupBy : std::int32_t { Extension, Line, Day, Month, WeekHour };
 
 struct Group {
     std::string key; // as the report shows it; a month as mm-yyyy

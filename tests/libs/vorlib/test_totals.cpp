@@ -3,6 +3,7 @@
 #include "callgen.h"
 #include "report_fixture.h"
 
+#include <chrono>
 #include <map>
 #include <random>
 
@@ -237,6 +238,56 @@ TEST_F(TotalsTest, GroupsMatchTheReportLinesAndAreSortedByKey) {
     }
 }
 
+// The busy-hours grouping against a count made here: the weekday worked out
+// by the standard library from the Data column, the hour from Godz.
+TEST_F(TotalsTest, WeekHourGroupsMatchTheReportLines) {
+    loadAll();
+    // A call on a Sunday at 23:59 and one on a leap day, beside the generated ones.
+    ASSERT_EQ(insert("29/02/24 11:05PM 101  01 5551234 00:00'30 1.00\r\n"
+                     "14/01/24 11:59PM 102  01 5551234 00:01'00 2.00\r\n",
+                     8),
+              0);
+    for (const std::string& f : {std::string(), at(col::Kier, "WYCH")}) {
+        SCOPED_TRACE("filter [" + f + "]");
+        const int32_t n = filter(f);
+        std::map<std::string, Sum> expected;
+        for (int32_t i = 0; i < n; ++i) {
+            const std::string l = line(i);
+            if (!isRecord(l))
+                continue;
+            if (!digits(l.substr(0, 2) + l.substr(3, 2) + l.substr(6, 4) +
+                        l.substr(col::Godz, 2))) {
+                addLine(expected[""], l); // no date or no time: the empty key
+                continue;
+            }
+            const std::chrono::year_month_day ymd{
+                std::chrono::year(std::stoi(l.substr(6, 4))),
+                std::chrono::month(static_cast<unsigned>(std::stoi(l.substr(3, 2)))),
+                std::chrono::day(static_cast<unsigned>(std::stoi(l.substr(0, 2))))};
+            ASSERT_TRUE(ymd.ok()) << l;
+            const unsigned iso = std::chrono::weekday(std::chrono::sys_days(ymd)).iso_encoding();
+            addLine(expected[std::to_string(iso) + " " + l.substr(col::Godz, 2)], l);
+        }
+        EXPECT_TRUE(expected.count("7 23")); // the Sunday night call
+        EXPECT_TRUE(expected.count("4 23")); // 29-02-2024 was a Thursday
+        int32_t groups = -1;
+        ASSERT_EQ(VRL_Group(handle, VRL_BY_WEEKHOUR, &groups), 0);
+        ASSERT_EQ(groups, static_cast<int32_t>(expected.size()));
+        std::string last;
+        for (int32_t g = 0; g < groups; ++g) {
+            char key[VRL_KEY_SIZE];
+            VRL_Totals t{};
+            ASSERT_EQ(VRL_GetGroup(handle, g, key, &t), 0);
+            ASSERT_TRUE(expected.count(key)) << key;
+            EXPECT_EQ(fromEngine(t), expected[key]) << key;
+            if (g > 0) {
+                EXPECT_LT(last, key); // no date first, then Monday, hours in order
+            }
+            last = key;
+        }
+    }
+}
+
 TEST_F(TotalsTest, GroupKeysInNumericOrderAndMonthsAcrossYears) {
     // KX-TDA lines: date, time, extension, trunk, number, duration, cost.
     const std::string r = "Date     Time   Ext  CO Dial Number\r\n"
@@ -309,7 +360,7 @@ TEST_F(TotalsTest, BadHandlesAndArgumentsGiveStatus4) {
     EXPECT_EQ(t.lines, 1);
     ASSERT_EQ(VRL_GetMarkedTotals(handle, nullptr, 0, &t), 0);
     EXPECT_EQ(t.lines, 0);
-    for (int32_t by : {-1, 4, INT32_MIN})
+    for (int32_t by : {-1, VRL_BY_WEEKHOUR + 1, INT32_MIN})
         EXPECT_EQ(VRL_Group(handle, by, &n), 4);
     EXPECT_EQ(VRL_Group(handle, VRL_BY_DAY, nullptr), 4);
     // Groups are gone once the lines change.

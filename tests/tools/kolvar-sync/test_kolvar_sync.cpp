@@ -339,6 +339,30 @@ TEST_F(Postgres, ServerGoneInTheMiddleOfATransfer) {
     EXPECT_TRUE(sameAsFiles(url, "A", a, true));
 }
 
+// A dialled number longer than the report's column (PINs, post-dial digits)
+// is cut in the report line but goes into the database whole.
+TEST_F(Postgres, ANumberLongerThanTheColumnIsStoredWhole) {
+    const std::string number = "00121255501479876543210123456789";
+    std::string l(95, ' ');
+    for (const auto& [column, text] :
+         std::vector<std::pair<std::size_t, std::string>>{{1, "28/12/24"},
+                                                          {10, "10:00AM"},
+                                                          {18, "101"},
+                                                          {24, "0002"},
+                                                          {29, number},
+                                                          {85, "00:01'00"}})
+        l.replace(column - 1, text.size(), text);
+    const std::string a = dir_.path + "/a";
+    synctest::writeText(a + "/KOLVEX.ARC/20250105/093000.DAT",
+                        "-----\r\n" + l + "\r\n" + l + "\r\n", 0644);
+    ASSERT_TRUE(server()->createDatabase("long"));
+    const Outcome r = sync(server()->local("long"), "A", a);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(server()->query("long", "SELECT number, report_line LIKE '%' || substr(number, 1, "
+                                      "25) || '>%' FROM calls"),
+              number + "|t\n" + number + "|t\n");
+}
+
 // A password never goes on the command line; .pgpass-style files and the
 // settings file must be the owner's alone; TLS settings reach libpq.
 TEST_F(Postgres, PasswordsStayOffTheCommandLineAndTlsSettingsReachLibpq) {
