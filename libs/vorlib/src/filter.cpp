@@ -36,7 +36,7 @@ constexpr std::array<unsigned char, 256> kUpperTable = makeUpper();
 
 using sv = std::string_view;
 
-sv trim(sv s) {
+sv trimBlanks(sv s) {
     while (!s.empty() && s.front() == ' ')
         s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ')
@@ -50,7 +50,7 @@ bool digitsOnly(sv s) {
 }
 
 std::optional<double> toNumber(sv s) {
-    s = trim(s);
+    s = trimBlanks(s);
     bool neg = false;
     if (!s.empty() && s[0] == '-') {
         neg = true;
@@ -92,7 +92,7 @@ int fields(sv s, const char* seps, int* out, int max, int* widths = nullptr) {
 
 std::optional<double> dateKey(sv s) {
     int f[3], w[3];
-    if (fields(trim(s), "-./", f, 3, w) != 3)
+    if (fields(trimBlanks(s), "-./", f, 3, w) != 3)
         return std::nullopt;
     int y = f[2], m = f[1], d = f[0];
     if (w[0] == 4) {
@@ -106,8 +106,8 @@ std::optional<double> dateKey(sv s) {
 
 std::optional<double> spanKey(sv s, bool fromLeft) {
     int f[3];
-    const int n = fields(trim(s), ":'", f, 3);
-    if (n == 0 || (n == 1 && fromLeft && trim(s).size() > 2))
+    const int n = fields(trimBlanks(s), ":'", f, 3);
+    if (n == 0 || (n == 1 && fromLeft && trimBlanks(s).size() > 2))
         return std::nullopt;
     double v = 0;
     for (int i = 0; i < 3; ++i) {
@@ -169,7 +169,7 @@ ColumnType shapeOf(sv text) {
 
 // -1, 0, 1; 2 when the value cannot be compared with the operand.
 int compare(const Filter::Operand& o, sv value) {
-    value = trim(value);
+    value = trimBlanks(value);
     if (o.type == ColumnType::Text) {
         if (o.numeric) {
             if (const auto n = toNumber(value))
