@@ -23,15 +23,18 @@ inline constexpr char16_t kCp1250High[128] = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
-// Appends the Windows-1250 text to out as UTF-8.
+// Appends the Windows-1250 text to out as UTF-8. Report text is nearly all
+// ASCII: runs of it go in one append (a database sync converts every line).
 inline void appendUtf8FromCp1250(std::string& out, std::string_view text) {
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-            continue;
-        }
-        const unsigned u = kCp1250High[c - 0x80];
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t ascii = at;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
+            ++ascii;
+        out.append(text.data() + at, ascii - at);
+        if (ascii == text.size())
+            return;
+        const unsigned u = kCp1250High[static_cast<unsigned char>(text[ascii]) - 0x80];
         if (u < 0x800) {
             out += static_cast<char>(0xC0 | u >> 6);
         } else {
@@ -39,6 +42,7 @@ inline void appendUtf8FromCp1250(std::string& out, std::string_view text) {
             out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
         }
         out += static_cast<char>(0x80 | (u & 0x3F));
+        at = ascii + 1;
     }
 }
 
