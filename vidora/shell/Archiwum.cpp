@@ -2,48 +2,18 @@
 
 #include "Obsluga_statusu.h"
 #include "Raport.h"
+#include "kvarchive.h"
 #include "kvpaths.h"
 
 #include <QCoreApplication>
-#include <QDate>
-#include <QDir>
 #include <QFileInfo>
-#include <QSet>
-#include <QTime>
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
 // File-status code of a folder that cannot be read.
 constexpr uint8_t brakDostepu = 75;
-
-bool same_cyfry(const QString& tekst) {
-    return !tekst.isEmpty() &&
-           std::all_of(tekst.begin(), tekst.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-// A day folder is named yyyymmdd after a real date.
-bool nazwaDnia(const QString& nazwa) {
-    return nazwa.size() == 8 && same_cyfry(nazwa) &&
-           QDate(nazwa.left(4).toInt(), nazwa.mid(4, 2).toInt(), nazwa.mid(6, 2).toInt()).isValid();
-}
-
-// A readout file is named hhnnss.dat (any letter case) after a real time; a copy
-// such as "064439 kopia.dat" is no readout, so no two files share a label.
-bool nazwaOdczytu(const QString& nazwa) {
-    const QString czas = nazwa.left(6);
-    return nazwa.size() == 10 && nazwa.endsWith(QStringLiteral(".dat"), Qt::CaseInsensitive) &&
-           same_cyfry(czas) &&
-           QTime(czas.left(2).toInt(), czas.mid(2, 2).toInt(), czas.mid(4, 2).toInt()).isValid();
-}
-
-// A folder that is there but cannot be listed: no access, or a link that leads nowhere.
-bool nieczytelny(const QString& sciezka) {
-    const QFileInfo info(sciezka);
-    if (info.isSymLink() && !info.exists())
-        return true;
-    return info.isDir() && !(info.isReadable() && info.isExecutable());
-}
 
 } // namespace
 
@@ -63,56 +33,35 @@ int64_t kluczZOpisu(const QString& opis) {
 
 uint8_t przegladajArchiwum(QVector<Odczyt>& lista) {
     lista = {Odczyt{}};
-    const QString archiwum = kv::resolveName(X.katalogProgramu, QStringLiteral("KOLVEX.ARC"));
+    const std::filesystem::path znalezione = kv::archive::find(
+        kv::toFsPath(X.katalogProgramu.isEmpty() ? QStringLiteral(".") : X.katalogProgramu));
+    if (znalezione.empty())
+        return 2;
+    // The name as the program folder lists it, after the folder as given.
+    const QString archiwum = kv::joinPath(X.katalogProgramu, kv::fromFsPath(znalezione.filename()));
     if (!QFileInfo::exists(archiwum))
         return 2;
-    // Folders that cannot be read are skipped and told once, after the scan.
-    QStringList pominiete;
-    if (nieczytelny(archiwum))
-        pominiete << archiwum;
-    const QDir katalog(archiwum);
-    const QStringList dni = katalog.entryList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    QVector<Odczyt> znalezione;
-    QSet<QString> opisy;
-    for (const QString& dzien : dni) {
-        if (!nazwaDnia(dzien))
-            continue;
-        const QString sciezkaDnia = kv::joinPath(archiwum, dzien);
-        if (nieczytelny(sciezkaDnia)) {
-            pominiete << sciezkaDnia;
-            continue;
-        }
-        // A candidate that is a file lists nothing; name filters ignore letter case.
-        // In name order, so that of two names differing in letter case the same one
-        // is taken every time.
-        const QStringList pliki =
-            QDir(sciezkaDnia)
-                .entryList({QStringLiteral("*.dat")}, QDir::Files | QDir::Hidden, QDir::Name);
-        const QString data = dataZNazwyKatalogu(dzien);
-        for (const QString& plik : pliki) {
-            if (!nazwaOdczytu(plik))
-                continue;
-            Odczyt o;
-            o.opis = data + u' ' + czasZNazwyPliku(plik);
-            // Labels name readouts: one file per label.
-            if (opisy.contains(o.opis))
-                continue;
-            opisy.insert(o.opis);
-            o.sciezka = kv::joinPath(sciezkaDnia, plik);
-            o.klucz = kluczZOpisu(o.opis);
-            znalezione.append(o);
-        }
+    // Which entries are readouts, and their order, is the archive's own rule.
+    const kv::archive::Listing spis = kv::archive::list(kv::toFsPath(archiwum));
+    QVector<Odczyt> odczyty;
+    for (const kv::archive::Readout& r : spis.readouts) {
+        Odczyt o;
+        const QString dzien = kv::fromFsPath(r.day), plik = kv::fromFsPath(r.file);
+        o.opis = dataZNazwyKatalogu(dzien) + u' ' + czasZNazwyPliku(plik);
+        o.sciezka = kv::joinPath(kv::joinPath(archiwum, dzien), plik);
+        o.klucz = kluczZOpisu(o.opis);
+        odczyty.append(o);
     }
-    if (!znalezione.isEmpty())
-        lista = std::move(znalezione);
+    if (!odczyty.isEmpty())
+        lista = std::move(odczyty);
     sortujOdczyty(lista);
-    if (!pominiete.isEmpty())
+    // Folders that cannot be read are skipped and told once, after the scan.
+    if (!spis.unreadable.empty())
         pokazStatusPliku(
-            brakDostepu, pominiete.first(),
-            pominiete.size() == 1
+            brakDostepu, kv::fromFsPath(spis.unreadable.front()),
+            spis.unreadable.size() == 1
                 ? QStringLiteral("Odczyty z tego folderu pominięto.")
-                : QStringLiteral("Pominięto folderów archiwum: %1.").arg(pominiete.size()),
+                : QStringLiteral("Pominięto folderów archiwum: %1.").arg(spis.unreadable.size()),
             true);
     return 0;
 }
