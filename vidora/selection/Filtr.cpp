@@ -5,7 +5,6 @@
 #include "kvtext.h"
 
 #include <QElapsedTimer>
-#include <QTextCodec>
 #include <algorithm>
 
 WynikFiltru filtruj(const QString& tekst) {
@@ -28,6 +27,5 @@ QString naglowekRaportu() {
 }
 
 bool znakFiltru(QChar c) {
-    static QTextCodec* const kodowanie = QTextCodec::codecForName("windows-1250");
-    return kodowanie && kodowanie->canEncode(c);
+    return kv::hasAnsi(c);
 }
