@@ -42,6 +42,17 @@ QString kolvexServerName(const QString& workingFolder) {
     return hashed(QStringLiteral("kolvex-"), userName().toUtf8() + '\0' + folder.toUtf8());
 }
 
+bool askKolvexToShow(const QString& serverName, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    socket.write(kolvexShowRequest);
+    socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    return true;
+}
+
 QString vidoraServerName(qint64 pid) {
     return hashed(QStringLiteral("vidora-"), userName().toUtf8() + '\0' + QByteArray::number(pid));
 }

@@ -21,6 +21,11 @@ inline constexpr char kolvexShowRequest[] = "POKAZ\n";
 inline constexpr char shownAnswer[] = "POKAZANO\n";
 
 QString kolvexServerName(const QString& workingFolder);
+
+// Asks the device manager listening under serverName to come to the front,
+// waiting at most timeoutMs to connect and as long to hand the request over.
+// True when one took the connection: a copy runs there.
+bool askKolvexToShow(const QString& serverName, int timeoutMs);
 QString vidoraServerName(qint64 pid);
 
 // Viewer side: listens under vidoraServerName of this process for as long as

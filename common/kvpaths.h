@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <filesystem>
+
 namespace kv {
 
 // folder + separator + name; an empty folder gives the name alone.
@@ -18,5 +20,9 @@ QString resolveName(const QString& folder, const QString& name);
 // resolveName applied to each part of a relative path ("KOLVEX.ARC/20260101/x.DAT");
 // an absolute path is resolved from its root.
 QString resolvePath(const QString& folder, const QString& path);
+
+// A path for the plain C++ parts and back, byte for byte as the system names it.
+std::filesystem::path toFsPath(const QString& path);
+QString fromFsPath(const std::filesystem::path& path);
 
 } // namespace kv

@@ -9,6 +9,7 @@
 #include "diaPytanie.h"
 #include "kolvex.h"
 #include "kv3.h"
+#include "kvarchive.h"
 #include "kvfile.h"
 #include "kvpaths.h"
 
@@ -199,10 +200,10 @@ QString nowyPlikArchiwum() {
     const QString folderDnia = kv::resolvePath(katalog(), basZmienne.podkatalogArchiwum.mid(1));
     QDateTime chwila = QDateTime::currentDateTime();
     for (;;) {
-        const QString archiwum = kv::joinPath(
-            folderDnia, chwila.toString(QStringLiteral("HHmmss")) + QStringLiteral(".DAT"));
-        if (!QFileInfo::exists(archiwum))
-            return archiwum;
+        const QString nazwa = chwila.toString(QStringLiteral("HHmmss")) + QStringLiteral(".DAT");
+        // Taken also in another letter case: the archive lists one file per time.
+        if (!kv::archive::taken(kv::toFsPath(folderDnia), nazwa.toStdString()))
+            return kv::joinPath(folderDnia, nazwa);
         poczekajNaSekunde(chwila);
         chwila = QDateTime::currentDateTime();
     }

@@ -69,14 +69,7 @@ void odpowiadajNaProsby(QLocalServer* serwer) {
 
 // Asks the copy that answers under this name to raise its window; true when one answered.
 bool poprosOPokazanie(const QString& nazwa) {
-    QLocalSocket gniazdo;
-    gniazdo.connectToServer(nazwa);
-    if (!gniazdo.waitForConnected(1000))
-        return false;
-    gniazdo.write(kv::kolvexShowRequest);
-    gniazdo.waitForBytesWritten(1000);
-    gniazdo.disconnectFromServer();
-    return true;
+    return kv::askKolvexToShow(nazwa, 1000);
 }
 
 std::unique_ptr<kv::FolderLock>& blokada() {

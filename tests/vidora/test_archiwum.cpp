@@ -1,6 +1,9 @@
 // The catalogue of the archive folder.
 #include "Archiwum.h"
 #include "Raport.h"
+#include "archive.h"
+#include "kvarchive.h"
+#include "kvpaths.h"
 #include "vidora_fixture.h"
 
 #include <QDir>
@@ -184,4 +187,90 @@ TEST_F(Archiwum, UnreadableFoldersAreToldOnce) {
         << k->tekst.toStdString();
     EXPECT_TRUE(k->tekst.endsWith(QStringLiteral("\rPominięto folderów archiwum: 2.")));
     EXPECT_EQ(k->ikona, QMessageBox::Critical);
+}
+
+// The viewer, vrl-report (and kolvar-sync through it) and the device manager's
+// writer take the same names for readouts of one archive full of awkward names.
+TEST_F(Archiwum, EveryProgramListsTheSameReadouts) {
+    const QString arc = katalog.filePath(QStringLiteral("KOLVEX.ARC"));
+    const QByteArray linia = "linia\r\n";
+    const QStringList odczyty = {
+        dodajOdczyt(QStringLiteral("20260105"), QStringLiteral("064439.DAT"), linia),
+        dodajOdczyt(QStringLiteral("20260105"), QStringLiteral("070000.dat"), linia),
+        dodajOdczyt(QStringLiteral("20240229"), QStringLiteral("000000.Dat"), linia),
+    };
+    // Wrong digit counts, no real date or time, words beside the time.
+    for (const char* dzien : {"2026010", "202601050", "20261332", "20260229", "00000101"})
+        dodajOdczyt(QString::fromLatin1(dzien), QStringLiteral("101010.DAT"), linia);
+    for (const char* plik : {"064439.dat", "0644390.dat", "06443.DAT", "240000.DAT", "126000.DAT",
+                             "120060.DAT", "080000.DAT.bak", "090000 kopia.dat", "064439_1.DAT"})
+        dodajOdczyt(QStringLiteral("20260105"), QString::fromLatin1(plik), linia);
+    // A file where a folder belongs and the other way round.
+    QFile(arc + QStringLiteral("/101010.DAT")).open(QIODevice::WriteOnly);
+    QFile(arc + QStringLiteral("/20260106")).open(QIODevice::WriteOnly);
+    QDir().mkpath(arc + QStringLiteral("/20260105/100000.DAT"));
+    // Links: to a readout and to a day folder count as what they lead to; one
+    // that leads nowhere from inside a day folder is nothing.
+    ASSERT_TRUE(QFile::link(odczyty[0], arc + QStringLiteral("/20260105/110000.DAT")));
+    ASSERT_TRUE(
+        QFile::link(arc + QStringLiteral("/brak"), arc + QStringLiteral("/20260105/120000.DAT")));
+    const QString inny = katalog.filePath(QStringLiteral("inny"));
+    QDir().mkpath(inny);
+    QFile(inny + QStringLiteral("/101010.DAT")).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(inny, arc + QStringLiteral("/20260108")));
+
+    const QStringList oczekiwane = {odczyty[2], odczyty[0], odczyty[1],
+                                    arc + QStringLiteral("/20260105/110000.DAT"),
+                                    arc + QStringLiteral("/20260108/101010.DAT")};
+
+    QVector<Odczyt> lista;
+    ASSERT_EQ(przegladajArchiwum(lista), 0);
+    QStringList przegladarka;
+    for (const Odczyt& o : lista)
+        przegladarka << o.sciezka;
+    EXPECT_EQ(przegladarka, oczekiwane);
+
+    // vrl-report and kolvar-sync, given the working folder or the archive itself.
+    for (const QString& argument : {folder(), arc}) {
+        std::vector<std::string> pliki;
+        std::string blad;
+        ASSERT_TRUE(vrlreport::expand(kv::toFsPath(argument).string(), pliki, blad)) << blad;
+        QStringList raport;
+        for (const std::string& p : pliki)
+            raport << kv::fromFsPath(p);
+        EXPECT_EQ(raport, oczekiwane) << argument.toStdString();
+    }
+
+    // The writer takes no name that would be a second file of a listed time,
+    // nor one that stands there in any form.
+    const auto zajete = [&](const char* plik) {
+        return kv::archive::taken(kv::toFsPath(arc + QStringLiteral("/20260105")), plik);
+    };
+    EXPECT_TRUE(zajete("064439.DAT"));
+    EXPECT_TRUE(zajete("070000.DAT"));
+    EXPECT_TRUE(zajete("100000.DAT"));
+    EXPECT_TRUE(zajete("120000.DAT"));
+    EXPECT_FALSE(zajete("090000.DAT"));
+    EXPECT_FALSE(zajete("080000.DAT"));
+    for (const QString& p : oczekiwane)
+        EXPECT_TRUE(kv::archive::isReadoutName(kv::toFsPath(p).filename().string()));
+}
+
+// A day folder that cannot be read: the viewer skips it and tells, vrl-report
+// refuses the whole rather than report without it; both name the same folder.
+TEST_F(Archiwum, AnUnreadableDayFolderIsTheSameForEveryProgram) {
+    dodajOdczyt(QStringLiteral("20020527"), QStringLiteral("064439.DAT"));
+    const QString arc = katalog.filePath(QStringLiteral("KOLVEX.ARC"));
+    const QString brak = arc + QStringLiteral("/20020529");
+    ASSERT_TRUE(QFile::link(arc + QStringLiteral("/brak"), brak));
+    auto k = odpowiedz();
+    QVector<Odczyt> lista;
+    EXPECT_EQ(przegladajArchiwum(lista), 0);
+    EXPECT_EQ(opisy(lista), QStringList(QStringLiteral("27-05-2002 06:44:39")));
+    EXPECT_TRUE(k->tekst.contains(brak)) << k->tekst.toStdString();
+
+    std::vector<std::string> pliki;
+    std::string blad;
+    EXPECT_FALSE(vrlreport::expand(kv::toFsPath(folder()).string(), pliki, blad));
+    EXPECT_EQ(blad, "Brak dostępu do katalogu " + kv::toFsPath(brak).string() + ".");
 }

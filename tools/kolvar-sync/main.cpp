@@ -2,6 +2,7 @@
 // yet, each in one transaction, so that every call record is there once.
 // Usage in kUsageText below.
 #include "archive.h"
+#include "kvarchive.h"
 #include "reportcsv.h"
 #include "store.h"
 #include "vorlib.h"
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <strings.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -53,10 +53,9 @@ const char* const kUsageText =
 std::string workingFolder() {
     if (const char* chosen = std::getenv("KOLVAR_FOLDER"); chosen && *chosen)
         return chosen;
+    if (!kv::archive::find(".").empty())
+        return ".";
     std::error_code ec;
-    for (fs::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec))
-        if (strcasecmp(it->path().filename().c_str(), "KOLVEX.ARC") == 0)
-            return ".";
     fs::path data;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         data = xdg;

@@ -151,8 +151,7 @@ void Lista::pokazStrone(int32_t p, int32_t h, int32_t z) {
     if (z > 0 && X.uchwytRaportu != 0) {
         QByteArray linia;
         for (; i <= r - 1 && p + i <= z; ++i) {
-            X.wynikOperacji = Raport::GetReportLine(X.uchwytRaportu, linia, p + i);
-            if (X.wynikOperacji != VRL_OK)
+            if (Raport::GetReportLine(X.uchwytRaportu, linia, p + i) != VRL_OK)
                 break;
             QTableWidgetItem* komorka = item(i, 0);
             if (!komorka) {

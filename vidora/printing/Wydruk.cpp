@@ -5,8 +5,8 @@
 #include "Obsluga_statusu.h"
 #include "Port.h"
 #include "Raport.h"
+#include "Wersja.h"
 #include "XZmienne.h"
-#include "frmAbout.h"
 #include "frmOpcje_Drukarki.h"
 #include "frmProgress.h"
 #include "kvfile.h"
@@ -382,10 +382,9 @@ void drukujLinie(Przebieg& p) {
     QByteArray linia;
     for (int32_t n = 0; n < p.liczbaLinii && !p.bladZapisu; ++n) {
         if (wszystkie || zaznaczona(p, n)) {
-            X.wynikOperacji = p.linia(n, linia);
-            if (X.wynikOperacji != VRL_OK) {
+            if (const uint8_t status = p.linia(n, linia); status != VRL_OK) {
                 // Only the listed statuses have a message; any other still ends the loop.
-                pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
+                pokazStatusRaportu(status, QString(), QString(), true);
                 p.brakLinii = true;
                 break;
             }
@@ -533,8 +532,7 @@ void wydrukuj(Przebieg& p, QComboBox* cboDrukarka) {
     if (indeks == liczba - 2) {
         X.celWydruku = 2;
         frmOpcje_Drukarki* okno = frmOpcje_Drukarki::okno(glowne);
-        okno->exec();
-        if (X.anulowanoPort) {
+        if (okno->exec() != QDialog::Accepted) {
             gotowe = false;
         } else if (!otworzPort(p)) {
             komunikat(QStringLiteral("Błąd zapisu do urządzenia :") + X.portDrukarki,

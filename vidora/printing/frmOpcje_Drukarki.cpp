@@ -65,7 +65,6 @@ frmOpcje_Drukarki::frmOpcje_Drukarki(QWidget* glowne)
 }
 
 void frmOpcje_Drukarki::showEvent(QShowEvent* e) {
-    X.anulowanoPort = false;
     if (QScreen* ekran = screen())
         move(ekran->availableGeometry().center() - rect().center());
     QDialog::showEvent(e);
@@ -101,9 +100,4 @@ void frmOpcje_Drukarki::cmdDrukuj_Click() {
     const int indeks = wybranaOpcja();
     X.portDrukarki = indeks < 3 ? QString::fromLatin1(porty[indeks]) : txtLpt->text().trimmed();
     accept();
-}
-
-void frmOpcje_Drukarki::reject() {
-    X.anulowanoPort = true;
-    QDialog::reject();
 }

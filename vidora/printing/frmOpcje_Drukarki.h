@@ -18,15 +18,13 @@ public:
     void wybierzOpcje(int indeks);
     // The option chosen now.
     int wybranaOpcja() const;
+    // exec() answers Accepted for "&Drukuj"; "&Anuluj", the close box and Esc reject.
 
     QGroupBox* ramWyborPortu;
     QRadioButton* optLPT[4];
     QLineEdit* txtLpt;
     QPushButton* cmdDrukuj;
     QPushButton* cmdAnuluj;
-
-    // The close box and Esc count as "&Anuluj".
-    void reject() override;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -5,17 +5,17 @@
 #include "kvtext.h"
 
 #include <QElapsedTimer>
-#include <QTextCodec>
 #include <algorithm>
 
-uint8_t filtruj(const QString& tekst) {
+WynikFiltru filtruj(const QString& tekst) {
     QElapsedTimer zegar;
     zegar.start();
     int32_t liczba = 0;
-    X.wynikOperacji = Raport::Filter(X.uchwytRaportu, tekst, &liczba);
-    X.czasFiltru = static_cast<int32_t>(zegar.elapsed());
-    X.liczbaLinii = std::max(0, liczba);
-    return X.wynikOperacji;
+    WynikFiltru w;
+    w.status = Raport::Filter(X.uchwytRaportu, tekst, &liczba);
+    w.czasMs = static_cast<int32_t>(zegar.elapsed());
+    w.liczbaLinii = std::max(0, liczba);
+    return w;
 }
 
 QString naglowekRaportu() {
@@ -27,6 +27,5 @@ QString naglowekRaportu() {
 }
 
 bool znakFiltru(QChar c) {
-    static QTextCodec* const kodowanie = QTextCodec::codecForName("windows-1250");
-    return kodowanie && kodowanie->canEncode(c);
+    return kv::hasAnsi(c);
 }

@@ -5,10 +5,16 @@
 #include <QString>
 #include <cstdint>
 
-// One engine call with the text, cut or padded to 256 characters. The count goes
-// to liczbaLinii as the engine answered it (0 when nothing matched), the time it
-// took to czasFiltru, the status to wynikOperacji, which is returned.
-uint8_t filtruj(const QString& tekst);
+// What a filter call gave: the engine's status, the lines that matched (0 when
+// nothing did, or on a failure) and the time the call took.
+struct WynikFiltru {
+    uint8_t status = 0;
+    int32_t liczbaLinii = 0;
+    int32_t czasMs = 0;
+};
+
+// One engine call with the text, cut or padded to 256 characters.
+WynikFiltru filtruj(const QString& tekst);
 // The engine's column headings; empty when it has none.
 QString naglowekRaportu();
 // The engine takes definitions in Windows-1250: any other character would reach

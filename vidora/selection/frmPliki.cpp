@@ -119,16 +119,15 @@ void frmPliki::cmdPrzenies_Click(int indeks) {
                 std::find_if(X.odczytyWybrane.begin(), X.odczytyWybrane.end(),
                              [&](const Odczyt& o) { return o.klucz > zrodlo->klucz; });
             const int pozycjaBloku = static_cast<int>(miejsce - X.odczytyWybrane.begin());
-            X.wynikOperacji =
+            const uint8_t status =
                 Raport::InsertDataBlock(X.uchwytRaportu, zrodlo->sciezka, pozycjaBloku);
             // A readout the engine could not read still takes its position there, as an
             // empty block, so it is kept here too and the positions stay in step. Only a
             // refused call (VRL_ERR_ARGUMENT: bad handle or position) inserts nothing.
-            if (X.wynikOperacji != statusBezWstawienia)
+            if (status != statusBezWstawienia)
                 X.odczytyWybrane.insert(pozycjaBloku, *zrodlo);
             // The message names the readout: several may be moved at once.
-            pokazStatusRaportu(X.wynikOperacji, QString(), QStringLiteral("Odczyt ") + zrodlo->opis,
-                               true);
+            pokazStatusRaportu(status, QString(), QStringLiteral("Odczyt ") + zrodlo->opis, true);
         }
         odswiezListy();
     } else if (indeks == 1 && lstOdczyty_wybrane->topLevelItemCount() > 0) {
@@ -140,12 +139,12 @@ void frmPliki::cmdPrzenies_Click(int indeks) {
                 ++p;
                 continue;
             }
-            X.wynikOperacji = Raport::RemoveDataBlock(X.uchwytRaportu, p - 1);
-            if (X.wynikOperacji == VRL_OK) {
+            const uint8_t status = Raport::RemoveDataBlock(X.uchwytRaportu, p - 1);
+            if (status == VRL_OK) {
                 delete pozycja;
             } else {
                 // The engine still holds it: so does the list.
-                pokazStatusRaportu(X.wynikOperacji, QString(),
+                pokazStatusRaportu(status, QString(),
                                    QStringLiteral("Odczyt ") + pozycja->text(0).trimmed(), true);
                 ++p;
             }

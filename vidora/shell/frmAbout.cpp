@@ -2,6 +2,7 @@
 
 #include "Pomoc.h"
 #include "Raport.h"
+#include "Wersja.h"
 #include "XZmienne.h"
 
 #include <QFrame>
@@ -14,11 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The program's own version.
-constexpr int wersjaGlowna = 1;
-constexpr int wersjaPoboczna = 0;
-constexpr int rewizja = 0;
 
 // The maker, as the device manager names it.
 const char* const producent = "Kolvex Systemy Telekomunikacyjne";
@@ -55,10 +51,6 @@ QPixmap logo() {
 
 } // namespace
 
-QString wersjaProgramu() {
-    return QStringLiteral("%1.%2%3").arg(wersjaGlowna).arg(wersjaPoboczna).arg(rewizja);
-}
-
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -67,7 +59,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     uint8_t a = 0;
     uint8_t b = 0;
     int32_t c = 0;
-    X.wynikOperacji = Raport::GetVersion(&a, &b, &c);
+    Raport::GetVersion(&a, &b, &c);
     setWindowTitle(QStringLiteral("Informacje o programie ") + X.nazwaProgramu);
 
     auto* uklad = new QVBoxLayout(this);

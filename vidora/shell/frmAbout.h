@@ -5,10 +5,6 @@
 #include <QDialog>
 
 class QLabel;
-class QString;
-
-// The program's version as the About window shows it: "1.00".
-QString wersjaProgramu();
 class QPushButton;
 
 class frmAbout : public QDialog {

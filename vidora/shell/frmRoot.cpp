@@ -16,6 +16,7 @@
 #include "frmAbout.h"
 #include "frmFiltr.h"
 #include "frmObrazek.h"
+#include "frmOpcje_Drukarki.h"
 #include "frmPliki.h"
 #include "frmZestawienie.h"
 #include "kvpaths.h"
@@ -26,7 +27,9 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -135,10 +138,6 @@ void frmRoot::zbudujKontrolki() {
                  QStringLiteral("Otwiera okno z informacjami o programie"), QRect(495, 7, 30, 25));
     cmdZamknij = przycisk(Frame, "cmdZamknij", QStringLiteral("&Zamknij"),
                           QStringLiteral("Zamyka aplikację"), QRect(532, 7, 70, 25));
-
-    // Present as in the original window, never switched on.
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
 
     connect(cmdDrukuj, &QPushButton::clicked, this, [this] { drukujRaport(this, cboDrukarka); });
     connect(cmdOdczytaj, &QPushButton::clicked, this, &frmRoot::cmdOdczytaj_Click);
@@ -299,14 +298,15 @@ bool frmRoot::Form_Load(const QString& argument) {
     X.katalogProgramu = kv::joinPath(katalogDanych(), QString());
     X.odczytyWybrane.clear();
 
-    X.wynikOperacji = przegladajArchiwum(X.listaOdczytow);
-    if (pokazStatusPliku(X.wynikOperacji, QString(), QString(), false)) {
+    if (pokazStatusPliku(przegladajArchiwum(X.listaOdczytow), QString(), QString(), false)) {
         obrazek.hide();
         komunikat(QStringLiteral("Błąd odczytu plików Kolvara."), QMessageBox::Critical);
         zakonczProgram();
         return false;
     }
-    if (!wczytajUstawienia(cboDrukarka))
+    const OdczytUstawien ustawienia = wczytajUstawienia();
+    zastosujUstawienia(ustawienia.wpisy);
+    if (!ustawienia.odczytane)
         komunikat(QStringLiteral("Błąd odczytu pliku konfiguracyjnego."), QMessageBox::Critical);
 
     const QPalette paleta = QApplication::palette();
@@ -330,8 +330,7 @@ bool frmRoot::Form_Load(const QString& argument) {
         cmdOdczytaj->hide();
         cmdKolvar->hide();
         X.trybLiniiKomend = true;
-        X.wynikOperacji = Raport::InsertDataBlock(X.uchwytRaportu, argument, 0);
-        if (X.wynikOperacji != VRL_OK) {
+        if (Raport::InsertDataBlock(X.uchwytRaportu, argument, 0) != VRL_OK) {
             komunikat(QStringLiteral("Błąd pliku."));
             zakonczProgram();
             return false;
@@ -434,7 +433,7 @@ void frmRoot::closeEvent(QCloseEvent* e) {
         pokazStatusPliku(filtry->zapiszFiltry(), QString(), QString(), true);
     // Then the engine, then the configuration file with the print settings.
     zamknijSilnik();
-    zapiszUstawienia(cboDrukarka);
+    zachowajUstawienia();
     zakonczProgram();
     e->accept();
 }
@@ -533,8 +532,7 @@ void frmRoot::ustawPolozenieKolumn() {
 
 void frmRoot::cmdOdczytaj_Click() {
     if (!X.trybLiniiKomend) {
-        X.wynikOperacji = przegladajArchiwum(X.listaOdczytow);
-        if (pokazStatusPliku(X.wynikOperacji, QString(), QString(), false)) {
+        if (pokazStatusPliku(przegladajArchiwum(X.listaOdczytow), QString(), QString(), false)) {
             komunikat(QStringLiteral("Błąd odczytu plików Kolvara."), QMessageBox::Critical);
             zakonczProgram();
             return;
@@ -552,8 +550,9 @@ void frmRoot::cmdOdczytaj_Click() {
             return;
         }
     }
-    filtruj(txtFiltr->Text());
-    pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
+    const WynikFiltru wynik = filtruj(txtFiltr->Text());
+    przyjmijFiltr(wynik);
+    pokazStatusRaportu(wynik.status, QString(), QString(), true);
     X.liniePomiaru = X.liczbaLinii;
     if (X.trybSzybkosci)
         setWindowTitle(X.nazwaProgramu + QStringLiteral(" - ") +
@@ -571,10 +570,17 @@ void frmRoot::cmdOdczytaj_Click() {
 void frmRoot::Filter_modify() {
     if (!X.daneWczytane)
         return;
-    filtruj(txtFiltr->Text());
-    pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
+    const WynikFiltru wynik = filtruj(txtFiltr->Text());
+    przyjmijFiltr(wynik);
+    pokazStatusRaportu(wynik.status, QString(), QString(), true);
     Lista->poFiltrze();
     odswiezSumy();
+}
+
+// The result the list shows, and the time the speed mode's title tells.
+void frmRoot::przyjmijFiltr(const WynikFiltru& wynik) {
+    X.liczbaLinii = wynik.liczbaLinii;
+    X.czasFiltru = wynik.czasMs;
 }
 
 void frmRoot::zastosujDefinicje(const QString& definicja) {
@@ -645,4 +651,55 @@ bool frmRoot::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
             return Lista->klawiszNawigacji(k);
     }
     return QWidget::eventFilter(obiekt, zdarzenie);
+}
+
+// The print targets of the printer list: the installed printers, then the
+// program's own two.
+void frmRoot::wypelnijListeDrukarek() {
+    cboDrukarka->blockSignals(true);
+    cboDrukarka->clear();
+    cboDrukarka->addItems(QPrinterInfo::availablePrinterNames());
+    cboDrukarka->addItem(QStringLiteral("Drukuj w trybie tekstowym, bezpośrednio do portu"));
+    cboDrukarka->addItem(QStringLiteral("Drukuj do pliku ASCII"));
+    cboDrukarka->setCurrentIndex(0);
+    cboDrukarka->blockSignals(false);
+    connect(cboDrukarka, &QComboBox::currentIndexChanged, this, &frmRoot::cboDrukarka_Click,
+            Qt::UniqueConnection);
+    cboDrukarka_Click();
+}
+
+void frmRoot::cboDrukarka_Click() {
+    const int indeks = cboDrukarka->currentIndex();
+    // The two entries of the program's own leave the current printer as it was.
+    if (indeks < 0 || indeks > cboDrukarka->count() - 3)
+        return;
+    X.biezacaDrukarka = cboDrukarka->itemText(indeks);
+}
+
+// VIDORA.INI's items on the printer list and the port dialog, in the file's order.
+void frmRoot::zastosujUstawienia(const QVector<WpisUstawien>& wpisy) {
+    for (const WpisUstawien& w : wpisy) {
+        switch (w.rodzaj) {
+        case WpisUstawien::Rodzaj::Drukarka:
+            if (w.liczba < cboDrukarka->count())
+                cboDrukarka->setCurrentIndex(w.liczba);
+            break;
+        case WpisUstawien::Rodzaj::Port:
+            frmOpcje_Drukarki::okno(this)->wybierzOpcje(w.liczba);
+            break;
+        case WpisUstawien::Rodzaj::InnyPort:
+            frmOpcje_Drukarki::okno(this)->txtLpt->setText(w.tekst);
+            break;
+        }
+    }
+}
+
+// The controls as they are now, and the window as it stands (unmaximised), to
+// open there next time.
+void frmRoot::zachowajUstawienia() {
+    QRect okno = X.polozenieOkna;
+    if (isVisible())
+        okno = isMaximized() || isFullScreen() ? normalGeometry() : QRect(pos(), size());
+    zapiszUstawienia(cboDrukarka->currentIndex(), frmOpcje_Drukarki::okno(this)->txtLpt->text(),
+                     okno);
 }

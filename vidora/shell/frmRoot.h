@@ -5,6 +5,7 @@
 
 #include "vorlib.h"
 
+#include <QVector>
 #include <QWidget>
 #include <cstdint>
 
@@ -19,6 +20,8 @@ class QTimer;
 class KlawiszPomocy;
 class frmFiltr;
 class frmZestawienie;
+struct WpisUstawien;
+struct WynikFiltru;
 
 class frmRoot : public QWidget {
     Q_OBJECT
@@ -69,7 +72,6 @@ public:
     QPushButton* cmdKolvar;
     QPushButton* cmdAbout;
     QPushButton* cmdZamknij;
-    QTimer* Timer1;
 
     // The summary window ("Ze&stawienie"), made on first use.
     QPushButton* cmdZestawienie;
@@ -103,6 +105,9 @@ private:
     void ulozSumy();
     void odswiezZaznaczone();
     void pokazSumy();
+    void przyjmijFiltr(const WynikFiltru& wynik);
+    void zastosujUstawienia(const QVector<WpisUstawien>& wpisy);
+    void zachowajUstawienia();
 
     KlawiszPomocy* pomoc;
     frmFiltr* filtry = nullptr;

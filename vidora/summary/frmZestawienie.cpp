@@ -124,8 +124,7 @@ void frmZestawienie::showEvent(QShowEvent* e) {
 }
 
 void frmZestawienie::przelicz() {
-    X.wynikOperacji = policzZestawienie(podzial(), grupy);
-    pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
+    pokazStatusRaportu(policzZestawienie(podzial(), grupy), QString(), QString(), true);
     sortujZestawienie(grupy, kolumnaSortu, kierunekSortu == Qt::AscendingOrder);
     pokazWiersze();
 }

@@ -290,7 +290,7 @@ TEST_F(Port, CancelCloseBoxAndEscEndThePrintBeforeAnythingIsOpened) {
         d.port(3, plik, jak);
         okno->cmdDrukuj->click();
         EXPECT_TRUE(d.wszystkie());
-        EXPECT_TRUE(X.anulowanoPort);
+        EXPECT_EQ(frmOpcje_Drukarki::okno(okno.get())->result(), QDialog::Rejected);
         EXPECT_TRUE(d.teksty.isEmpty());
         EXPECT_FALSE(QFile::exists(plik));
         EXPECT_FALSE(frmOpcje_Drukarki::okno(okno.get())->isVisible());

@@ -43,9 +43,9 @@ bool zapiszCsv(const QString& sciezka) {
     if (brakLinii())
         return false;
     QByteArray naglowek;
-    X.wynikOperacji = Raport::GetReportLine(X.uchwytRaportu, naglowek, VRL_HEADING_LINE);
-    if (X.wynikOperacji != VRL_OK) {
-        pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
+    if (const uint8_t status = Raport::GetReportLine(X.uchwytRaportu, naglowek, VRL_HEADING_LINE);
+        status != VRL_OK) {
+        pokazStatusRaportu(status, QString(), QString(), true);
         return false;
     }
     kv::AtomicFile plik(sciezka);
@@ -66,9 +66,9 @@ bool zapiszCsv(const QString& sciezka) {
     for (int32_t n = 0; ok && n < X.liczbaLinii; ++n) {
         if (!wszystkie && !(n < X.zaznaczenia.size() && X.zaznaczenia.at(n)))
             continue;
-        X.wynikOperacji = Raport::GetReportLine(X.uchwytRaportu, linia, n);
-        if (X.wynikOperacji != VRL_OK) {
-            pokazStatusRaportu(X.wynikOperacji, QString(), QString(), true);
+        if (const uint8_t status = Raport::GetReportLine(X.uchwytRaportu, linia, n);
+            status != VRL_OK) {
+            pokazStatusRaportu(status, QString(), QString(), true);
             ok = false;
             break;
         }

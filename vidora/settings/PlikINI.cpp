@@ -2,14 +2,14 @@
 
 #include "Obsluga_statusu.h"
 #include "XZmienne.h"
-#include "frmOpcje_Drukarki.h"
 #include "kvfile.h"
 #include "kvpaths.h"
 #include "kvtext.h"
 
-#include <QComboBox>
 #include <QFileInfo>
-#include <QLineEdit>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,7 +42,7 @@ QString klucz(const QString& element) {
     return koniec < 0 ? QString() : element.left(koniec + 1);
 }
 
-void zastosuj(const QString& element, QComboBox* cboDrukarka) {
+void zastosuj(const QString& element, QVector<WpisUstawien>& wpisy) {
     const QString k = klucz(element);
     if (k.isEmpty())
         return;
@@ -52,18 +52,15 @@ void zastosuj(const QString& element, QComboBox* cboDrukarka) {
     if (k == QLatin1String("[DRUKARKA]")) {
         if (!liczba(wartosc.left(3), n))
             return;
-        n = std::abs(n);
-        if (n < cboDrukarka->count())
-            cboDrukarka->setCurrentIndex(n);
+        wpisy.append({WpisUstawien::Rodzaj::Drukarka, std::abs(n), {}});
     } else if (k == QLatin1String("[LPT]")) {
         if (!liczba(wartosc, n) || n < 0)
             return;
         if (n > 3)
             n = 0;
-        X.wyborPortu = static_cast<uint8_t>(n);
-        frmOpcje_Drukarki::okno(cboDrukarka->window())->wybierzOpcje(n);
+        wpisy.append({WpisUstawien::Rodzaj::Port, n, {}});
     } else if (k == QLatin1String("[INNY]")) {
-        frmOpcje_Drukarki::okno(cboDrukarka->window())->txtLpt->setText(wartosc);
+        wpisy.append({WpisUstawien::Rodzaj::InnyPort, 0, wartosc});
     } else if (k == QLatin1String("[CZCIONKA]")) {
         X.czcionkaWydruku = wartosc.trimmed().isEmpty() ? domyslnaCzcionka : wartosc;
     } else if (k == QLatin1String("[WWW]")) {
@@ -82,16 +79,18 @@ void zastosuj(const QString& element, QComboBox* cboDrukarka) {
 
 } // namespace
 
-bool wczytajUstawienia(QComboBox* cboDrukarka) {
+OdczytUstawien wczytajUstawienia() {
+    OdczytUstawien u;
     X.czcionkaWydruku = domyslnaCzcionka;
     const QString sciezka = sciezkaINI();
     if (!QFileInfo::exists(sciezka))
-        return true;
+        return u;
     QByteArray tresc;
     const kv::FileResult wynik = kv::readRegularFile(sciezka, tresc);
     if (!wynik.ok()) {
         pokazStatusPliku(kodPliku(wynik), sciezka, QString(), true);
-        return false;
+        u.odczytane = false;
+        return u;
     }
     const QStringList linie = kv::splitLines(kv::fromAnsi(tresc));
     for (const QString& linia : linie) {
@@ -104,35 +103,27 @@ bool wczytajUstawienia(QComboBox* cboDrukarka) {
         for (const QString& e : elementy) {
             const QString element = e.trimmed();
             if (element.startsWith(u'['))
-                zastosuj(element, cboDrukarka);
+                zastosuj(element, u.wpisy);
         }
     }
-    return true;
+    return u;
 }
 
-void zapiszUstawienia(QComboBox* cboDrukarka) {
-    frmOpcje_Drukarki* port = frmOpcje_Drukarki::okno(cboDrukarka->window());
-    const int drukarka = std::clamp(cboDrukarka->currentIndex(), 0, 255);
-    // The main window as it stands (unmaximised), to open there next time.
-    QString okno;
-    if (QWidget* glowne = cboDrukarka->window(); glowne && glowne->isVisible()) {
-        const QRect r = glowne->isMaximized() || glowne->isFullScreen()
-                            ? glowne->normalGeometry()
-                            : QRect(glowne->pos(), glowne->size());
-        okno = QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-    } else if (const QRect& r = X.polozenieOkna; r.isValid()) {
-        okno = QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-    }
+void zapiszUstawienia(int drukarka, const QString& innyPort, const QRect& r) {
+    const QString okno =
+        r.isValid()
+            ? QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+            : QString();
     const QStringList linie = {
         QStringLiteral("#PLIK KONFIGURACYJNY PROGRAMU ") + X.nazwaProgramu,
         QStringLiteral("#PROSZĘ NIE MODYFIKOWAĆ"),
         QString(),
         QStringLiteral("#WYBRANA DRUKARKA"),
-        QStringLiteral("[DRUKARKA]=") + QString::number(drukarka),
+        QStringLiteral("[DRUKARKA]=") + QString::number(std::clamp(drukarka, 0, 255)),
         QString(),
         QStringLiteral("#WYBRANY PORT LPT"),
         QStringLiteral("[LPT]=") + QString::number(X.wyborPortu),
-        QStringLiteral("[INNY]=") + port->txtLpt->text().trimmed(),
+        QStringLiteral("[INNY]=") + innyPort.trimmed(),
         QString(),
         QStringLiteral("#CZCIONKA WYDRUKU"),
         QStringLiteral("[CZCIONKA]=") + X.czcionkaWydruku,

@@ -19,7 +19,6 @@ struct XZmienne {
     QString nazwaProgramu = QStringLiteral("Vidora");
     QString katalogProgramu; // program folder followed by a separator
     int32_t uchwytRaportu = 0;
-    uint8_t wynikOperacji = 0;
     int32_t liczbaLinii = 0;
     QVector<bool> zaznaczenia;
     bool daneWczytane = false;
@@ -43,7 +42,6 @@ struct XZmienne {
     QString czcionkaWydruku = QStringLiteral("Courier New CE");
     QString portDrukarki;   // port of the text mode, as chosen in the port dialog
     uint8_t wyborPortu = 0; // option of the port dialog: 0-2 LPT1-LPT3, 3 "Inny"
-    bool anulowanoPort = false;
     uint8_t celWydruku = 0; // 0 printer, 1 ASCII file, 2 port in text mode
     QString plikRaportu;    // the file chosen for an ASCII print
     int16_t liniiNaStronie = 0;

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 
 #if defined(Q_OS_WIN)
@@ -56,14 +55,7 @@ bool dziala(qint64 pid) {
 }
 
 bool przywolaj(const QString& serwer) {
-    QLocalSocket gniazdo;
-    gniazdo.connectToServer(serwer);
-    if (!gniazdo.waitForConnected(500))
-        return false;
-    gniazdo.write(kv::kolvexShowRequest);
-    const bool wyslane = gniazdo.waitForBytesWritten(500);
-    gniazdo.disconnectFromServer();
-    return wyslane;
+    return kv::askKolvexToShow(serwer, 500);
 }
 
 QString domyslnySerwerKolvara(const QString& katalogRoboczy) {

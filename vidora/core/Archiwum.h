@@ -6,10 +6,10 @@
 #include <QVector>
 #include <cstdint>
 
-// Rebuilds lista from the archive; 0 = scanned, 2 = no archive folder.
-// Entries whose names give no date and time are left out, and so are files that are no
-// readout of their own (only hhnnss.dat names one); labels stay unique. Folders that
-// cannot be read are skipped, told once with the file-status message 75.
+// Rebuilds lista from the archive; 0 = scanned, 2 = no archive folder. The
+// readouts are those of the archive's own rule (kvarchive.h), so each label names
+// one file. Folders that cannot be read are skipped, told once with the
+// file-status message 75.
 uint8_t przegladajArchiwum(QVector<Odczyt>& lista);
 // Oldest first; equal keys keep their order.
 void sortujOdczyty(QVector<Odczyt>& lista);
