@@ -14,7 +14,8 @@ rate=--no-rate
 
 # Only what the programs need: the test tools and tests belong to scripts/test.sh.
 scripts/setup.sh --programs
-scripts/build.sh build -DKV_TESTS=OFF -DKV_BENCH=OFF
+# One compile per library (unity build): half the build time of a first run.
+scripts/build.sh build -DKV_TESTS=OFF -DKV_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
 
 # The install folder is the device manager's working folder, so that the
 # viewer finds the archive beside itself.

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh --programs --package
 # Debian's hardening flags (stack protector, fortify, full RELRO, PIE).
 eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-scripts/build.sh build-deb -DKV_TESTS=OFF -DKV_BENCH=OFF \
+# A unity build, as the demo's: this is where CI checks that it compiles.
+scripts/build.sh build-deb -DKV_TESTS=OFF -DKV_BENCH=OFF -DCMAKE_UNITY_BUILD=ON \
     -DKV_SYSTEM_INSTALL=ON -DCMAKE_INSTALL_PREFIX=/usr
 (cd build-deb && cpack -G DEB >/dev/null)
 ls build-deb/kolvar_*.deb

@@ -11,14 +11,14 @@
 #include <QScreen>
 
 namespace {
-QPointer<frmOpcje_Drukarki> jedyne;
+QPointer<frmOpcje_Drukarki> jedyneOpcje;
 const char* const porty[] = {"lpt1", "lpt2", "lpt3"};
 } // namespace
 
 frmOpcje_Drukarki* frmOpcje_Drukarki::okno(QWidget* glowne) {
-    if (!jedyne)
-        jedyne = new frmOpcje_Drukarki(glowne);
-    return jedyne;
+    if (!jedyneOpcje)
+        jedyneOpcje = new frmOpcje_Drukarki(glowne);
+    return jedyneOpcje;
 }
 
 frmOpcje_Drukarki::frmOpcje_Drukarki(QWidget* glowne)

@@ -9,13 +9,13 @@
 #include <QPushButton>
 
 namespace {
-QPointer<frmProgress> jedyne;
+QPointer<frmProgress> jedynyPostep;
 }
 
 frmProgress* frmProgress::okno(QWidget* glowne) {
-    if (!jedyne)
-        jedyne = new frmProgress(glowne);
-    return jedyne;
+    if (!jedynyPostep)
+        jedynyPostep = new frmProgress(glowne);
+    return jedynyPostep;
 }
 
 frmProgress::frmProgress(QWidget* glowne)
