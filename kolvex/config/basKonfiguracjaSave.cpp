@@ -1,6 +1,8 @@
 #include "basKonfiguracjaSave.h"
 
-#include "basProcedury.h"
+#include "basKomunikaty.h"
+#include "basOkna.h"
+#include "basStatusy.h"
 #include "basZmienne.h"
 #include "diaUstawieniaProgramu.h"
 #include "kolvex.h"

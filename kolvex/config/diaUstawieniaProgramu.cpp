@@ -2,7 +2,10 @@
 
 #include "basDostawa.h"
 #include "basKonfiguracjaSave.h"
-#include "basProcedury.h"
+#include "basOkna.h"
+#include "basPolaczenie.h"
+#include "basPomoc.h"
+#include "basPort.h"
 #include "basZmienne.h"
 #include "diaOkienkoDecyzyjne.h"
 #include "kvfile.h"
