@@ -20,6 +20,10 @@ struct BasZmienne {
     QString dopisywanie = QStringLiteral("NIE");
     QString przegladarka = QStringLiteral("VIDORA.EXE");
     QString automatycznyPrzeglad = QStringLiteral("NIE");
+    // After a delivered readout, kolvar-sync sends the archive to this database.
+    QString wysylanieDoBazy = QStringLiteral("NIE");
+    QString adresBazy; // never with a password (refused on saving and on use)
+    QString oddzial;   // kolvar-sync's --site; empty: the computer's name
 
     // Run values.
     QString katalogRoboczy;          // working folder; every file the program writes lives here

@@ -9,6 +9,7 @@
 #include "basPolaczenie.h"
 #include "basStatusy.h"
 #include "basUstawieniaKolvara.h"
+#include "basWysylka.h"
 #include "basZmienne.h"
 #include "diaOkienkoDecyzyjne.h"
 #include "diaUstawieniaKolvara.h"
@@ -155,6 +156,7 @@ bool wykonajLinieKomend() {
     if (linia.contains(QStringLiteral("-O")))
         basZmienne.bezKomunikatow = 1;
 
+    bool wyslac = false;
     if (linia == u"SETUP") {
         komendaSetup();
     } else if (linia == u"MEM") {
@@ -164,7 +166,7 @@ bool wykonajLinieKomend() {
         wczytajKonfiguracje();
         // The text after READ names nothing: the readout always goes to the
         // configured target file.
-        odczytajPamiec();
+        wyslac = odczytajPamiec() == Skutek::Dobrze;
     } else if (linia.startsWith(QStringLiteral("CLEAR"))) {
         komendaClear(linia.startsWith(QStringLiteral("CLEAR FORCE")));
     } else if (linia.isEmpty()) {
@@ -176,6 +178,9 @@ bool wykonajLinieKomend() {
     }
     zamknijPolaczenie();
     zapiszWynik(basZmienne.kodWyniku);
+    // Only after the result stands: the sending's failure is its own, not the readout's.
+    if (wyslac)
+        wyslijDoBazy();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "basPomoc.h"
 #include "basPrzegladarka.h"
 #include "basUstawieniaKolvara.h"
+#include "basWysylka.h"
 #include "basZmienne.h"
 #include "diaProgressBar.h"
 #include "diaPytanie.h"
@@ -312,8 +313,9 @@ void frmMenuGlowne::Ustawienia_p_Click() {
 }
 
 void frmMenuGlowne::odczyt() {
-    if (wczytajKonfiguracje())
-        odczytajPamiec();
+    // The database gets the archive once the readout has been delivered.
+    if (wczytajKonfiguracje() && odczytajPamiec() == Skutek::Dobrze)
+        wyslijDoBazy();
 }
 
 void frmMenuGlowne::ilosc() {
