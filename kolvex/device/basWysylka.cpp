@@ -61,6 +61,8 @@ bool adresZHaslem(const QString& adres) {
 Wysylka wyslijDoBazy() {
     if (!jestTak(basZmienne.wysylanieDoBazy))
         return Wysylka::Wylaczona;
+    // The readout's code stands whatever happens here, also a stop during the sending.
+    const uint8_t kodOdczytu = basZmienne.kodWyniku;
     const QString adres = basZmienne.adresBazy.trimmed();
     const QString oddzial = basZmienne.oddzial.trimmed();
     const QString program = znajdzProgram(QStringLiteral("kolvar-sync"));
@@ -127,6 +129,7 @@ Wysylka wyslijDoBazy() {
     if (!powod.isEmpty() && !slowa.isEmpty())
         linie << kv::splitLines(slowa);
     dopiszDoDziennika(linie);
+    basZmienne.kodWyniku = kodOdczytu;
     if (powod.isEmpty())
         return Wysylka::Wyslano;
     const QString tekst = QStringLiteral("Odczyt zakończony, ale wysyłanie odczytów do bazy "
