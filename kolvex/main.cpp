@@ -1,5 +1,6 @@
 #include "basLiniaKomend.h"
-#include "basProcedury.h"
+#include "basOkna.h"
+#include "basPlikWyniku.h"
 #include "basZmienne.h"
 #include "frmMenuGlowne.h"
 #include "kvfolder.h"

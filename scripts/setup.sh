@@ -10,8 +10,7 @@ set -euo pipefail
 
 programs=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev libgl-dev libqt6opengl6-dev
-    qt6-translations-l10n
+    qt6-base-dev qt6-charts-dev qt6-svg-dev libgl-dev libqt6opengl6-dev qt6-translations-l10n
     libpq-dev libsqlite3-dev libssl-dev libcups2-dev
 )
 tests=(

@@ -5,7 +5,8 @@
 //
 //   build/bench/readout/bench_readout   [--benchmark_filter=...]
 #include "basOdczytKolvara.h"
-#include "basProcedury.h"
+#include "basOkna.h"
+#include "basPolaczenie.h"
 #include "basZmienne.h"
 #include "diaProgressBar.h"
 #include "kv3.h"
@@ -51,27 +52,29 @@ void BM_OdczytPelnejPamieci(benchmark::State& state) {
         // A 1 ms timer: the gap between its ticks is how long the windows stood still.
         QElapsedTimer zegar;
         qint64 ostatni = -1;
-        qint64 przerwa = 0;       // the whole transfer stage, speed changes included
-        qint64 przerwaDanych = 0; // while the data flows (1-99 %)
-        qint64 przerwaPlikow = 0; // from the end of the transfer to the end of the readout
+        qint64 przerwa = 0;        // the whole transfer stage, speed changes included
+        qint64 przerwaDanych = 0;  // while the data flows (1-99 %)
+        qint64 przerwaPlikow = 0;  // from the end of the transfer to the end of the readout
+        bool przeniesione = false; // the transfer's progress has been seen
         QTimer tik;
         QObject::connect(&tik, &QTimer::timeout, [&] {
             const qint64 teraz = zegar.elapsed();
             auto* postep = oknoJesliJest<diaProgressBar>();
             const bool wTrakcie = basZmienne.postepWidoczny && postep &&
                                   postep->lblProgressBar->text() == u"Odczyt danych z Kolvara";
+            przeniesione = przeniesione || wTrakcie;
             if (ostatni >= 0 && wTrakcie) {
                 przerwa = std::max(przerwa, teraz - ostatni);
                 if (postep->ProgressBar->value() > 0 && postep->ProgressBar->value() < 100)
                     przerwaDanych = std::max(przerwaDanych, teraz - ostatni);
-            } else if (ostatni >= 0 && !basZmienne.etapOdczytu.isEmpty()) {
+            } else if (ostatni >= 0 && przeniesione) {
                 przerwaPlikow = std::max(przerwaPlikow, teraz - ostatni);
             }
             ostatni = teraz;
         });
         zegar.start();
         tik.start(1);
-        odczytajPamiec();
+        const Skutek skutek = odczytajPamiec();
         tik.stop();
         przerwaPlikow = std::max(przerwaPlikow, zegar.elapsed() - ostatni);
         najdluzszaPrzerwa = std::max(najdluzszaPrzerwa, static_cast<double>(przerwa));
@@ -81,7 +84,7 @@ void BM_OdczytPelnejPamieci(benchmark::State& state) {
             std::max(najdluzszaPrzerwaPlikow, static_cast<double>(przerwaPlikow));
         state.SetIterationTime(zegar.elapsed() / 1000.0);
         zamknijPolaczenie();
-        if (basZmienne.bladOperacji)
+        if (skutek != Skutek::Dobrze)
             state.SkipWithError("the readout reported an error");
     }
     const double limit = bajty * 10.0 / 115200.0; // start, 8 data bits, stop

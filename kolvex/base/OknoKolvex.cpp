@@ -1,6 +1,7 @@
 #include "OknoKolvex.h"
 
-#include "basProcedury.h"
+#include "basOkna.h"
+#include "basPomoc.h"
 #include "basZmienne.h"
 
 #include <QAbstractButton>

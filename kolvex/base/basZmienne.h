@@ -2,10 +2,10 @@
 // Shared state of the device manager: one record for the whole run.
 //
 // Use: include this header and read or write the fields of `basZmienne`
-// directly, e.g. `basZmienne.bladKroku = 0;`. Flags are unsigned bytes holding
-// 0 or 1; yes/no settings are the texts "TAK" and "NIE". Nothing here is saved.
-// Tests may reset the whole record with `basZmienne = BasZmienne{};` and point
-// `katalogRoboczy` and `katalogProgramu` at folders of their own.
+// directly, e.g. `basZmienne.kodWyniku = 3;`. What an operation came to is
+// its answer, never a field here. Flags are unsigned bytes holding 0 or 1; yes/no settings are the
+// texts "TAK" and "NIE". Nothing here is saved. Tests may reset the whole record with `basZmienne =
+// BasZmienne{};` and point `katalogRoboczy` and `katalogProgramu` at folders of their own.
 
 #include <QString>
 #include <cstdint>
@@ -20,13 +20,14 @@ struct BasZmienne {
     QString dopisywanie = QStringLiteral("NIE");
     QString przegladarka = QStringLiteral("VIDORA.EXE");
     QString automatycznyPrzeglad = QStringLiteral("NIE");
+    // After a delivered readout, kolvar-sync sends the archive to this database.
+    QString wysylanieDoBazy = QStringLiteral("NIE");
+    QString adresBazy; // never with a password (refused on saving and on use)
+    QString oddzial;   // kolvar-sync's --site; empty: the computer's name
 
     // Run values.
     QString katalogRoboczy;          // working folder; every file the program writes lives here
     int32_t uchwytPolaczenia = 0;    // link handle, 0 = no link
-    uint8_t wynikBiblioteki = 0;     // status of the last device-library call
-    uint8_t bladKroku = 0;           // an error was reported in the current step
-    uint8_t bladOperacji = 0;        // an error was reported during the current user action
     uint8_t kodWyniku = 0;           // 0..8, the line of kolvex.rsl
     uint8_t bezKasowania = 0;        // NOKILL
     uint8_t bezKomunikatow = 0;      // -O
@@ -37,7 +38,7 @@ struct BasZmienne {
     QString programPrzegladarki = QStringLiteral("vidora.exe");
     int32_t wersjaBiblioteki = 0;
 
-    // Device values (free memory, device settings, readout stages).
+    // Device values (free memory, device settings).
     int32_t pamiecCalkowita = 0;
     int32_t pamiecZajeta = 0;
     int32_t pamiecWolna = 0;
@@ -48,7 +49,6 @@ struct BasZmienne {
     uint8_t podwersjaUrzadzenia = 0;
     QString wersjaTekst;
     QString podkatalogArchiwum;
-    QString etapOdczytu;
     QString predkoscUrzadzenia;
     QString parzystoscUrzadzenia;
     QString dlugoscSlowa;

@@ -1,7 +1,6 @@
 #include "diaBlad.h"
 
-#include "basProcedury.h"
-#include "basZmienne.h"
+#include "basOkna.h"
 #include "diaPytanie.h"
 
 #include <QHBoxLayout>
@@ -19,10 +18,7 @@ diaBlad::diaBlad() {
     lblRodzajBledu->setMinimumWidth(320);
     cmdOK = przyciskKolvex(this, QStringLiteral("cmdOK"), QStringLiteral("OK"));
     cmdOK->setDefault(true);
-    connect(cmdOK, &QPushButton::clicked, this, [this] {
-        hide();
-        basZmienne.bladKroku = 1;
-    });
+    connect(cmdOK, &QPushButton::clicked, this, &QWidget::hide);
     ulozKomunikat(QStyle::SP_MessageBoxCritical, lblRodzajBledu, {cmdOK});
 }
 

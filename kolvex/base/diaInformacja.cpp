@@ -1,7 +1,5 @@
 #include "diaInformacja.h"
 
-#include "basProcedury.h"
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>

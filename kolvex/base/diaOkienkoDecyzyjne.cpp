@@ -1,6 +1,6 @@
 #include "diaOkienkoDecyzyjne.h"
 
-#include "basProcedury.h"
+#include "basPomoc.h"
 #include "basZmienne.h"
 
 #include <QHBoxLayout>

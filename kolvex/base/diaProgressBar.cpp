@@ -1,6 +1,6 @@
 #include "diaProgressBar.h"
 
-#include "basProcedury.h"
+#include "basOkna.h"
 #include "diaPytanie.h"
 
 #include <QLabel>

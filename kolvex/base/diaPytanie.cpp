@@ -1,6 +1,6 @@
 #include "diaPytanie.h"
 
-#include "basProcedury.h"
+#include "basOkna.h"
 #include "basZmienne.h"
 
 #include <QCloseEvent>

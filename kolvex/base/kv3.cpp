@@ -1,6 +1,6 @@
 #include "kv3.h"
 
-#include "basProcedury.h"
+#include "basStatusy.h"
 #include "basZmienne.h"
 #include "kolvex.h"
 #include "kvfolder.h"

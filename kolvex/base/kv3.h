@@ -7,7 +7,7 @@
 // answer is 101 ("Brak wymaganej biblioteki - KOLVEX.DLL."), Open answers 0 and
 // Get answers 101 for its status selectors (127, 64, 65) and 0 otherwise; when
 // it loads but lacks a function the same holds with 108. Device operations
-// should start with sprawdzBiblioteke() (basProcedury), which reports that.
+// should start with sprawdzBiblioteke() (basStatusy), which reports that.
 
 #include <QString>
 #include <cstdint>

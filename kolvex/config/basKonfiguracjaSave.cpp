@@ -1,6 +1,9 @@
 #include "basKonfiguracjaSave.h"
 
-#include "basProcedury.h"
+#include "basKomunikaty.h"
+#include "basOkna.h"
+#include "basStatusy.h"
+#include "basWysylka.h"
 #include "basZmienne.h"
 #include "diaUstawieniaProgramu.h"
 #include "kolvex.h"
@@ -22,6 +25,11 @@ const QString kluczPliku = QStringLiteral("Nazwa pliku docelowego:");
 const QString kluczPrzegladarki = QStringLiteral("Domyslna przegladarka:");
 const QString kluczDopisywania = QStringLiteral("Dopisywac do pliku:");
 const QString kluczAutomatu = QStringLiteral("Automatyczne uruchamianie przegladarki:");
+// Written after the 19 lines, and only when set: a reader that knows the six
+// keys above skips them as fields it does not know.
+const QString kluczWysylania = QStringLiteral("Wysylanie do bazy:");
+const QString kluczAdresu = QStringLiteral("Adres bazy:");
+const QString kluczOddzialu = QStringLiteral("Oddzial:");
 
 // A configuration file is a few hundred bytes; more than this is not read.
 constexpr qint64 najwiecejBajtow = 16 * 1024 * 1024;
@@ -80,6 +88,12 @@ bool zastosuj(const QString& klucz, const QString& wartosc) {
         takNie(v, z.dopisywanie);
     } else if (klucz == kluczAutomatu) {
         takNie(v, z.automatycznyPrzeglad);
+    } else if (klucz == kluczWysylania) {
+        takNie(v, z.wysylanieDoBazy);
+    } else if (klucz == kluczAdresu) {
+        z.adresBazy = wartosc;
+    } else if (klucz == kluczOddzialu) {
+        z.oddzial = wartosc;
     }
     return true;
 }
@@ -135,6 +149,9 @@ bool wczytajKonfiguracje() {
     z.dopisywanie = QStringLiteral("NIE");
     z.przegladarka = QStringLiteral("VIDORA.EXE");
     z.automatycznyPrzeglad = QStringLiteral("NIE");
+    z.wysylanieDoBazy = QStringLiteral("NIE");
+    z.adresBazy.clear();
+    z.oddzial.clear();
 
     QByteArray tresc;
     const QString sciezka = sciezkaKonfiguracji();
@@ -147,7 +164,8 @@ bool wczytajKonfiguracje() {
     } else if (odczyt.ok()) {
         const QStringList pola = polaKonfiguracji(kv::fromAnsi(tresc));
         static const QStringList klucze{kluczPortu,        kluczPredkosci,   kluczPliku,
-                                        kluczPrzegladarki, kluczDopisywania, kluczAutomatu};
+                                        kluczPrzegladarki, kluczDopisywania, kluczAutomatu,
+                                        kluczWysylania,    kluczAdresu,      kluczOddzialu};
         for (qsizetype i = 0; i < pola.size(); ++i) {
             const QString pole = pola[i].trimmed();
             if (pole.isEmpty() || pole.startsWith(u'#'))
@@ -183,6 +201,25 @@ void pokazKonfiguracje() {
     else if (z.automatycznyPrzeglad == u"TAK")
         d.chkAutomat->setChecked(true);
     d.txtPrzeglad->setText(z.przegladarka);
+    d.chkWysylanie->setChecked(z.wysylanieDoBazy == u"TAK");
+    d.txtAdresBazy->setText(z.adresBazy);
+    d.txtOddzial->setText(z.oddzial);
+}
+
+QString bladWysylania(bool wlaczone, const QString& adres, const QString& oddzial) {
+    const auto zlyZnak = [](const QString& t) {
+        return t.contains(u'"') || t.contains(u'\r') || t.contains(u'\n');
+    };
+    if (zlyZnak(adres) || zlyZnak(oddzial))
+        return QStringLiteral("Adres bazy danych i nazwa oddziału nie mogą zawierać cudzysłowu.");
+    if (adresZHaslem(adres))
+        return QStringLiteral("Adres bazy danych nie może zawierać hasła: podaj je w pliku "
+                              "~/.pgpass (albo PGPASSFILE) lub w pliku ustawień kolvar-sync.");
+    if (wlaczone && adres.trimmed().isEmpty())
+        return QStringLiteral("Podaj adres bazy danych, do której mają trafiać odczyty.");
+    if (oddzial.trimmed().size() > 64)
+        return QStringLiteral("Nazwa oddziału może mieć najwyżej 64 znaki.");
+    return {};
 }
 
 bool zapiszKonfiguracje() {
@@ -192,25 +229,39 @@ bool zapiszKonfiguracje() {
                                                       : QString();
     const QString automat =
         d.chkAutomat->isChecked() ? QStringLiteral("Tak") : QStringLiteral("Nie");
-    const QStringList linie{QStringLiteral("#Plik konfiguracyjny programu Kolvar III"),
-                            QString(),
-                            kluczPortu,
-                            d.cboPorty->currentText(),
-                            QString(),
-                            kluczPredkosci,
-                            d.cmbPredkoscTransmisji->currentText(),
-                            QString(),
-                            kluczDopisywania,
-                            dopisywac,
-                            QString(),
-                            kluczPliku,
-                            d.txtNazwaZbioru->text(),
-                            QString(),
-                            kluczAutomatu,
-                            automat,
-                            QString(),
-                            kluczPrzegladarki,
-                            d.txtPrzeglad->text()};
+    const QString adres = d.txtAdresBazy->text().trimmed();
+    const QString oddzial = d.txtOddzial->text().trimmed();
+    // Refused before anything is written: the old file stays.
+    if (const QString blad = bladWysylania(d.chkWysylanie->isChecked(), adres, oddzial);
+        !blad.isEmpty()) {
+        pokazInformacje(blad);
+        return false;
+    }
+    QStringList linie{QStringLiteral("#Plik konfiguracyjny programu Kolvar III"),
+                      QString(),
+                      kluczPortu,
+                      d.cboPorty->currentText(),
+                      QString(),
+                      kluczPredkosci,
+                      d.cmbPredkoscTransmisji->currentText(),
+                      QString(),
+                      kluczDopisywania,
+                      dopisywac,
+                      QString(),
+                      kluczPliku,
+                      d.txtNazwaZbioru->text(),
+                      QString(),
+                      kluczAutomatu,
+                      automat,
+                      QString(),
+                      kluczPrzegladarki,
+                      d.txtPrzeglad->text()};
+    // Quoted: an address may hold commas, which would split the field.
+    if (d.chkWysylanie->isChecked() || !adres.isEmpty() || !oddzial.isEmpty())
+        linie << QString() << kluczWysylania
+              << (d.chkWysylanie->isChecked() ? QStringLiteral("Tak") : QStringLiteral("Nie"))
+              << QString() << kluczAdresu << u'"' + adres + u'"' << QString() << kluczOddzialu
+              << u'"' + oddzial + u'"';
     QByteArray tresc;
     for (const QString& linia : linie)
         tresc += kv::toAnsi(linia) + "\r\n";

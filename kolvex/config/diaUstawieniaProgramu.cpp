@@ -2,7 +2,10 @@
 
 #include "basDostawa.h"
 #include "basKonfiguracjaSave.h"
-#include "basProcedury.h"
+#include "basOkna.h"
+#include "basPolaczenie.h"
+#include "basPomoc.h"
+#include "basPort.h"
 #include "basZmienne.h"
 #include "diaOkienkoDecyzyjne.h"
 #include "kvfile.h"
@@ -140,6 +143,29 @@ diaUstawieniaProgramu::diaUstawieniaProgramu() {
     chkAutomat->setObjectName(QStringLiteral("chkAutomat"));
     chkAutomat->setToolTip(QStringLiteral("Wywoływać przeglądarkę danych po imporcie z Kolvara?"));
 
+    chkWysylanie =
+        new QCheckBox(QStringLiteral("Wysyłanie odczytów do bazy danych (kolvar-sync)"), this);
+    chkWysylanie->setObjectName(QStringLiteral("chkWysylanie"));
+    chkWysylanie->setToolTip(
+        QStringLiteral("Po udanym odczycie program kolvar-sync wysyła odczyty archiwum do bazy"));
+    txtAdresBazy = new QLineEdit(this);
+    txtAdresBazy->setObjectName(QStringLiteral("txtAdresBazy"));
+    txtAdresBazy->setPlaceholderText(QStringLiteral("postgresql://użytkownik@serwer/baza"));
+    txtAdresBazy->setToolTip(
+        QStringLiteral("Adres bazy danych bez hasła (hasło w pliku ~/.pgpass), albo "
+                       "sqlite:ŚCIEŻKA"));
+    txtOddzial = new QLineEdit(this);
+    txtOddzial->setObjectName(QStringLiteral("txtOddzial"));
+    txtOddzial->setMaxLength(64);
+    txtOddzial->setPlaceholderText(QStringLiteral("nazwa komputera"));
+    txtOddzial->setToolTip(QStringLiteral("Nazwa oddziału, pod którą odczyty trafiają do bazy"));
+    const auto wysylanieWlaczone = [this](bool wlaczone) {
+        txtAdresBazy->setEnabled(wlaczone);
+        txtOddzial->setEnabled(wlaczone);
+    };
+    connect(chkWysylanie, &QCheckBox::toggled, this, wysylanieWlaczone);
+    wysylanieWlaczone(false);
+
     cmdZapisz = przyciskKolvex(this, QStringLiteral("cmdZapisz"), QStringLiteral("&Zapisz"),
                                QStringLiteral("Zapisanie ustawień do pliku konfiguracyjnego"));
     cmdZapisz->setAutoDefault(false);
@@ -150,7 +176,7 @@ diaUstawieniaProgramu::diaUstawieniaProgramu() {
 
     for (QWidget* w : std::initializer_list<QWidget*>{
              cboPorty, cmbPredkoscTransmisji, txtNazwaZbioru, filPlikDocelowy, optTak, txtPrzeglad,
-             cmdOpen, chkAutomat, cmdZapisz, cmdIgnoruj})
+             cmdOpen, chkAutomat, chkWysylanie, txtAdresBazy, txtOddzial, cmdZapisz, cmdIgnoruj})
         dodajPomocF1(w);
     bezPomocyF1(optNie);
 
@@ -180,6 +206,9 @@ diaUstawieniaProgramu::diaUstawieniaProgramu() {
     przegladarka->addWidget(cmdOpen);
     formularz->addRow(QStringLiteral("Przeglądarka plików:"), przegladarka);
     formularz->addRow(QString(), chkAutomat);
+    formularz->addRow(QString(), chkWysylanie);
+    formularz->addRow(QStringLiteral("Adres bazy danych:"), txtAdresBazy);
+    formularz->addRow(QStringLiteral("Nazwa oddziału:"), txtOddzial);
     auto* przyciski = new QHBoxLayout;
     przyciski->addStretch();
     przyciski->addWidget(cmdZapisz);

@@ -36,6 +36,10 @@ public:
     QFileDialog* CommonDialog = nullptr;
     QFileDialog* wyborPrzegladarki();
     QCheckBox* chkAutomat;
+    // kolvar-sync after a delivered readout: on/off, database address, office name.
+    QCheckBox* chkWysylanie;
+    QLineEdit* txtAdresBazy;
+    QLineEdit* txtOddzial;
     QPushButton* cmdZapisz;
     QPushButton* cmdIgnoruj;
 

@@ -859,7 +859,7 @@ bool niedozwolonyWprost(const QString& katalog, const QString& katalogProgramu,
         QStringLiteral("KOLVEX.INI"),   QStringLiteral("kolvex.rsl"),
         QStringLiteral("KOLVTEMP.$$$"), nazwaDziennika(),
         nazwaTymczasowegoDziennika(),   QStringLiteral("KV3PORTS.INI"),
-        QStringLiteral("KOLVEX.LCK")};
+        QStringLiteral("KOLVEX.LCK"),   QStringLiteral("KOLVSYNC.LOG")};
     static const QStringList wlasneProgramu{
         QStringLiteral("kolvex"),         QStringLiteral("kolvex.exe"),
         QStringLiteral("vidora"),         QStringLiteral("vidora.exe"),

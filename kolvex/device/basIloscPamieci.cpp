@@ -1,7 +1,8 @@
 #include "basIloscPamieci.h"
 
-#include "basOdczytKolvara.h"
-#include "basProcedury.h"
+#include "basOkna.h"
+#include "basPolaczenie.h"
+#include "basStatusy.h"
 #include "basZmienne.h"
 #include "diaWolnaPamiec.h"
 #include "kolvex.h"
@@ -53,24 +54,15 @@ void pokazWolnaPamiec() {
     okno<diaWolnaPamiec>().pokazModalnie();
 }
 
-void sprawdzWolnaPamiec() {
-    basZmienne.bladKroku = 0;
-    if (!sprawdzBiblioteke(tekstKontroli))
-        return;
-    if (basZmienne.bladOperacji == 0 && basZmienne.uchwytPolaczenia == 0) {
-        basZmienne.uchwytPolaczenia = kv3::Open(basZmienne.numerPortu);
-        if (basZmienne.uchwytPolaczenia == 0) {
-            zglosWynik(KV3_ERR_PORT, tekstKontroli);
-            return;
-        }
-        basZmienne.wynikBiblioteki = kv3::Connect(basZmienne.uchwytPolaczenia);
-        zglosWynik(basZmienne.wynikBiblioteki, tekstKontroli);
-    }
-    if (basZmienne.bladKroku)
-        return;
+bool sprawdzWolnaPamiec() {
+    if (!sprawdzBiblioteke(tekstKontroli) || !polacz(tekstKontroli, Powitanie::PoOtwarciu))
+        return false;
     ustawTimStay(true);
     basZmienne.wersjaUrzadzenia = 0;
-    if (kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH) == KV3_ERR_NOANSWER)
+    // The figures are still read: the dialog's labels show what came.
+    const bool odpowiada =
+        kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH) != KV3_ERR_NOANSWER;
+    if (!odpowiada)
         zglosWynik(KV3_ERR_NOANSWER, tekstKontroli);
     const int32_t zajete = kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_USED);
     const int32_t calkowite = kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_MEMSIZE);
@@ -87,4 +79,5 @@ void sprawdzWolnaPamiec() {
                            QStringLiteral("% pamięci Kolvara."));
     dialog.Label6->setText(basZmienne.wersjaTekst);
     dialog.Label7->setText(QString::number(basZmienne.pamiecMb) + QStringLiteral(" Mb"));
+    return odpowiada;
 }

@@ -4,9 +4,10 @@
 #include <QString>
 #include <cstdint>
 
-// Asks the device for its memory figures and version; fills the dialog.
-void sprawdzWolnaPamiec();
-// Shows diaWolnaPamiec modally (callers check the flags and wersjaUrzadzenia first).
+// Asks the device for its memory figures and version; fills the dialog. False
+// when an error was reported (the dialog is then not to be shown).
+bool sprawdzWolnaPamiec();
+// Shows diaWolnaPamiec modally (callers check the answer above and wersjaUrzadzenia first).
 void pokazWolnaPamiec();
 
 // "3.", the second number, ".", the third with a leading "0" below 10.

@@ -1,7 +1,12 @@
 #include "basOdczytKolvara.h"
 
 #include "basDostawa.h"
-#include "basProcedury.h"
+#include "basKomunikaty.h"
+#include "basOkna.h"
+#include "basPlikWyniku.h"
+#include "basPolaczenie.h"
+#include "basPrzegladarka.h"
+#include "basStatusy.h"
 #include "basUtrwalanie.h"
 #include "basZmienne.h"
 #include "diaOkienkoDecyzyjne.h"
@@ -135,17 +140,20 @@ bool postepKopii(int procent) {
     return !jestTak(basZmienne.odpowiedzPytania) && !basZmienne.zatrzymanie;
 }
 
-// Two attempts at a speed change, each confirmed by a keep-alive at the new speed.
-void zmienPredkosc(quint8 kod, quint8 powrot) {
+// Two attempts at a speed change, each confirmed by a keep-alive at the new
+// speed. Answers 0, or the status of the last step back to the old speed.
+uint8_t zmienPredkosc(int32_t uchwyt, quint8 kod, quint8 powrot) {
+    uint8_t status = KV3_OK;
     for (int proba = 0; proba < 2; ++proba) {
-        basZmienne.wynikBiblioteki = kv3::Baud(basZmienne.uchwytPolaczenia, kod);
-        if (basZmienne.wynikBiblioteki == 0)
-            return;
-        basZmienne.wynikBiblioteki = kv3::Stay(basZmienne.uchwytPolaczenia);
-        if (basZmienne.wynikBiblioteki == 0)
-            return;
-        basZmienne.wynikBiblioteki = kv3::Baud(basZmienne.uchwytPolaczenia, powrot);
+        status = kv3::Baud(uchwyt, kod);
+        if (status == KV3_OK)
+            return status;
+        status = kv3::Stay(uchwyt);
+        if (status == KV3_OK)
+            return status;
+        status = kv3::Baud(uchwyt, powrot);
     }
+    return status;
 }
 
 // A configured path split into its folder, used exactly as given, and its file name.
@@ -286,12 +294,15 @@ private:
 
 // A speed change waits for the device's answers at both speeds: the windows
 // are served meanwhile.
-void zmienPredkoscZOknami(quint8 kod, quint8 powrot) {
+uint8_t zmienPredkoscZOknami(quint8 kod, quint8 powrot) {
     const CzekanieZOknami czekanie;
+    const int32_t uchwyt = basZmienne.uchwytPolaczenia;
+    uint8_t status = KV3_OK;
     bezZatrzymania([&] {
-        zmienPredkosc(kod, powrot);
+        status = zmienPredkosc(uchwyt, kod, powrot);
         return true;
     });
+    return status;
 }
 
 } // namespace
@@ -313,40 +324,37 @@ bool zapytajOKasowanie(const QString& ostrzezenie) {
     return decyzja.potwierdzone();
 }
 
-void przerwijEtap(const QString& etap) {
-    if (etap == u"tempo_mempo") {
+bool przerwijEtap(EtapOdczytu etap) {
+    switch (etap) {
+    case EtapOdczytu::Przenoszenie: {
         zamknijPliki();
         usunJesliJest(sciezkaTymczasowa());
-        basZmienne.wynikBiblioteki = kv3::Baud(basZmienne.uchwytPolaczenia, 0);
-        zglosWynik(basZmienne.wynikBiblioteki, QStringLiteral("Błąd podczas zapisu do bufora"));
+        const bool blad = zglosWynik(kv3::Baud(basZmienne.uchwytPolaczenia, 0),
+                                     QStringLiteral("Błąd podczas zapisu do bufora"));
         ustawTimStay(true);
-        basZmienne.bladKroku = 1;
-    } else if (etap == u"kopia_zapasowa" || etap == u"do_pliku") {
+        return !blad;
+    }
+    case EtapOdczytu::KopiaZapasowa:
+    case EtapOdczytu::DoPliku:
         // The journal knows every file the two stages touched: the previous
         // backup and target stay as they were, the temporaries go.
         wycofajDostawe();
-        basZmienne.bladKroku = 1;
+        return true;
     }
+    return true;
 }
 
-void przeniesDane() {
-    basZmienne.bladKroku = 0;
+Skutek przeniesDane() {
     pokazPostep(QStringLiteral("Odczyt danych z Kolvara"));
     QDir::setCurrent(katalog());
 
     basZmienne.odpowiedzPytania = QStringLiteral("NIE");
-    zmienPredkoscZOknami(static_cast<quint8>(basZmienne.indeksPredkosci), 0);
-    zglosWynik(basZmienne.wynikBiblioteki, tekstPrzenoszenia);
-    if (basZmienne.bladKroku) {
+    if (zglosWynik(zmienPredkoscZOknami(static_cast<quint8>(basZmienne.indeksPredkosci), 0),
+                   tekstPrzenoszenia) ||
+        zglosWynik(static_cast<quint8>(kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_READSTART)),
+                   tekstPrzenoszenia)) {
         ukryjPostep();
-        return;
-    }
-    basZmienne.wynikBiblioteki =
-        static_cast<quint8>(kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_READSTART));
-    zglosWynik(basZmienne.wynikBiblioteki, tekstPrzenoszenia);
-    if (basZmienne.bladKroku) {
-        ukryjPostep();
-        return;
+        return Skutek::Blad;
     }
 
     const QString tymczasowy = sciezkaTymczasowa();
@@ -354,6 +362,8 @@ void przeniesDane() {
     plikTymczasowy = std::make_unique<kv::AtomicFile>(tymczasowy);
     bladTymczasowego = {};
     int status = KV3_OK;
+    // A cancel whose own clean-up reported an error ends as that error.
+    bool anulowanieBezBledu = true;
     dostawa::punkt("plik tymczasowy: utworzenie");
     const bool otwarty = plikTymczasowy->open(QIODevice::WriteOnly);
     if (!otwarty) {
@@ -389,7 +399,7 @@ void przeniesDane() {
             if (gotowe) {
                 // "&Tak" to the cancel question, also one given as the last byte came.
                 if (przesyl.przerwij.load()) {
-                    przerwijEtap(basZmienne.etapOdczytu);
+                    anulowanieBezBledu = przerwijEtap(EtapOdczytu::Przenoszenie);
                     status = KV3_OK; // cancelled
                 } else {
                     status = przesyl.status;
@@ -401,7 +411,7 @@ void przeniesDane() {
 
     // The speed goes back first: a device left silent at the raised speed
     // soon falls back to 9600 by itself.
-    zmienPredkoscZOknami(0, static_cast<quint8>(basZmienne.indeksPredkosci));
+    const uint8_t powrot = zmienPredkoscZOknami(0, static_cast<quint8>(basZmienne.indeksPredkosci));
     ustawTimStay(true);
     // (A cancel has dropped the file already.)
     if (plikTymczasowy)
@@ -420,45 +430,47 @@ void przeniesDane() {
     zamknijPliki();
     ukryjPostep();
     if (!otwarty)
-        return;
+        return Skutek::Blad;
 
-    if (status == KV3_END_OF_DATA) {
-        zglosWynik(basZmienne.wynikBiblioteki, QStringLiteral("Błąd podczas finalizacji odczytu"));
-        return;
-    }
-    basZmienne.wynikBiblioteki = static_cast<quint8>(status);
-    if (status != KV3_OK)
-        zglosWynik(basZmienne.wynikBiblioteki, zPowodem(tekstPrzenoszenia, bladTymczasowego));
-    else
+    if (status == KV3_END_OF_DATA)
+        return zglosWynik(powrot, QStringLiteral("Błąd podczas finalizacji odczytu"))
+                   ? Skutek::Blad
+                   : Skutek::Dobrze;
+    Skutek skutek = Skutek::Blad;
+    if (status != KV3_OK) {
+        zglosWynik(static_cast<quint8>(status), zPowodem(tekstPrzenoszenia, bladTymczasowego));
+    } else {
         pokazInformacje(QStringLiteral("Przenoszenie danych przerwane przez użytkownika."));
+        if (anulowanieBezBledu)
+            skutek = Skutek::Przerwane;
+    }
     usunJesliJest(tymczasowy);
+    return skutek;
 }
 
-void przygotujArchiwum() {
+bool przygotujArchiwum() {
     QDir::setCurrent(katalog());
     const QString archiwum = kv::resolveName(katalog(), QStringLiteral("KOLVEX.ARC"));
     if (!QFileInfo(archiwum).isDir())
         QDir().mkdir(archiwum);
     const QString dzien = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
     const QString folderDnia = kv::joinPath(archiwum, dzien);
-    if (!QFileInfo(folderDnia).isDir() && !QDir().mkdir(folderDnia))
+    const bool jest = QFileInfo(folderDnia).isDir() || QDir().mkdir(folderDnia);
+    if (!jest)
         zglosWynik(ST_KATALOG_KOPII, QString());
     basZmienne.podkatalogArchiwum = QStringLiteral("/KOLVEX.ARC/") + dzien + u'/';
+    return jest;
 }
 
-void zrobKopieZapasowa(qint64 pominiete) {
+Skutek zrobKopieZapasowa(qint64 pominiete) {
     QDir::setCurrent(katalog());
-    // A failure before (the archive folder) stops here: the old backup stays.
-    if (basZmienne.bladKroku)
-        return;
     const QString nazwa = pelnaNazwaCelu();
     const QString cel = sciezkaCelu(nazwa);
     basZmienne.plikDocelowy = cel;
     if (dostawa::celNiedozwolony(katalog(), katalogProgramu(), cel)) {
         zglosWynik(ST_OTWARCIE_PLIKU,
                    QStringLiteral("Odczyt Kolvara - niedozwolony plik docelowy ") + cel);
-        basZmienne.bladKroku = 1;
-        return;
+        return Skutek::Blad;
     }
 
     plan = dostawa::Plan{};
@@ -477,41 +489,46 @@ void zrobKopieZapasowa(qint64 pominiete) {
         const kv::FileResult nowy = kv::writeFileAtomically(plan.cel, {});
         if (nowy.diskFull()) {
             zglosWynik(ST_OTWARCIE_PLIKU, zPowodem(QStringLiteral("Odczyt Kolvara"), nowy));
-            basZmienne.bladKroku = 1;
-            return;
+            return Skutek::Blad;
         }
     }
     QFile plikCelu(plan.cel);
     if (!QFileInfo(plan.cel).isFile() || !plikCelu.open(QIODevice::ReadOnly)) {
         zglosWynik(ST_OTWARCIE_PLIKU, QStringLiteral("Odczyt Kolvara"));
-        basZmienne.bladKroku = 1;
-        return;
+        return Skutek::Blad;
     }
     plikCelu.close();
     kv::FileResult blad;
     if (!dostawa::zacznij(plan, &blad)) {
         zglosWynik(ST_ZAPIS_PLIKU, zPowodem(QStringLiteral("Odczyt Kolvara"), blad));
-        return;
+        return Skutek::Blad;
     }
     pokazPostep(QStringLiteral("Kopia zapasowa"));
     const dostawa::Wynik wynik = dostawa::zrobKopie(plan, postepKopii, &blad);
     ukryjPostep();
-    if (wynik == dostawa::Wynik::Przerwane)
-        przerwijEtap(basZmienne.etapOdczytu);
-    else if (wynik == dostawa::Wynik::Blad)
-        zglosWynik(ST_KOPIA, zPowodem(QStringLiteral("Odczyt Kolvara"), blad));
+    switch (wynik) {
+    case dostawa::Wynik::Dobrze:
+        return Skutek::Dobrze;
+    case dostawa::Wynik::Przerwane:
+        przerwijEtap(EtapOdczytu::KopiaZapasowa);
+        return Skutek::Przerwane;
+    case dostawa::Wynik::Blad:
+        break;
+    }
+    zglosWynik(ST_KOPIA, zPowodem(QStringLiteral("Odczyt Kolvara"), blad));
+    return Skutek::Blad;
 }
 
-void zapiszDoPlikow() {
+Skutek zapiszDoPlikow() {
     pokazPostep(QStringLiteral("Zapis danych do plików"));
     kv::FileResult blad;
     const dostawa::Wynik wynik = dostawa::dostarcz(plan, postepKopii, &blad);
     ukryjPostep();
     if (wynik == dostawa::Wynik::Dobrze)
-        return;
+        return Skutek::Dobrze;
     if (wynik == dostawa::Wynik::Przerwane) {
-        przerwijEtap(basZmienne.etapOdczytu);
-        return;
+        przerwijEtap(EtapOdczytu::DoPliku);
+        return Skutek::Przerwane;
     }
     wycofajDostawe();
     // A full disk is said as such; any other error as the name that failed.
@@ -522,14 +539,13 @@ void zapiszDoPlikow() {
     basZmienne.kodWyniku = 4;
     QFile::remove(sciezkaTymczasowa());
     odswiezOknoGlowne();
+    return Skutek::Blad;
 }
 
-void odczytajPamiec() {
-    basZmienne.bladKroku = 0;
-    basZmienne.bladOperacji = 0;
+Skutek odczytajPamiec() {
     ustawTimStay(false);
     if (!sprawdzBiblioteke(tekstPrzenoszenia))
-        return;
+        return Skutek::Blad;
     // A readout that a crash or a power cut cut short is put right before anything else.
     if (dostawa::Odtworzenie odtworzenie; !wycofajDostawe(&odtworzenie)) {
         switch (odtworzenie.przeszkoda) {
@@ -547,30 +563,19 @@ void odczytajPamiec() {
             break;
         }
         basZmienne.kodWyniku = 4;
-        return;
+        return Skutek::Blad;
     }
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
-    if (basZmienne.uchwytPolaczenia == 0) {
-        basZmienne.uchwytPolaczenia = kv3::Open(basZmienne.numerPortu);
-        basZmienne.bladKroku = 0;
-        basZmienne.bladOperacji = 0;
-        if (basZmienne.uchwytPolaczenia == 0) {
-            zglosWynik(KV3_ERR_PORT, tekstPrzenoszenia);
-            ukryjCzekaj();
-            return;
-        }
-    }
-    basZmienne.wynikBiblioteki = kv3::Connect(basZmienne.uchwytPolaczenia);
-    zglosWynik(basZmienne.wynikBiblioteki, tekstPrzenoszenia);
+    const bool polaczony = polacz(tekstPrzenoszenia);
     ukryjCzekaj();
-    if (basZmienne.bladKroku)
-        return;
-    basZmienne.wynikBiblioteki =
-        static_cast<quint8>(kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH));
+    if (!polaczony)
+        return Skutek::Blad;
     // A device that stopped answering would otherwise read as empty.
-    if (basZmienne.wynikBiblioteki == KV3_ERR_NOANSWER) {
-        zglosWynik(basZmienne.wynikBiblioteki, tekstPrzenoszenia);
-        return;
+    if (const auto stan =
+            static_cast<quint8>(kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH));
+        stan == KV3_ERR_NOANSWER) {
+        zglosWynik(stan, tekstPrzenoszenia);
+        return Skutek::Blad;
     }
     const qint32 zajete = kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_USED);
     bajtowWUrzadzeniu = qint64{zajete} * 8;
@@ -579,19 +584,16 @@ void odczytajPamiec() {
         if (!basZmienne.bezKomunikatow)
             pokazInformacje(QStringLiteral("              Kolvar pusty."));
         zapiszWynik(basZmienne.kodWyniku);
-        basZmienne.bladKroku = 1;
-        return;
+        return Skutek::Pusty;
     }
 
     ustawTimStay(false);
-    basZmienne.etapOdczytu = QStringLiteral("tempo_mempo");
-    przeniesDane();
-    if (basZmienne.bladOperacji)
-        return;
-    if (basZmienne.bladKroku) {
-        zamknijPliki();
-        usunJesliJest(sciezkaTymczasowa());
-        return;
+    if (const Skutek przeniesione = przeniesDane(); przeniesione != Skutek::Dobrze) {
+        if (przeniesione == Skutek::Przerwane) {
+            zamknijPliki();
+            usunJesliJest(sciezkaTymczasowa());
+        }
+        return przeniesione;
     }
 
     ustawTimStay(true);
@@ -600,32 +602,30 @@ void odczytajPamiec() {
     // program) would read as "all delivered" and let the erase go ahead.
     if (!QFileInfo(sciezkaTymczasowa()).isFile()) {
         zglosWynik(ST_PLIK_TYMCZASOWY, tekstPrzenoszenia);
-        return;
+        return Skutek::Blad;
     }
     // Bytes that a readout cut short before its erase has delivered already.
     const qint64 pominiete =
         dostawa::juzDostarczone(katalog(), sciezkaTymczasowa(), !basZmienne.bezKasowania);
     if (pominiete < QFileInfo(sciezkaTymczasowa()).size()) {
-        przygotujArchiwum();
-        basZmienne.etapOdczytu = QStringLiteral("kopia_zapasowa");
-        zrobKopieZapasowa(pominiete);
-        if (basZmienne.bladKroku) {
+        // A failure to make the archive folder stops before the backup: the old one stays.
+        const Skutek kopia = przygotujArchiwum() ? zrobKopieZapasowa(pominiete) : Skutek::Blad;
+        if (kopia != Skutek::Dobrze) {
             wycofajDostawe();
-            if (!basZmienne.bladOperacji) {
+            if (kopia == Skutek::Przerwane) {
                 przerwanoZapis();
             } else {
                 basZmienne.kodWyniku = 4;
                 zapiszWynik(basZmienne.kodWyniku);
             }
-            return;
+            return kopia;
         }
 
-        basZmienne.etapOdczytu = QStringLiteral("do_pliku");
-        zapiszDoPlikow();
-        if (basZmienne.bladKroku && !basZmienne.bladOperacji)
+        const Skutek zapis = zapiszDoPlikow();
+        if (zapis == Skutek::Przerwane)
             przerwanoZapis();
-        if (basZmienne.bladOperacji || basZmienne.bladKroku)
-            return;
+        if (zapis != Skutek::Dobrze)
+            return zapis;
     } else {
         // Everything was delivered before: the viewer still gets the target.
         basZmienne.plikDocelowy = sciezkaCelu(pelnaNazwaCelu());
@@ -641,11 +641,11 @@ void odczytajPamiec() {
     if (!basZmienne.bezKasowania) {
         pokazCzekaj(QStringLiteral("Kasowanie pamięci Kolvara"));
         dostawa::punkt("urządzenie: kasowanie");
-        basZmienne.wynikBiblioteki = kv3::Erase(basZmienne.uchwytPolaczenia);
-        zglosWynik(basZmienne.wynikBiblioteki, QStringLiteral("Błąd podczas kasowania pamięci"));
+        const bool blad = zglosWynik(kv3::Erase(basZmienne.uchwytPolaczenia),
+                                     QStringLiteral("Błąd podczas kasowania pamięci"));
         ukryjCzekaj();
-        if (basZmienne.bladKroku)
-            return;
+        if (blad)
+            return Skutek::Blad;
         dostawa::zakoncz(katalog());
         if (!basZmienne.bezKomunikatow)
             pokazInformacje(
@@ -655,58 +655,43 @@ void odczytajPamiec() {
     }
     if (jestTak(basZmienne.automatycznyPrzeglad))
         uruchomPrzegladarke();
+    return Skutek::Dobrze;
 }
 
-void skasujPamiec() {
+Skutek skasujPamiec() {
     const QString tekstKasowania = QStringLiteral("Błąd podczas kasowania bufora");
-    basZmienne.bladOperacji = 0;
     if (!sprawdzBiblioteke(tekstKasowania))
-        return;
+        return Skutek::Blad;
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
-    if (basZmienne.uchwytPolaczenia == 0) {
-        basZmienne.uchwytPolaczenia = kv3::Open(basZmienne.numerPortu);
-        if (basZmienne.uchwytPolaczenia == 0) {
-            zglosWynik(KV3_ERR_PORT, tekstKasowania);
-            ukryjCzekaj();
-            return;
-        }
-    }
-    basZmienne.wynikBiblioteki = kv3::Connect(basZmienne.uchwytPolaczenia);
-    zglosWynik(basZmienne.wynikBiblioteki, tekstKasowania);
-    if (basZmienne.wynikBiblioteki != 0) {
-        basZmienne.bladKroku = 1;
+    if (!polacz(tekstKasowania)) {
         ukryjCzekaj();
-        return;
+        return Skutek::Blad;
     }
-    basZmienne.wynikBiblioteki =
-        static_cast<quint8>(kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH));
+    kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH);
     if (kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_USED) == 0) {
         ukryjCzekaj();
         pokazInformacje(QStringLiteral("              Kolvar pusty."));
         zapiszWynik(basZmienne.kodWyniku);
-        basZmienne.bladKroku = 1;
-        return;
+        return Skutek::Pusty;
     }
-    if (!basZmienne.bladKroku)
-        ustawTimStay(true);
+    ustawTimStay(true);
     ukryjCzekaj();
-    if (basZmienne.bladKroku)
-        return;
 
     if (!zapytajOKasowanie(ostrzezenieKasowania(QStringLiteral("spowoduje"))))
-        return;
+        return Skutek::Przerwane;
 
-    wykonajKasowanie(QStringLiteral("Błąd podcza kasowania pamięci Kolvara"),
-                     QStringLiteral("Kasowanie pamięci Kolvara zakończone sukcesem."));
+    return wykonajKasowanie(QStringLiteral("Błąd podcza kasowania pamięci Kolvara"),
+                            QStringLiteral("Kasowanie pamięci Kolvara zakończone sukcesem."))
+               ? Skutek::Dobrze
+               : Skutek::Blad;
 }
 
-void wykonajKasowanie(const QString& tekstBledu, const QString& tekstSukcesu) {
+bool wykonajKasowanie(const QString& tekstBledu, const QString& tekstSukcesu) {
     odswiezOknoGlowne();
     pokazCzekaj(QStringLiteral("Kasowanie pamięci Kolvara"));
-    basZmienne.wynikBiblioteki = kv3::Erase(basZmienne.uchwytPolaczenia);
-    basZmienne.bladKroku = 0;
-    zglosWynik(basZmienne.wynikBiblioteki, tekstBledu);
+    const bool blad = zglosWynik(kv3::Erase(basZmienne.uchwytPolaczenia), tekstBledu);
     ukryjCzekaj();
-    if (!basZmienne.bladKroku)
+    if (!blad)
         pokazInformacje(tekstSukcesu);
+    return !blad;
 }

@@ -1,25 +1,36 @@
 #pragma once
 // Readout of the device memory into files, and the erase.
 
+#include "basStatusy.h"
+
 #include <QString>
 
+// The stages of a readout that a cancel or an error has to undo.
+enum class EtapOdczytu : uint8_t {
+    Przenoszenie,  // the transfer into KOLVTEMP.$$$
+    KopiaZapasowa, // the backup of the target
+    DoPliku,       // the delivery into the target and the archive file
+};
+
 // The whole readout (link, transfer, backup, delivery, erase, viewer).
-void odczytajPamiec();
-// Transfer of the device memory into KOLVTEMP.$$$ (etapOdczytu "tempo_mempo").
-void przeniesDane();
-// Makes KOLVEX.ARC and today's day folder; sets podkatalogArchiwum.
-void przygotujArchiwum();
+Skutek odczytajPamiec();
+// Transfer of the device memory into KOLVTEMP.$$$ (EtapOdczytu::Przenoszenie).
+Skutek przeniesDane();
+// Makes KOLVEX.ARC and today's day folder; sets podkatalogArchiwum. False
+// when the day folder could not be made (reported).
+bool przygotujArchiwum();
 // Fixes the delivery's files (plikDocelowy becomes the target's full path),
 // starts the journal and copies the target file to its backup. `pominiete`:
 // the temporary file's first bytes that an earlier readout delivered.
-void zrobKopieZapasowa(qint64 pominiete = 0);
+Skutek zrobKopieZapasowa(qint64 pominiete = 0);
 // Copies KOLVTEMP.$$$ to the target file and to a new archive file, both
-// flushed to the disk before it returns without an error.
-void zapiszDoPlikow();
-// Clean-up of a readout stage that the user cancelled.
-void przerwijEtap(const QString& etap);
+// flushed to the disk before it answers Dobrze.
+Skutek zapiszDoPlikow();
+// Clean-up of a readout stage that the user cancelled. False when the clean-up
+// itself reported an error.
+bool przerwijEtap(EtapOdczytu etap);
 // Erase of the device memory after the user's confirmation.
-void skasujPamiec();
+Skutek skasujPamiec();
 
 // Helpers the other device operations share.
 // The erase warning of the decision dialog; `spowoduje` is the verb as the
@@ -29,4 +40,5 @@ QString ostrzezenieKasowania(const QString& spowoduje);
 // "&Kontynuuj".
 bool zapytajOKasowanie(const QString& ostrzezenie);
 // The confirmed erase: wait window, KV3_Erase, its error or the success text.
-void wykonajKasowanie(const QString& tekstBledu, const QString& tekstSukcesu);
+// True when the device was erased.
+bool wykonajKasowanie(const QString& tekstBledu, const QString& tekstSukcesu);

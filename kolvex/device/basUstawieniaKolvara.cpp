@@ -1,8 +1,10 @@
 #include "basUstawieniaKolvara.h"
 
 #include "basIloscPamieci.h"
-#include "basOdczytKolvara.h"
-#include "basProcedury.h"
+#include "basKomunikaty.h"
+#include "basOkna.h"
+#include "basPolaczenie.h"
+#include "basStatusy.h"
 #include "basZmienne.h"
 #include "diaUstawieniaKolvara.h"
 #include "kolvex.h"
@@ -42,23 +44,14 @@ uint8_t wartoscParametru(const QString& nazwa, const QString& tekst) {
 
 } // namespace
 
-void odczytajUstawienia() {
-    basZmienne.bladKroku = 0;
-    if (!sprawdzBiblioteke(tekstKonfiguracji))
-        return;
-    if (basZmienne.uchwytPolaczenia == 0) {
-        basZmienne.uchwytPolaczenia = kv3::Open(basZmienne.numerPortu);
-        if (basZmienne.uchwytPolaczenia == 0) {
-            zglosWynik(KV3_ERR_PORT, tekstKonfiguracji);
-            return;
-        }
-    }
-    basZmienne.wynikBiblioteki = kv3::Connect(basZmienne.uchwytPolaczenia);
-    zglosWynik(basZmienne.wynikBiblioteki, tekstKonfiguracji);
-    if (basZmienne.bladKroku)
-        return;
+bool odczytajUstawienia() {
+    if (!sprawdzBiblioteke(tekstKonfiguracji) || !polacz(tekstKonfiguracji))
+        return false;
     ustawTimStay(true);
-    if (kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH) == KV3_ERR_NOANSWER)
+    // The settings are still read: the dialog's fields show what came.
+    const bool odpowiada =
+        kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH) != KV3_ERR_NOANSWER;
+    if (!odpowiada)
         zglosWynik(KV3_ERR_NOANSWER, tekstKonfiguracji);
 
     const int32_t h = basZmienne.uchwytPolaczenia;
@@ -90,9 +83,10 @@ void odczytajUstawienia() {
     dialog.wybierzParzystosc(basZmienne.parzystoscUrzadzenia);
     dialog.ustawTekst(dialog.cboSlowo, basZmienne.dlugoscSlowa);
     dialog.cboAlarm->setCurrentText(QString::number(basZmienne.progAlarmu) + QStringLiteral(" %"));
+    return odpowiada;
 }
 
-void wyslijParametr(const QString& nazwa) {
+bool wyslijParametr(const QString& nazwa) {
     auto& dialog = okno<diaUstawieniaKolvara>();
     QComboBox* pole = nullptr;
     uint8_t klucz = 0;
@@ -109,22 +103,25 @@ void wyslijParametr(const QString& nazwa) {
         pole = dialog.cboAlarm;
         klucz = KV3_KEY_ALARM;
     } else {
-        return;
+        return true;
     }
-    basZmienne.wynikBiblioteki =
-        kv3::Set(basZmienne.uchwytPolaczenia, klucz, wartoscParametru(nazwa, pole->currentText()));
-    zglosWynik(basZmienne.wynikBiblioteki, tekstKonfiguracji);
+    return !zglosWynik(
+        kv3::Set(basZmienne.uchwytPolaczenia, klucz, wartoscParametru(nazwa, pole->currentText())),
+        tekstKonfiguracji);
 }
 
-void wyslijUstawienia() {
+bool wyslijUstawienia() {
     ustawTimStay(false);
+    // Every setting is sent, also after one that failed.
+    bool wyslane = true;
     for (const char* nazwa : {"BAUD", "PARITY", "SEVENFLAG", "ALERT"})
-        wyslijParametr(QString::fromLatin1(nazwa));
-    basZmienne.wynikBiblioteki = kv3::Set(basZmienne.uchwytPolaczenia, KV3_KEY_APPLY, 0);
+        wyslane = wyslijParametr(QString::fromLatin1(nazwa)) && wyslane;
+    kv3::Set(basZmienne.uchwytPolaczenia, KV3_KEY_APPLY, 0);
     ustawTimStay(true);
     okno<diaUstawieniaKolvara>().hide();
-    if (!basZmienne.bladKroku)
+    if (wyslane)
         pokazInformacje(QStringLiteral("Konfiguracja wysłana poprawnie."));
+    return wyslane;
 }
 
 void pokazUstawieniaKolvara() {

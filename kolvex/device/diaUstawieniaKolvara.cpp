@@ -1,7 +1,9 @@
 #include "diaUstawieniaKolvara.h"
 
+#include "basKomunikaty.h"
 #include "basOdczytKolvara.h"
-#include "basProcedury.h"
+#include "basOkna.h"
+#include "basPomoc.h"
 #include "basUstawieniaKolvara.h"
 #include "basZmienne.h"
 

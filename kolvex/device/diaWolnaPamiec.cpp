@@ -1,6 +1,6 @@
 #include "diaWolnaPamiec.h"
 
-#include "basProcedury.h"
+#include "basPomoc.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -1,6 +1,7 @@
 #include "DiaKoniec.h"
 
-#include "basProcedury.h"
+#include "basOkna.h"
+#include "basPolaczenie.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

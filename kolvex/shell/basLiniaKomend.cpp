@@ -1,10 +1,15 @@
 #include "basLiniaKomend.h"
 
 #include "basIloscPamieci.h"
+#include "basKomunikaty.h"
 #include "basKonfiguracjaSave.h"
 #include "basOdczytKolvara.h"
-#include "basProcedury.h"
+#include "basOkna.h"
+#include "basPlikWyniku.h"
+#include "basPolaczenie.h"
+#include "basStatusy.h"
 #include "basUstawieniaKolvara.h"
+#include "basWysylka.h"
 #include "basZmienne.h"
 #include "diaOkienkoDecyzyjne.h"
 #include "diaUstawieniaKolvara.h"
@@ -60,9 +65,9 @@ void zatrzymaj() {
 void komendaSetup() {
     basZmienne.naWierzchu = 1;
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia"));
-    odczytajUstawienia();
+    const bool odczytane = odczytajUstawienia();
     ukryjCzekaj();
-    if (basZmienne.bladKroku || basZmienne.bladOperacji)
+    if (!odczytane)
         return;
     basZmienne.zapamietanaParzystosc = QStringLiteral("NONE");
     basZmienne.zapamietanaPredkosc = QStringLiteral("9600");
@@ -77,9 +82,9 @@ void komendaSetup() {
 void komendaMem() {
     basZmienne.naWierzchu = 1;
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia"));
-    sprawdzWolnaPamiec();
+    const bool sprawdzona = sprawdzWolnaPamiec();
     ukryjCzekaj();
-    if (!basZmienne.bladKroku && !basZmienne.bladOperacji && basZmienne.wersjaUrzadzenia != 0)
+    if (sprawdzona && basZmienne.wersjaUrzadzenia != 0)
         pokazWolnaPamiec();
 }
 
@@ -89,19 +94,11 @@ void komendaClear(bool bezPytania) {
     if (!sprawdzBiblioteke(QStringLiteral("Błąd podczas łączenia się z buforem")))
         return;
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia"));
-    if (basZmienne.uchwytPolaczenia == 0) {
-        const QString tekstLaczenia = QStringLiteral("Błąd podczas łączenia się z buforem");
-        basZmienne.uchwytPolaczenia = kv3::Open(basZmienne.numerPortu);
-        // A port that does not open is a COM error (code 01), not a bad handle.
-        if (basZmienne.uchwytPolaczenia == 0) {
-            zglosWynik(KV3_ERR_PORT, tekstLaczenia);
-        } else {
-            basZmienne.wynikBiblioteki = kv3::Connect(basZmienne.uchwytPolaczenia);
-            zglosWynik(basZmienne.wynikBiblioteki, tekstLaczenia);
-        }
-    }
+    // A port that does not open is a COM error (code 01), not a bad handle.
+    const bool polaczony =
+        polacz(QStringLiteral("Błąd podczas łączenia się z buforem"), Powitanie::PoOtwarciu);
     ukryjCzekaj();
-    if (basZmienne.bladOperacji)
+    if (!polaczony)
         return;
     bool potwierdzone;
     if (bezPytania) {
@@ -142,9 +139,7 @@ bool wykonajLinieKomend() {
     basZmienne.kodWyniku = 0;
     basZmienne.bezKasowania = 0;
     basZmienne.naWierzchu = 0;
-    basZmienne.bladOperacji = 0;
     basZmienne.bezKomunikatow = 0;
-    basZmienne.bladKroku = 0;
     if (basZmienne.trybPolecen) {
         // A signal before the command began: nothing is started.
         if (zatrzymanieZadane())
@@ -161,6 +156,7 @@ bool wykonajLinieKomend() {
     if (linia.contains(QStringLiteral("-O")))
         basZmienne.bezKomunikatow = 1;
 
+    bool wyslac = false;
     if (linia == u"SETUP") {
         komendaSetup();
     } else if (linia == u"MEM") {
@@ -170,7 +166,7 @@ bool wykonajLinieKomend() {
         wczytajKonfiguracje();
         // The text after READ names nothing: the readout always goes to the
         // configured target file.
-        odczytajPamiec();
+        wyslac = odczytajPamiec() == Skutek::Dobrze;
     } else if (linia.startsWith(QStringLiteral("CLEAR"))) {
         komendaClear(linia.startsWith(QStringLiteral("CLEAR FORCE")));
     } else if (linia.isEmpty()) {
@@ -182,6 +178,9 @@ bool wykonajLinieKomend() {
     }
     zamknijPolaczenie();
     zapiszWynik(basZmienne.kodWyniku);
+    // Only after the result stands: the sending's failure is its own, not the readout's.
+    if (wyslac)
+        wyslijDoBazy();
     return true;
 }
 

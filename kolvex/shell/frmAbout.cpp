@@ -1,6 +1,5 @@
 #include "frmAbout.h"
 
-#include "basProcedury.h"
 #include "basZmienne.h"
 
 #include <QDir>

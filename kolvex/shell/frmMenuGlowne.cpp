@@ -4,11 +4,17 @@
 #include "OknoKolvex.h"
 #include "basDostawa.h"
 #include "basIloscPamieci.h"
+#include "basKomunikaty.h"
 #include "basKonfiguracjaSave.h"
 #include "basLiniaKomend.h"
 #include "basOdczytKolvara.h"
-#include "basProcedury.h"
+#include "basOkna.h"
+#include "basPlikWyniku.h"
+#include "basPolaczenie.h"
+#include "basPomoc.h"
+#include "basPrzegladarka.h"
 #include "basUstawieniaKolvara.h"
+#include "basWysylka.h"
 #include "basZmienne.h"
 #include "diaProgressBar.h"
 #include "diaPytanie.h"
@@ -194,8 +200,7 @@ frmMenuGlowne::frmMenuGlowne() {
     connect(Ustawienia_p, &QPushButton::clicked, this, &frmMenuGlowne::Ustawienia_p_Click);
     connect(O_Programie, &QPushButton::clicked, this, &frmMenuGlowne::O_Programie_Click);
     connect(Koniec, &QPushButton::clicked, this, &frmMenuGlowne::Koniec_Click);
-    connect(timStay, &QTimer::timeout, this,
-            [] { basZmienne.wynikBiblioteki = kv3::Stay(basZmienne.uchwytPolaczenia); });
+    connect(timStay, &QTimer::timeout, this, [] { kv3::Stay(basZmienne.uchwytPolaczenia); });
 
     auto* obraz = new QLabel(this);
     obraz->setObjectName(QStringLiteral("Picture1"));
@@ -237,8 +242,6 @@ bool frmMenuGlowne::uruchom() {
     if (!liniaJestPoleceniem(basZmienne.liniaKomend))
         wczytajKonfiguracje();
     basZmienne.programPrzegladarki = QStringLiteral("vidora.exe");
-    basZmienne.bladKroku = 0;
-    basZmienne.bladOperacji = 0;
     basZmienne.uchwytPolaczenia = 0;
     auto& glowne = okno<frmMenuGlowne>();
     glowne.timStay->stop();
@@ -303,52 +306,43 @@ void frmMenuGlowne::Ustawienia_p_Click() {
 }
 
 void frmMenuGlowne::odczyt() {
-    basZmienne.bladOperacji = 0;
-    if (wczytajKonfiguracje())
-        odczytajPamiec();
-    basZmienne.bladKroku = 0;
+    // The database gets the archive once the readout has been delivered.
+    if (wczytajKonfiguracje() && odczytajPamiec() == Skutek::Dobrze)
+        wyslijDoBazy();
 }
 
 void frmMenuGlowne::ilosc() {
-    basZmienne.bladOperacji = 0;
     if (!wczytajKonfiguracje())
         return;
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
-    sprawdzWolnaPamiec();
+    const bool sprawdzona = sprawdzWolnaPamiec();
     ukryjCzekaj();
-    if (!basZmienne.bladKroku && !basZmienne.bladOperacji && basZmienne.wersjaUrzadzenia != 0)
+    if (sprawdzona && basZmienne.wersjaUrzadzenia != 0)
         pokazWolnaPamiec();
 }
 
 void frmMenuGlowne::kasowanie() {
-    basZmienne.bladOperacji = 0;
     skasujPamiec();
-    basZmienne.bladKroku = 0;
 }
 
 void frmMenuGlowne::przeglad() {
-    if (!wczytajKonfiguracje()) {
-        basZmienne.bladKroku = 0;
+    if (!wczytajKonfiguracje())
         return;
-    }
     // Names match without regard to letter case, as on the original system.
     basZmienne.plikDocelowy =
         kv::resolveName(basZmienne.katalogRoboczy.trimmed(), basZmienne.plikDocelowy.trimmed());
     uruchomPrzegladarke();
-    basZmienne.bladKroku = 0;
 }
 
 void frmMenuGlowne::ustawieniaKolvara() {
-    basZmienne.bladOperacji = 0;
     if (!wczytajKonfiguracje())
         return;
     pokazCzekaj(QStringLiteral("Nawiązywanie połączenia."));
-    odczytajUstawienia();
+    const bool odczytane = odczytajUstawienia();
     basZmienne.zapamietaneSlowo = basZmienne.dlugoscSlowa;
     ukryjCzekaj();
-    if (basZmienne.bladKroku || basZmienne.bladOperacji)
-        return;
-    pokazUstawieniaKolvara();
+    if (odczytane)
+        pokazUstawieniaKolvara();
 }
 
 void frmMenuGlowne::ustawieniaProgramu() {
@@ -362,7 +356,6 @@ void frmMenuGlowne::O_Programie_Click() {
     about.pokazNiemodalnie();
     basZmienne.wersjaBiblioteki = kv3::Get(0, 32);
     about.lblVersion->setText(frmAbout::tekstWersji(basZmienne.wersjaBiblioteki));
-    basZmienne.bladKroku = 0;
 }
 
 void frmMenuGlowne::Koniec_Click() {

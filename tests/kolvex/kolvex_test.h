@@ -2,7 +2,14 @@
 // Fixture of the device manager's tests: fresh shared state and windows, a
 // working folder and a program folder of their own, the help page captured.
 
-#include "basProcedury.h"
+#include "basKomunikaty.h"
+#include "basOkna.h"
+#include "basPlikWyniku.h"
+#include "basPolaczenie.h"
+#include "basPomoc.h"
+#include "basPort.h"
+#include "basPrzegladarka.h"
+#include "basStatusy.h"
 #include "basZmienne.h"
 #include "kv3.h"
 #include "kvtext.h"

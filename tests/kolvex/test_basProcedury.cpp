@@ -61,23 +61,18 @@ TEST_F(Zglaszanie, EveryStatusGivesItsMessageAndResultCode) {
     for (const Wiersz& w : tabela) {
         SCOPED_TRACE(w.status);
         basZmienne.kodWyniku = 9; // no code of the table: "unchanged" shows
-        basZmienne.bladKroku = basZmienne.bladOperacji = 0;
-        zglosWynik(static_cast<uint8_t>(w.status), QStringLiteral("Krok"));
+        EXPECT_TRUE(zglosWynik(static_cast<uint8_t>(w.status), QStringLiteral("Krok")));
         EXPECT_EQ(okno<diaBlad>().lblRodzajBledu->text(),
                   QStringLiteral("Krok. ") + QString::fromUtf8(w.komunikat));
         EXPECT_EQ(basZmienne.kodWyniku, w.kod < 0 ? 9 : w.kod);
-        EXPECT_EQ(basZmienne.bladKroku, 1);
-        EXPECT_EQ(basZmienne.bladOperacji, 1);
     }
 }
 
 TEST_F(Zglaszanie, StatusZeroShowsAndChangesNothing) {
     basZmienne.kodWyniku = 5;
-    zglosWynik(0, QStringLiteral("Krok"));
+    EXPECT_FALSE(zglosWynik(0, QStringLiteral("Krok")));
     EXPECT_EQ(oknoJesliJest<diaBlad>(), nullptr);
     EXPECT_EQ(basZmienne.kodWyniku, 5);
-    EXPECT_EQ(basZmienne.bladKroku, 0);
-    EXPECT_EQ(basZmienne.bladOperacji, 0);
 }
 
 TEST_F(Zglaszanie, ErrorDialogShowsCallerTextAndWaitsForOk) {
@@ -96,12 +91,9 @@ TEST_F(Zglaszanie, ErrorDialogShowsCallerTextAndWaitsForOk) {
 
 TEST_F(Zglaszanie, EnterAndEscCloseTheErrorDialog) {
     for (Qt::Key k : {Qt::Key_Return, Qt::Key_Escape}) {
-        basZmienne.bladKroku = basZmienne.bladOperacji = 0;
         klawiszWNastepnym(k);
-        zglosWynik(1, QStringLiteral("Krok"));
+        EXPECT_TRUE(zglosWynik(1, QStringLiteral("Krok")));
         EXPECT_FALSE(okno<diaBlad>().isVisible());
-        EXPECT_EQ(basZmienne.bladKroku, 1);
-        EXPECT_EQ(basZmienne.bladOperacji, 1);
     }
 }
 
@@ -136,8 +128,7 @@ TEST_F(Zglaszanie, ProgressWindowKeepsItsWidthAsTheCountGrows) {
 
 TEST_F(Zglaszanie, WithoutDisplayDialogsAnswerByThemselves) {
     basZmienne.bezEkranu = 1;
-    zglosWynik(3, QStringLiteral("Krok"));
-    EXPECT_EQ(basZmienne.bladKroku, 1);
+    EXPECT_TRUE(zglosWynik(3, QStringLiteral("Krok")));
     pokazInformacje(QStringLiteral("Kolvar pusty."));
     EXPECT_FALSE(okno<diaInformacja>().isVisible());
 
@@ -266,7 +257,6 @@ TEST_F(PlikWyniku, UnwritableFolderIsNotAnError) {
     zapiszWynik(2);
     basZmienne.katalogRoboczy = wRoboczym("brak/folderu");
     zapiszWynik(2);
-    EXPECT_EQ(basZmienne.bladKroku, 0);
     EXPECT_EQ(oknoJesliJest<diaBlad>(), nullptr);
 }
 
@@ -307,7 +297,7 @@ TEST_F(Biblioteka, MissingLibraryReports101AndKeepsRunning) {
     EXPECT_EQ(
         pokazany,
         QStringLiteral("Błąd podczas kasowania bufora. Brak wymaganej biblioteki - KOLVEX.DLL."));
-    EXPECT_EQ(basZmienne.wynikBiblioteki, 101);
+    EXPECT_EQ(kv3::stanBiblioteki(), 101);
     EXPECT_EQ(basZmienne.kodWyniku, 7);
 }
 
@@ -327,7 +317,7 @@ TEST_F(Biblioteka, LibraryWithoutEveryFunctionIsTheWrongVersion) {
     falszywaBiblioteka(KV_FAKE_PARTIAL);
     basZmienne.bezEkranu = 1;
     EXPECT_FALSE(sprawdzBiblioteke(QStringLiteral("Krok")));
-    EXPECT_EQ(basZmienne.wynikBiblioteki, 108);
+    EXPECT_EQ(kv3::stanBiblioteki(), 108);
     EXPECT_EQ(basZmienne.kodWyniku, 7);
 }
 
@@ -335,10 +325,8 @@ TEST_F(Biblioteka, CompleteLibraryIsUsedAndTheLinkClosedEvenWithHandleZero) {
     falszywaBiblioteka();
     EXPECT_TRUE(sprawdzBiblioteke(QStringLiteral("Krok")));
     EXPECT_EQ(kv3::Open(3), 43);
-    basZmienne.wynikBiblioteki = 9;
-    zamknijPolaczenie();
+    EXPECT_EQ(zamknijPolaczenie(), 0);
     EXPECT_EQ(licznik("Disconnect"), 1);
     EXPECT_EQ(licznik("Close"), 1);
-    EXPECT_EQ(basZmienne.wynikBiblioteki, 0);
     EXPECT_EQ(basZmienne.uchwytPolaczenia, 0);
 }

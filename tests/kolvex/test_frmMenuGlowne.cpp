@@ -275,12 +275,10 @@ TEST_F(MenuGlowne, ProgressFollowsTheMainWindowWhileShown) {
 
 TEST_F(MenuGlowne, KeepAliveCallsStayWithTheHandle) {
     falszywaBiblioteka();
-    basZmienne.wynikBiblioteki = 9;
     auto& glowne = okno<frmMenuGlowne>();
     glowne.timStay->setInterval(1);
     glowne.timStay->start();
     EXPECT_TRUE(kvtest::waitFor([&] { return licznik("Stay") >= 2; }));
-    EXPECT_EQ(basZmienne.wynikBiblioteki, 0);
 }
 
 TEST_F(MenuGlowne, AboutShowsTheLibraryVersion) {
@@ -289,7 +287,6 @@ TEST_F(MenuGlowne, AboutShowsTheLibraryVersion) {
     EXPECT_EQ(frmAbout::tekstWersji(0x020A), QStringLiteral("Moduł komunikacyjny wersja 3.2.10"));
 
     falszywaBiblioteka();
-    basZmienne.bladKroku = 1;
     auto& glowne = okno<frmMenuGlowne>();
     glowne.O_Programie->click();
     auto* about = oknoJesliJest<frmAbout>();
@@ -300,7 +297,6 @@ TEST_F(MenuGlowne, AboutShowsTheLibraryVersion) {
     EXPECT_EQ(about->lblTitle->text(), QStringLiteral("Program wersja 3.2.00"));
     EXPECT_EQ(about->lblVersion->text(), QStringLiteral("Moduł komunikacyjny wersja 3.1.05"));
     EXPECT_EQ(basZmienne.wersjaBiblioteki, 0x0105);
-    EXPECT_EQ(basZmienne.bladKroku, 0);
     about->cmdOK->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(oknoJesliJest<frmAbout>(), nullptr);
@@ -318,7 +314,6 @@ TEST_F(Przegladarka, MissingTargetIsReportedAndNothingStarts) {
     auto& glowne = okno<frmMenuGlowne>();
     EXPECT_EQ(bladPo([&] { glowne.Przeglad->click(); }),
               QStringLiteral("Błąd podczas otwierania pliku. Brak pliku do przeglądania."));
-    EXPECT_EQ(basZmienne.bladKroku, 0);
 }
 
 TEST_F(Przegladarka, UnknownViewerIsReported) {
@@ -360,9 +355,7 @@ TEST_F(Przegladarka, ForeignViewerCountsAsStartedOnceItRuns) {
     skrypt(obca, "touch \"$(dirname \"$1\")/uruchomiona\"\n");
     zapisz(wRoboczym("KOLVEX.INI"), "Domyslna przegladarka:\r\n" + obca.toUtf8() + "\r\n");
 
-    basZmienne.bladOperacji = 0;
     EXPECT_EQ(bledyPodczas([] { okno<frmMenuGlowne>().Przeglad->click(); }), QString());
-    EXPECT_EQ(basZmienne.bladOperacji, 0);
     EXPECT_TRUE(kvtest::waitFor([&] { return QFileInfo::exists(wynik); }))
         << "the viewer did not run within 10 s";
 }
@@ -372,9 +365,7 @@ TEST_F(Przegladarka, RealViewerAnswersThatItsWindowIsShown) {
     basZmienne.katalogProgramu = QStringLiteral(KV_BIN_DIR);
     zapisz(wRoboczym("KOLVEX.DAT"), "dane\r\n");
 
-    basZmienne.bladOperacji = 0;
     EXPECT_EQ(bledyPodczas([] { okno<frmMenuGlowne>().Przeglad->click(); }), QString());
-    EXPECT_EQ(basZmienne.bladOperacji, 0);
     ASSERT_GT(basZmienne.pidPrzegladarki, 0);
     ::kill(static_cast<pid_t>(basZmienne.pidPrzegladarki), SIGKILL);
     QLocalServer::removeServer(kv::vidoraServerName(basZmienne.pidPrzegladarki));

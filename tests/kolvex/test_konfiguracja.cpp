@@ -3,6 +3,7 @@
 #include "kvtext.h"
 
 #include "basKonfiguracjaSave.h"
+#include "basWysylka.h"
 #include "diaOkienkoDecyzyjne.h"
 #include "diaUstawieniaProgramu.h"
 
@@ -445,4 +446,87 @@ TEST_F(UstawieniaProgramu, PortShowsTheDeviceBehindIt) {
     }
     qunsetenv("KV3_PORT3");
     d.hide();
+}
+
+// The sending to a database: three more pairs after the 19 lines, written only
+// when set, the address quoted (a libpq address may hold commas). A reader of
+// the six keys alone sees only fields it skips.
+TEST_F(Konfiguracja, SendingToADatabaseIsThreeOptionalPairsAfterTheNineteenLines) {
+    wczytajKonfiguracje();
+    auto& d = okno<diaUstawieniaProgramu>();
+    EXPECT_FALSE(d.chkWysylanie->isChecked());
+    EXPECT_FALSE(d.txtAdresBazy->isEnabled());
+    d.chkWysylanie->setChecked(true);
+    EXPECT_TRUE(d.txtAdresBazy->isEnabled());
+    d.txtAdresBazy->setText(QStringLiteral("host=db1,db2 dbname=kolvar user=krakow"));
+    d.txtOddzial->setText(QStringLiteral("Kraków"));
+    kvtest::answerNextModal(QStringLiteral("OKButton"));
+    ASSERT_TRUE(zapiszKonfiguracje());
+    const QByteArray tresc = czytaj(wRoboczym("KOLVEX.INI"));
+    EXPECT_TRUE(tresc.endsWith("Domyslna przegladarka:\r\nVIDORA.EXE\r\n\r\n"
+                               "Wysylanie do bazy:\r\nTak\r\n\r\n"
+                               "Adres bazy:\r\n\"host=db1,db2 dbname=kolvar user=krakow\"\r\n\r\n"
+                               "Oddzial:\r\n\"Krak\xf3w\"\r\n"))
+        << tresc.toStdString();
+
+    // Read back, and none of the six keys read otherwise for the lines after them.
+    wczytajKonfiguracje();
+    EXPECT_EQ(basZmienne.wysylanieDoBazy, QStringLiteral("TAK"));
+    EXPECT_EQ(basZmienne.adresBazy, QStringLiteral("host=db1,db2 dbname=kolvar user=krakow"));
+    EXPECT_EQ(basZmienne.oddzial, QStringLiteral("Kraków"));
+    sprawdz({});
+    const QStringList pola = polaKonfiguracji(kv::fromAnsi(tresc));
+    EXPECT_EQ(pola.mid(pola.indexOf(QStringLiteral("Adres bazy:")) + 1, 1),
+              QStringList{QStringLiteral("host=db1,db2 dbname=kolvar user=krakow")});
+
+    // Switched off again with nothing typed: the file is the 19 lines once more.
+    d.chkWysylanie->setChecked(false);
+    d.txtAdresBazy->clear();
+    d.txtOddzial->clear();
+    kvtest::answerNextModal(QStringLiteral("OKButton"));
+    ASSERT_TRUE(zapiszKonfiguracje());
+    EXPECT_TRUE(
+        czytaj(wRoboczym("KOLVEX.INI")).endsWith("Domyslna przegladarka:\r\nVIDORA.EXE\r\n"));
+    wczytajKonfiguracje();
+    EXPECT_EQ(basZmienne.wysylanieDoBazy, QStringLiteral("NIE"));
+    EXPECT_TRUE(basZmienne.adresBazy.isEmpty());
+}
+
+// A password would lie in KOLVEX.INI and in the process list: the save is
+// refused with the reason, and the old file stays.
+TEST_F(Konfiguracja, AnAddressWithAPasswordIsNeverSaved) {
+    const QByteArray stary = "Numer portu:\r\nCOM3\r\n";
+    zapisz(wRoboczym("KOLVEX.INI"), stary);
+    wczytajKonfiguracje();
+    auto& d = okno<diaUstawieniaProgramu>();
+    d.chkWysylanie->setChecked(true);
+    struct Przypadek {
+        const char* adres;
+        const char* oddzial;
+        const char* powod;
+    };
+    const Przypadek przypadki[] = {
+        {"postgresql://krakow:tajne@db/kolvar", "", "nie może zawierać hasła"},
+        {"host=db password=tajne dbname=kolvar", "", "nie może zawierać hasła"},
+        {"postgresql://db/kolvar?sslmode=require&password=tajne", "", "nie może zawierać hasła"},
+        {"", "", "Podaj adres bazy danych"},
+        {"sqlite:/tmp/a\"b", "", "cudzysłowu"},
+        {"sqlite:/tmp/a", "Kra\"ków", "cudzysłowu"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.adres);
+        d.txtAdresBazy->setText(QString::fromUtf8(p.adres));
+        d.txtOddzial->setText(QString::fromUtf8(p.oddzial));
+        QString informacja;
+        kvtest::answerNextModal(QStringLiteral("OKButton"), [&](QWidget* w) {
+            informacja = w->findChild<QLabel*>(QStringLiteral("lblTrescInformacji"))->text();
+        });
+        EXPECT_FALSE(zapiszKonfiguracje());
+        EXPECT_TRUE(informacja.contains(QString::fromUtf8(p.powod))) << informacja.toStdString();
+        EXPECT_EQ(czytaj(wRoboczym("KOLVEX.INI")), stary);
+    }
+    // A user name alone, a port and a query without a password are fine.
+    for (const char* adres : {"postgresql://krakow@db:5432/kolvar?sslmode=verify-full",
+                              "host=db user=krakow dbname=kolvar", "sqlite:/var/lib/kolvar.db"})
+        EXPECT_FALSE(adresZHaslem(QString::fromLatin1(adres))) << adres;
 }

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -582,4 +583,73 @@ TEST(LiniaKomendCisza, SilentDeviceEndsTheReadoutWithinOneCallsTimeout) {
     EXPECT_EQ(p.exitCode(), 2);
     EXPECT_EQ(czytaj(QDir(robocze.path()).filePath(QStringLiteral("kolvex.rsl"))),
               linia("02 - Kolvar nie odpowiada"));
+}
+
+namespace {
+
+// Rows of a table of an SQLite database, read as kolvar-sync left it.
+int wierszeBazy(const QString& plik, const char* zapytanie) {
+    sqlite3* baza = nullptr;
+    int wiersze = -1;
+    if (sqlite3_open_v2(QFile::encodeName(plik).constData(), &baza, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt* z = nullptr;
+        if (sqlite3_prepare_v2(baza, zapytanie, -1, &z, nullptr) == SQLITE_OK &&
+            sqlite3_step(z) == SQLITE_ROW)
+            wiersze = sqlite3_column_int(z, 0);
+        sqlite3_finalize(z);
+    }
+    sqlite3_close(baza);
+    return wiersze;
+}
+
+} // namespace
+
+// The real kolvar-sync after a READ: the delivered readout lands in the
+// database under the configured office; a database it cannot reach is said
+// and logged while the readout's 00 stands; a readout that failed starts nothing.
+TEST_F(LiniaKomend, DeliveredReadoutIsSentToTheDatabaseAndNoOtherIs) {
+    const QDir katalog(robocze.path());
+    const QString baza = katalog.filePath(QStringLiteral("kolvar.db"));
+    const QString dziennik = katalog.filePath(QStringLiteral("KOLVSYNC.LOG"));
+    const auto ustaw = [&](const QString& adres) {
+        QFile ini(katalog.filePath(QStringLiteral("KOLVEX.INI")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("Wysylanie do bazy:\r\nTak\r\nAdres bazy:\r\n\"" + QFile::encodeName(adres) +
+                  "\"\r\nOddzial:\r\n\"Krakow\"\r\n");
+    };
+    const QStringList polecenie{QStringLiteral("READ"), QStringLiteral("-O")};
+
+    ustaw(QStringLiteral("sqlite:") + baza);
+    ASSERT_TRUE(sim.fault(QStringLiteral("silent")));
+    Przebieg p = uruchom(polecenie, false);
+    EXPECT_EQ(p.rsl, linia("02 - Kolvar nie odpowiada"));
+    EXPECT_FALSE(QFileInfo::exists(baza));
+    EXPECT_FALSE(QFileInfo::exists(dziennik));
+    ASSERT_TRUE(sim.clearFault(QStringLiteral("silent")));
+
+    p = uruchom(polecenie, false);
+    EXPECT_EQ(p.rsl, ok);
+    EXPECT_EQ(p.kod, 0);
+    EXPECT_EQ(cel(), pamiec);
+    EXPECT_EQ(wierszeBazy(baza, "SELECT count(*) FROM readouts WHERE site = 'Krakow'"), 1);
+    EXPECT_TRUE(kv::fromAnsi(czytaj(dziennik)).contains(QStringLiteral("odczyty wysłane")));
+
+    // A database that cannot be opened: the readout is done all the same.
+    const QString zlaBaza = katalog.filePath(QStringLiteral("nie/ma/kolvar.db"));
+    ustaw(QStringLiteral("sqlite:") + zlaBaza);
+    ASSERT_TRUE(sim.fill(QByteArray(3000, 'z')));
+    p = uruchom(polecenie, false);
+    EXPECT_EQ(p.rsl, ok);
+    EXPECT_EQ(p.kod, 0);
+    EXPECT_EQ(sim.settings().used, 0u);
+    const QString bledy = QString::fromLocal8Bit(p.stderrTekst);
+    EXPECT_TRUE(bledy.contains(QStringLiteral("wysyłanie odczytów do bazy danych nie powiodło "
+                                              "się: kolvar-sync zakończony z kodem")))
+        << bledy.toStdString();
+    const QString wpisy = kv::fromAnsi(czytaj(dziennik));
+    EXPECT_TRUE(wpisy.contains(QStringLiteral("kolvar-sync zakończony z kodem")))
+        << wpisy.toStdString();
+    EXPECT_FALSE(wpisy.contains(QStringLiteral("sqlite:"))) << wpisy.toStdString();
+    EXPECT_EQ(wierszeBazy(baza, "SELECT count(*) FROM readouts"), 1);
 }

@@ -130,10 +130,9 @@ TEST_F(Odczyt, QuietFlagShowsNoInformationButErrorsStill) {
 
 TEST_F(Odczyt, EmptyDeviceIsRefusedAndLeavesTheResultFile) {
     ASSERT_TRUE(sim->erase());
-    odczytajPamiec();
+    EXPECT_EQ(odczytajPamiec(), Skutek::Pusty);
     EXPECT_EQ(dialogi->teksty, QStringList{pusty});
     EXPECT_EQ(rsl(), QStringLiteral("00 - operacja zakończona poprawnie\r\n"));
-    EXPECT_EQ(basZmienne.bladKroku, 1);
     EXPECT_FALSE(QFileInfo::exists(tymczasowy()));
     EXPECT_FALSE(QFileInfo::exists(cel()));
     EXPECT_EQ(sim->stat(QStringLiteral("erases")), 0);
@@ -412,7 +411,6 @@ TEST_F(OdczytAwarie, EveryWayOfEndingEarlyLeavesWhatItShould) {
         QFile::remove(wRoboczym(QStringLiteral("KOLVEX.ARC")));
         basZmienne.plikDocelowy = QStringLiteral("KOLVEX.DAT");
         basZmienne.dopisywanie = QStringLiteral("NIE");
-        basZmienne.bladOperacji = 0;
         odczytajPamiec();
         EXPECT_EQ(dialogi->teksty, QStringList{sukces});
         EXPECT_EQ(czytaj(cel()), pamiec);
@@ -483,7 +481,6 @@ TEST_F(Odczyt, NoCallRecordIsEverLost) {
                 wstrzyknij = std::make_unique<PodczasEtapu>(
                     transfer, [] { basZmienne.odpowiedzPytania = QStringLiteral("TAK"); });
 
-            basZmienne.bladOperacji = 0;
             odczytajPamiec();
 
             ASSERT_TRUE(sim->command(QStringLiteral("fault none")));
@@ -659,7 +656,6 @@ TEST_F(Odczyt, OwnFilesProgramsAndNonRegularFilesAreRefusedAsTarget) {
         const QByteArray przed = QFileInfo(sciezka).isFile() ? czytaj(sciezka) : QByteArray();
         basZmienne.plikDocelowy = QString::fromUtf8(nazwa);
         basZmienne.kodWyniku = 0;
-        basZmienne.bladOperacji = 0;
         dialogi->teksty.clear();
         odczytajPamiec();
         ASSERT_EQ(dialogi->teksty.size(), 1);
@@ -715,7 +711,6 @@ TEST_F(Odczyt, SymlinkedTargetIsWrittenWhereItPointsAndKeptALink) {
         ASSERT_TRUE(QFile::link(dokad, cel()));
         basZmienne.dopisywanie = QStringLiteral("TAK");
         basZmienne.kodWyniku = 0;
-        basZmienne.bladOperacji = 0;
         dialogi->teksty.clear();
         odczytajPamiec();
         ASSERT_EQ(dialogi->teksty.size(), 1);

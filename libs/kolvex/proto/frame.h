@@ -43,8 +43,6 @@ public:
     void feed(const std::uint8_t* data, std::size_t n, std::vector<Frame>& out);
     // Bytes skipped or frames rejected since the last reset.
     unsigned errors() const { return errors_; }
-    // True while a frame has begun but is not complete.
-    bool inFrame() const { return !buf_.empty(); }
     void reset();
 
 private:

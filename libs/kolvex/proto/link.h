@@ -61,7 +61,6 @@ public:
     }
 
     int rate() const { return rate_; }
-    std::uint32_t readTotal() const { return total_; }
 
 private:
     enum class Wait { Got, Silent, Garbled, Gone, Skipped };

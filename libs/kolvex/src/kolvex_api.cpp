@@ -1,5 +1,9 @@
 // The C functions of the device library: handles, parameter checks, and the
-// link protocol of proto/link.h behind each handle. Calls come from one thread.
+// link protocol of proto/link.h behind each handle. Calls may come from more
+// than one thread: the device manager fetches a readout's bytes on a worker
+// thread while its window thread may still ask for the library version
+// (handle 0 touches no link). Nothing here locks: calls that touch links or
+// the handle table must not overlap, which the caller sees to.
 #include "kolvex.h"
 
 #include <map>

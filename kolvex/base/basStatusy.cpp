@@ -1,0 +1,88 @@
+#include "basStatusy.h"
+
+#include "basKomunikaty.h"
+#include "basOkna.h"
+#include "basPort.h"
+#include "basZmienne.h"
+#include "diaBlad.h"
+#include "kolvex.h"
+#include "kv3.h"
+
+#include <QLabel>
+
+namespace {
+
+struct Status {
+    uint8_t status;
+    const char* komunikat;
+    int kod; // -1: kodWyniku unchanged
+};
+
+// The one status table of the device manager.
+constexpr Status tabelaStatusow[] = {
+    {KV3_ERR_PARAM, "Błąd parametrów.", -1},
+    {KV3_ERR_PORT, "Błąd dostępu do COM'a.", 1},
+    {KV3_ERR_NOANSWER, "Kolvar nie odpowiada.", 2},
+    {KV3_ERR_ANSWER, "Błędna odpowiedz z Kolvara.", 6},
+    {KV3_ERR_ERASE, "Błąd kasowania pamięci bufora!", 5},
+    {KV3_ERR_BUSY, "Biblioteka zajęta.", -1},
+    {KV3_ERR_NOTREADY, "Biblioteka nie gotowa do użycia.", -1},
+    {ST_BRAK_PLIKU, "Brak pliku do przeglądania.", -1},
+    {ST_BRAK_BIBLIOTEKI, "Brak wymaganej biblioteki - KOLVEX.DLL.", 7},
+    {ST_POLACZENIE_PRZERWANE, "Połączenie przerwane", -1},
+    {ST_PROGRAM_PRZERWANY, "Program przerwany", 3},
+    {ST_BLAD_PARAMETROW, "Błąd parametrów", 6},
+    {ST_NAZWA_PLIKU, "", -1},
+    {ST_ZLA_WERSJA, "Nieprawidłowa wersja biblioteki KOLVEX.DLL", 7},
+    {ST_OTWARCIE_PLIKU, "Błąd otwarcia pliku", -1},
+    {ST_KOPIA, "Błąd podczas tworzenia kopii", -1},
+    // A readout whose files failed ends in 04, whichever file it was.
+    {ST_ZAPIS_PLIKU, "Błąd podczas zapisu do pliku!", 4},
+    {ST_ZAPIS_KONFIGURACJI, "Błąd zapisu konfiguracji", -1},
+    {ST_PLIK_TYMCZASOWY, "Błąd otwarcia pliku tymczasowego!", 4},
+    {ST_KATALOG_KOPII, "Błąd tworzenia katalogu na kopie danych!", -1},
+    {ST_PRZEGLADARKA, "Nierozpoznana przeglądarka!", -1},
+    {ST_KOLVAR_PUSTY, "Kolvar pusty!", -1},
+    // The device stays unerased: the readout cannot be undone in the target.
+    {ST_CEL_ZMIENIONY, "Plik docelowy zmieniony po przerwanym odczycie!", 4},
+};
+
+} // namespace
+
+QString komunikatStatusu(uint8_t status, int* kod) {
+    for (const Status& s : tabelaStatusow) {
+        if (s.status == status) {
+            if (kod)
+                *kod = s.kod;
+            return QString::fromUtf8(s.komunikat);
+        }
+    }
+    if (kod)
+        *kod = 8;
+    return QStringLiteral("Nierozpoznany błąd nr: ") + QString::number(status);
+}
+
+bool zglosWynik(uint8_t status, const QString& tekst) {
+    if (status == 0)
+        return false;
+    int kod = -1;
+    const QString komunikat = komunikatStatusu(status, &kod);
+    if (kod >= 0)
+        basZmienne.kodWyniku = static_cast<uint8_t>(kod);
+    odswiezOknoGlowne();
+    ukryjPostep();
+    auto& blad = okno<diaBlad>();
+    blad.lblRodzajBledu->setText(
+        tekst + QStringLiteral(". ") + komunikat +
+        (status == KV3_ERR_PORT ? wskazowkaPortu(basZmienne.numerPortu) : QString()));
+    blad.pokazModalnie();
+    return true;
+}
+
+bool sprawdzBiblioteke(const QString& tekst) {
+    const uint8_t stan = kv3::stanBiblioteki();
+    if (stan == 0)
+        return true;
+    zglosWynik(stan, tekst);
+    return false;
+}

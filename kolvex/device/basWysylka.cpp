@@ -1,0 +1,143 @@
+#include "basWysylka.h"
+
+#include "basKomunikaty.h"
+#include "basOkna.h"
+#include "basPrzegladarka.h"
+#include "basZmienne.h"
+#include "kvfile.h"
+#include "kvpaths.h"
+#include "kvtext.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+// The log keeps its last lines only.
+constexpr qsizetype najwiecejDziennika = 64 * 1024;
+// Of kolvar-sync's own words, the log keeps the end.
+constexpr qsizetype najwiecejWyjscia = 4096;
+
+QString katalog() {
+    return basZmienne.katalogRoboczy.trimmed();
+}
+
+void dopiszDoDziennika(const QStringList& linie) {
+    const QString sciezka = kv::resolveName(katalog(), QStringLiteral("KOLVSYNC.LOG"));
+    QByteArray tresc;
+    // Only a plain file is read (a FIFO would block); anything else is replaced.
+    if (!kv::readRegularFile(sciezka, tresc, 4 * najwiecejDziennika).ok())
+        tresc.clear();
+    for (const QString& linia : linie)
+        tresc += kv::toAnsi(linia) + "\r\n";
+    if (tresc.size() > najwiecejDziennika) {
+        const qsizetype od = tresc.indexOf("\r\n", tresc.size() - najwiecejDziennika);
+        tresc = od < 0 ? QByteArray() : tresc.mid(od + 2);
+    }
+    const kv::FileResult wynik = kv::writeFileAtomically(sciezka, tresc);
+    if (!wynik.ok())
+        wypiszBezEkranu(QStringLiteral("Nie można zapisać pliku ") + sciezka +
+                        QStringLiteral(": ") + wynik.text());
+}
+
+bool jestTak(const QString& tekst) {
+    return tekst.trimmed().compare(QStringLiteral("TAK"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool adresZHaslem(const QString& adres) {
+    static const QRegularExpression wAdresie(
+        QStringLiteral("^[a-z][a-z0-9+.-]*://[^/?#@]*:[^/?#@]*@"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression parametr(QStringLiteral("(^|[\\s?&])password\\s*="),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return wAdresie.match(adres).hasMatch() || parametr.match(adres).hasMatch();
+}
+
+Wysylka wyslijDoBazy() {
+    if (!jestTak(basZmienne.wysylanieDoBazy))
+        return Wysylka::Wylaczona;
+    // The readout's code stands whatever happens here, also a stop during the sending.
+    const uint8_t kodOdczytu = basZmienne.kodWyniku;
+    const QString adres = basZmienne.adresBazy.trimmed();
+    const QString oddzial = basZmienne.oddzial.trimmed();
+    const QString program = znajdzProgram(QStringLiteral("kolvar-sync"));
+    const QString chwila =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QString powod;
+    QByteArray wyjscie;
+    if (adres.isEmpty()) {
+        powod = QStringLiteral("brak adresu bazy danych w ustawieniach programu");
+    } else if (adresZHaslem(adres)) {
+        powod = QStringLiteral("adres bazy danych zawiera hasło");
+    } else if (program.isEmpty()) {
+        powod = QStringLiteral("nie znaleziono programu kolvar-sync");
+    } else {
+        // An argument list, no shell: nothing in the address or the name is interpreted.
+        QStringList argumenty{QStringLiteral("--to"), adres};
+        if (!oddzial.isEmpty())
+            argumenty << QStringLiteral("--site") << oddzial;
+        argumenty << katalog();
+        QProcess proces;
+        proces.setProgram(program);
+        proces.setArguments(argumenty);
+        proces.setWorkingDirectory(katalog());
+        proces.setProcessChannelMode(QProcess::MergedChannels);
+        proces.setStandardInputFile(QProcess::nullDevice());
+        pokazCzekaj(QStringLiteral("Wysyłanie odczytów do bazy danych."));
+        QEventLoop petla;
+        QObject::connect(&proces, &QProcess::finished, &petla, &QEventLoop::quit);
+        QObject::connect(&proces, &QProcess::readyRead, &petla, [&] {
+            wyjscie += proces.readAll();
+            if (wyjscie.size() > najwiecejWyjscia)
+                wyjscie = wyjscie.right(najwiecejWyjscia);
+        });
+        // A stopping signal (SIGTERM, SIGINT) ends the sending too: the next run finishes it.
+        QTimer straz;
+        straz.setInterval(100);
+        QObject::connect(&straz, &QTimer::timeout, &proces, [&] {
+            if (basZmienne.zatrzymanie)
+                proces.terminate();
+        });
+        proces.start();
+        if (proces.waitForStarted(10000)) {
+            straz.start();
+            if (proces.state() != QProcess::NotRunning)
+                petla.exec();
+            proces.waitForFinished(-1);
+            wyjscie += proces.readAll();
+        }
+        ukryjCzekaj();
+        if (proces.error() == QProcess::FailedToStart)
+            powod = QStringLiteral("nie można uruchomić programu ") + program;
+        else if (proces.exitStatus() != QProcess::NormalExit)
+            powod = QStringLiteral("kolvar-sync przerwany");
+        else if (proces.exitCode() != 0)
+            powod = QStringLiteral("kolvar-sync zakończony z kodem ") +
+                    QString::number(proces.exitCode());
+    }
+    QStringList linie{chwila + QStringLiteral(" kolvar-sync: ") +
+                      (powod.isEmpty() ? QStringLiteral("odczyty wysłane") : powod)};
+    // kolvar-sync may name the address in its messages: the log never holds it.
+    QString slowa = QString::fromLocal8Bit(wyjscie).trimmed();
+    if (!adres.isEmpty())
+        slowa.replace(adres, QStringLiteral("<adres bazy>"));
+    if (!powod.isEmpty() && !slowa.isEmpty())
+        linie << kv::splitLines(slowa);
+    dopiszDoDziennika(linie);
+    basZmienne.kodWyniku = kodOdczytu;
+    if (powod.isEmpty())
+        return Wysylka::Wyslano;
+    const QString tekst = QStringLiteral("Odczyt zakończony, ale wysyłanie odczytów do bazy "
+                                         "danych nie powiodło się: ") +
+                          powod + QStringLiteral(". Szczegóły w pliku KOLVSYNC.LOG.");
+    if (basZmienne.bezKomunikatow)
+        wypiszBezEkranu(tekst);
+    else
+        pokazInformacje(tekst);
+    return Wysylka::Blad;
+}
