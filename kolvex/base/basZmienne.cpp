@@ -17,3 +17,11 @@ QString katalogProgramu() {
     return basZmienne.katalogProgramu.isEmpty() ? QCoreApplication::applicationDirPath()
                                                 : basZmienne.katalogProgramu;
 }
+
+QString katalogRoboczy() {
+    return basZmienne.katalogRoboczy.trimmed();
+}
+
+bool jestTak(const QString& tekst) {
+    return tekst.trimmed().compare(QStringLiteral("TAK"), Qt::CaseInsensitive) == 0;
+}

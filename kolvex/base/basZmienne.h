@@ -82,3 +82,8 @@ extern BasZmienne basZmienne;
 QString katalogProgramu();
 // The device manager's help page: beside the program, or where the package puts it.
 QString stronaPomocy();
+
+// The working folder as set (blanks around it dropped).
+QString katalogRoboczy();
+// A yes/no setting says yes ("TAK" in any letter case, blanks around it).
+bool jestTak(const QString& tekst);

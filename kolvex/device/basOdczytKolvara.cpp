@@ -63,21 +63,13 @@ QString zPowodem(const QString& tekst, const kv::FileResult& blad) {
     return blad.diskFull() ? tekst + QStringLiteral(" - dysk jest pełny") : tekst;
 }
 
-QString katalog() {
-    return basZmienne.katalogRoboczy.trimmed();
-}
-
 QString sciezkaTymczasowa() {
-    return kv::resolveName(katalog(), QStringLiteral("KOLVTEMP.$$$"));
+    return kv::resolveName(katalogRoboczy(), QStringLiteral("KOLVTEMP.$$$"));
 }
 
 void usunJesliJest(const QString& sciezka) {
     if (QFileInfo::exists(sciezka))
         QFile::remove(sciezka);
-}
-
-bool jestTak(const QString& tekst) {
-    return tekst.trimmed().compare(QStringLiteral("TAK"), Qt::CaseInsensitive) == 0;
 }
 
 // Milliseconds of a monotonic clock; 64 bits, so it never wraps.
@@ -181,7 +173,7 @@ QString pelnaNazwaCelu() {
     if (!nazwa.contains(u'.'))
         nazwa += u'.';
     if (!QDir::isAbsolutePath(QDir::fromNativeSeparators(nazwa)))
-        nazwa = kv::joinPath(katalog(), nazwa);
+        nazwa = kv::joinPath(katalogRoboczy(), nazwa);
     return nazwa;
 }
 
@@ -205,7 +197,8 @@ void poczekajNaSekunde(const QDateTime& chwila) {
 
 // One archive file per readout: a name already taken waits for the next second.
 QString nowyPlikArchiwum() {
-    const QString folderDnia = kv::resolvePath(katalog(), basZmienne.podkatalogArchiwum.mid(1));
+    const QString folderDnia =
+        kv::resolvePath(katalogRoboczy(), basZmienne.podkatalogArchiwum.mid(1));
     QDateTime chwila = QDateTime::currentDateTime();
     for (;;) {
         const QString nazwa = chwila.toString(QStringLiteral("HHmmss")) + QStringLiteral(".DAT");
@@ -221,7 +214,7 @@ QString nowyPlikArchiwum() {
 // be put back (the journal keeps the work for the next start).
 bool wycofajDostawe(dostawa::Odtworzenie* wynik = nullptr) {
     zamknijPliki();
-    return dostawa::odtworz(katalog(), wynik);
+    return dostawa::odtworz(katalogRoboczy(), wynik);
 }
 
 // The user's "&Tak" stopped the backup or the delivery: nothing of the
@@ -346,7 +339,7 @@ bool przerwijEtap(EtapOdczytu etap) {
 
 Skutek przeniesDane() {
     pokazPostep(QStringLiteral("Odczyt danych z Kolvara"));
-    QDir::setCurrent(katalog());
+    QDir::setCurrent(katalogRoboczy());
 
     basZmienne.odpowiedzPytania = QStringLiteral("NIE");
     if (zglosWynik(zmienPredkoscZOknami(static_cast<quint8>(basZmienne.indeksPredkosci), 0),
@@ -449,8 +442,8 @@ Skutek przeniesDane() {
 }
 
 bool przygotujArchiwum() {
-    QDir::setCurrent(katalog());
-    const QString archiwum = kv::resolveName(katalog(), QStringLiteral("KOLVEX.ARC"));
+    QDir::setCurrent(katalogRoboczy());
+    const QString archiwum = kv::resolveName(katalogRoboczy(), QStringLiteral("KOLVEX.ARC"));
     if (!QFileInfo(archiwum).isDir())
         QDir().mkdir(archiwum);
     const QString dzien = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
@@ -463,18 +456,18 @@ bool przygotujArchiwum() {
 }
 
 Skutek zrobKopieZapasowa(qint64 pominiete) {
-    QDir::setCurrent(katalog());
+    QDir::setCurrent(katalogRoboczy());
     const QString nazwa = pelnaNazwaCelu();
     const QString cel = sciezkaCelu(nazwa);
     basZmienne.plikDocelowy = cel;
-    if (dostawa::celNiedozwolony(katalog(), katalogProgramu(), cel)) {
+    if (dostawa::celNiedozwolony(katalogRoboczy(), katalogProgramu(), cel)) {
         zglosWynik(ST_OTWARCIE_PLIKU,
                    QStringLiteral("Odczyt Kolvara - niedozwolony plik docelowy ") + cel);
         return Skutek::Blad;
     }
 
     plan = dostawa::Plan{};
-    plan.katalog = katalog();
+    plan.katalog = katalogRoboczy();
     plan.tymczasowy = sciezkaTymczasowa();
     // A symlink stays: appends go, and a replacement is made, where it points.
     plan.cel = dostawa::plikCelu(cel);
@@ -555,7 +548,7 @@ Skutek odczytajPamiec() {
             break;
         case dostawa::Przeszkoda::DziennikNieJestPlikiem:
             zglosWynik(ST_OTWARCIE_PLIKU, QStringLiteral("Odczyt Kolvara - dziennik odczytu ") +
-                                              dostawa::sciezkaDziennika(katalog()) +
+                                              dostawa::sciezkaDziennika(katalogRoboczy()) +
                                               QStringLiteral(" nie jest zwykłym plikiem"));
             break;
         default:
@@ -580,7 +573,7 @@ Skutek odczytajPamiec() {
     const qint32 zajete = kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_USED);
     bajtowWUrzadzeniu = qint64{zajete} * 8;
     if (zajete == 0) {
-        dostawa::urzadzeniePuste(katalog());
+        dostawa::urzadzeniePuste(katalogRoboczy());
         if (!basZmienne.bezKomunikatow)
             pokazInformacje(QStringLiteral("              Kolvar pusty."));
         zapiszWynik(basZmienne.kodWyniku);
@@ -606,7 +599,7 @@ Skutek odczytajPamiec() {
     }
     // Bytes that a readout cut short before its erase has delivered already.
     const qint64 pominiete =
-        dostawa::juzDostarczone(katalog(), sciezkaTymczasowa(), !basZmienne.bezKasowania);
+        dostawa::juzDostarczone(katalogRoboczy(), sciezkaTymczasowa(), !basZmienne.bezKasowania);
     if (pominiete < QFileInfo(sciezkaTymczasowa()).size()) {
         // A failure to make the archive folder stops before the backup: the old one stays.
         const Skutek kopia = przygotujArchiwum() ? zrobKopieZapasowa(pominiete) : Skutek::Blad;
@@ -646,7 +639,7 @@ Skutek odczytajPamiec() {
         ukryjCzekaj();
         if (blad)
             return Skutek::Blad;
-        dostawa::zakoncz(katalog());
+        dostawa::zakoncz(katalogRoboczy());
         if (!basZmienne.bezKomunikatow)
             pokazInformacje(
                 QStringLiteral("Odczyt oraz kasowanie danych z Kolvara zakończone sukcesem."));

@@ -21,12 +21,8 @@ constexpr qsizetype najwiecejDziennika = 64 * 1024;
 // Of kolvar-sync's own words, the log keeps the end.
 constexpr qsizetype najwiecejWyjscia = 4096;
 
-QString katalog() {
-    return basZmienne.katalogRoboczy.trimmed();
-}
-
 void dopiszDoDziennika(const QStringList& linie) {
-    const QString sciezka = kv::resolveName(katalog(), QStringLiteral("KOLVSYNC.LOG"));
+    const QString sciezka = kv::resolveName(katalogRoboczy(), QStringLiteral("KOLVSYNC.LOG"));
     QByteArray tresc;
     // Only a plain file is read (a FIFO would block); anything else is replaced.
     if (!kv::readRegularFile(sciezka, tresc, 4 * najwiecejDziennika).ok())
@@ -41,10 +37,6 @@ void dopiszDoDziennika(const QStringList& linie) {
     if (!wynik.ok())
         wypiszBezEkranu(QStringLiteral("Nie można zapisać pliku ") + sciezka +
                         QStringLiteral(": ") + wynik.text());
-}
-
-bool jestTak(const QString& tekst) {
-    return tekst.trimmed().compare(QStringLiteral("TAK"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -81,11 +73,11 @@ Wysylka wyslijDoBazy() {
         QStringList argumenty{QStringLiteral("--to"), adres};
         if (!oddzial.isEmpty())
             argumenty << QStringLiteral("--site") << oddzial;
-        argumenty << katalog();
+        argumenty << katalogRoboczy();
         QProcess proces;
         proces.setProgram(program);
         proces.setArguments(argumenty);
-        proces.setWorkingDirectory(katalog());
+        proces.setWorkingDirectory(katalogRoboczy());
         proces.setProcessChannelMode(QProcess::MergedChannels);
         proces.setStandardInputFile(QProcess::nullDevice());
         pokazCzekaj(QStringLiteral("Wysyłanie odczytów do bazy danych."));

@@ -29,6 +29,9 @@ struct Funkcje {
     VRL_GetMarkedTotals_t markedTotals = nullptr;
     VRL_Group_t group = nullptr;
     VRL_GetGroup_t getGroup = nullptr;
+    // Newer calls; without them the viewer does as before.
+    VRL_InsertDataBlocks_t insertMany = nullptr;
+    VRL_GetNumber_t number = nullptr;
 };
 
 Funkcje f;
@@ -65,6 +68,8 @@ bool zaladuj(const QString& sciezka) {
     wez(lib, "VRL_GetMarkedTotals", n.markedTotals);
     wez(lib, "VRL_Group", n.group);
     wez(lib, "VRL_GetGroup", n.getGroup);
+    wez(lib, "VRL_InsertDataBlocks", n.insertMany);
+    wez(lib, "VRL_GetNumber", n.number);
     f = n;
     return true;
 }
@@ -84,6 +89,26 @@ uint8_t InsertDataBlock(int32_t uchwyt, const QString& sciezka, int32_t pozycja)
     // A path goes to the engine's file opening as the platform's file names are encoded.
     QByteArray bufor = QFile::encodeName(sciezka);
     return f.insert(uchwyt, bufor.data(), pozycja);
+}
+
+void InsertDataBlocks(int32_t uchwyt, const QStringList& sciezki, int32_t pozycja,
+                      QVector<uint8_t>& statusy) {
+    statusy.fill(VRL_OK, sciezki.size());
+    if (!f.insertMany || uchwyt == 0) {
+        for (qsizetype i = 0; i < sciezki.size(); ++i)
+            statusy[i] = InsertDataBlock(uchwyt, sciezki[i], pozycja + static_cast<int32_t>(i));
+        return;
+    }
+    QVector<QByteArray> bufory;
+    QVector<char*> wskazniki;
+    for (const QString& s : sciezki)
+        bufory.push_back(QFile::encodeName(s));
+    for (QByteArray& b : bufory)
+        wskazniki.push_back(b.data());
+    const uint8_t wynik = f.insertMany(
+        uchwyt, wskazniki.data(), static_cast<int32_t>(wskazniki.size()), pozycja, statusy.data());
+    if (wynik == VRL_ERR_ARGUMENT) // nothing loaded (a bad handle or position)
+        statusy.fill(VRL_ERR_ARGUMENT);
 }
 
 uint8_t RemoveDataBlock(int32_t uchwyt, int32_t pozycja) {
@@ -107,6 +132,18 @@ uint8_t GetReportLine(int32_t uchwyt, QByteArray& linia, int32_t indeks) {
     std::memset(bufor, 0, sizeof bufor);
     const uint8_t wynik = f.line(uchwyt, bufor, indeks);
     linia = wynik == VRL_OK ? QByteArray(bufor) : QByteArray();
+    return wynik;
+}
+
+uint8_t GetNumber(int32_t uchwyt, QByteArray& numer, int32_t indeks) {
+    numer.clear();
+    if (!f.number || uchwyt == 0)
+        return brakSilnika;
+    char bufor[VRL_LINE_SIZE + 1];
+    std::memset(bufor, 0, sizeof bufor);
+    const uint8_t wynik = f.number(uchwyt, indeks, bufor);
+    if (wynik == VRL_OK)
+        numer = QByteArray(bufor);
     return wynik;
 }
 

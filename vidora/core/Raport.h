@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace Raport {
@@ -18,11 +19,19 @@ QString sciezkaBiblioteki(const QString& katalog);
 int32_t Open();
 void Close(int32_t uchwyt);
 uint8_t InsertDataBlock(int32_t uchwyt, const QString& sciezka, int32_t pozycja);
+// Several readouts at pozycja onwards, read side by side; statusy gets one
+// status per file, as InsertDataBlock would give them one at a time (which
+// is what an engine without the call gets).
+void InsertDataBlocks(int32_t uchwyt, const QStringList& sciezki, int32_t pozycja,
+                      QVector<uint8_t>& statusy);
 uint8_t RemoveDataBlock(int32_t uchwyt, int32_t pozycja);
 // The text goes in cut or padded with blanks to 256 characters.
 uint8_t Filter(int32_t uchwyt, const QString& tekst, int32_t* liczba);
 // The line as the engine gives it: up to the first NUL or all 256 bytes.
 uint8_t GetReportLine(int32_t uchwyt, QByteArray& linia, int32_t indeks);
+// The whole Numer of a call record (the line shows a longer one cut); empty
+// where the engine cannot give it.
+uint8_t GetNumber(int32_t uchwyt, QByteArray& numer, int32_t indeks);
 int64_t DateToLong(int32_t rok, uint8_t miesiac, uint8_t dzien, uint8_t godzina, uint8_t minuta,
                    uint8_t sekunda);
 uint8_t GetVersion(uint8_t* a, uint8_t* b, int32_t* c);

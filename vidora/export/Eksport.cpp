@@ -62,7 +62,7 @@ bool zapiszCsv(const QString& sciezka) {
     const bool wszystkie =
         std::none_of(X.zaznaczenia.cbegin(), X.zaznaczenia.cend(), [](bool z) { return z; });
     bool ok = true;
-    QByteArray linia;
+    QByteArray linia, numer;
     for (int32_t n = 0; ok && n < X.liczbaLinii; ++n) {
         if (!wszystkie && !(n < X.zaznaczenia.size() && X.zaznaczenia.at(n)))
             continue;
@@ -75,7 +75,10 @@ bool zapiszCsv(const QString& sciezka) {
         // A call record goes field by field, any other line whole.
         VRL_Totals t{};
         const bool rekord = Raport::GetTotals(X.uchwytRaportu, n, 1, &t) == VRL_OK && t.calls == 1;
-        w.lineRow(widok(linia), rekord);
+        // The whole number: the line shows one longer than its column cut.
+        if (rekord)
+            Raport::GetNumber(X.uchwytRaportu, numer, n);
+        w.lineRow(widok(linia), rekord, rekord ? widok(numer) : std::string_view());
         if (w.text().size() >= porcja)
             ok = wypisz(plik, w);
     }

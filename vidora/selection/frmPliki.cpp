@@ -12,6 +12,9 @@
 #include <QScreen>
 #include <QTreeWidget>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 // The engine's status of a call it refused without inserting a block.
@@ -105,6 +108,10 @@ void frmPliki::zablokuj(bool tak) {
 void frmPliki::cmdPrzenies_Click(int indeks) {
     zablokuj(true);
     if (indeks == 0 && lstOdczyty->topLevelItemCount() > 0) {
+        // Where each selected readout goes, in key order among the chosen
+        // ones; readouts that go to neighbouring places are read side by side.
+        QVector<Odczyt> plan = X.odczytyWybrane;
+        std::vector<std::pair<int, Odczyt>> wstawki;
         for (int i = 0; i < lstOdczyty->topLevelItemCount(); ++i) {
             QTreeWidgetItem* pozycja = lstOdczyty->topLevelItem(i);
             if (!pozycja->isSelected())
@@ -115,19 +122,38 @@ void frmPliki::cmdPrzenies_Click(int indeks) {
                              [&](const Odczyt& o) { return o.opis.trimmed() == opis; });
             if (zrodlo == X.listaOdczytow.end())
                 continue;
-            const auto miejsce =
-                std::find_if(X.odczytyWybrane.begin(), X.odczytyWybrane.end(),
-                             [&](const Odczyt& o) { return o.klucz > zrodlo->klucz; });
-            const int pozycjaBloku = static_cast<int>(miejsce - X.odczytyWybrane.begin());
-            const uint8_t status =
-                Raport::InsertDataBlock(X.uchwytRaportu, zrodlo->sciezka, pozycjaBloku);
-            // A readout the engine could not read still takes its position there, as an
-            // empty block, so it is kept here too and the positions stay in step. Only a
-            // refused call (VRL_ERR_ARGUMENT: bad handle or position) inserts nothing.
-            if (status != statusBezWstawienia)
-                X.odczytyWybrane.insert(pozycjaBloku, *zrodlo);
-            // The message names the readout: several may be moved at once.
-            pokazStatusRaportu(status, QString(), QStringLiteral("Odczyt ") + zrodlo->opis, true);
+            const auto miejsce = std::find_if(
+                plan.begin(), plan.end(), [&](const Odczyt& o) { return o.klucz > zrodlo->klucz; });
+            const int pozycjaBloku = static_cast<int>(miejsce - plan.begin());
+            plan.insert(pozycjaBloku, *zrodlo);
+            wstawki.emplace_back(pozycjaBloku, *zrodlo);
+        }
+        for (std::size_t od = 0; od < wstawki.size();) {
+            std::size_t do_ = od + 1;
+            while (do_ < wstawki.size() && wstawki[do_].first == wstawki[do_ - 1].first + 1)
+                ++do_;
+            QStringList sciezki;
+            for (std::size_t k = od; k < do_; ++k)
+                sciezki << wstawki[k].second.sciezka;
+            QVector<uint8_t> statusy;
+            Raport::InsertDataBlocks(X.uchwytRaportu, sciezki, wstawki[od].first, statusy);
+            bool odmowa = false;
+            for (std::size_t k = od; k < do_; ++k) {
+                const uint8_t status = statusy[static_cast<qsizetype>(k - od)];
+                // A readout the engine could not read still takes its position there, as an
+                // empty block, so it is kept here too and the positions stay in step. Only a
+                // refused call (VRL_ERR_ARGUMENT: bad handle or position) inserts nothing.
+                if (status != statusBezWstawienia)
+                    X.odczytyWybrane.insert(wstawki[k].first, wstawki[k].second);
+                else
+                    odmowa = true;
+                // The message names the readout: several may be moved at once.
+                pokazStatusRaportu(status, QString(),
+                                   QStringLiteral("Odczyt ") + wstawki[k].second.opis, true);
+            }
+            if (odmowa) // the places planned after it no longer hold
+                break;
+            od = do_;
         }
         odswiezListy();
     } else if (indeks == 1 && lstOdczyty_wybrane->topLevelItemCount() > 0) {

@@ -123,6 +123,39 @@ TEST_F(Eksport, CsvOfTheFilterResult) {
     }
 }
 
+// A dialled number longer than the Numer column is cut on screen but whole in
+// the CSV.
+TEST_F(Eksport, CsvKeepsANumberLongerThanItsColumnWhole) {
+    const QByteArray numer = "00121255501479876543210123456789";
+    QByteArray l(95, ' ');
+    for (const auto& [kolumna, tekst] : std::vector<std::pair<int, QByteArray>>{{1, "28/12/24"},
+                                                                                {10, "10:00AM"},
+                                                                                {18, "101"},
+                                                                                {24, "0002"},
+                                                                                {29, numer},
+                                                                                {85, "00:01'00"}})
+        l.replace(kolumna - 1, tekst.size(), tekst);
+    auto okno = uruchom(dodajOdczyt(QStringLiteral("20250105"), QStringLiteral("080000.DAT"),
+                                    "-----\r\n" + l + "\r\n" + l + "\r\n"));
+    ASSERT_TRUE(okno);
+    ASSERT_EQ(X.liczbaLinii, 2);
+    const QString naglowek = naglowekRaportu();
+    EXPECT_EQ(pole(linia(0), naglowek, QStringLiteral("Numer")),
+              QString::fromLatin1(numer.left(25) + ">"));
+
+    const QString csv = plik(QStringLiteral("numery.csv"));
+    Dialogi d;
+    d.zapiszJako(csv);
+    d.przycisk(QStringLiteral("OK"));
+    akcja(*okno, "mnuEksportCSV")->trigger();
+    ASSERT_TRUE(d.wszystkie());
+    const QList<QStringList> w = wiersze(csv);
+    ASSERT_EQ(w.size(), 3);
+    const qsizetype kolumna = w[0].indexOf(QStringLiteral("Numer"));
+    EXPECT_EQ(w[1].value(kolumna), QString::fromLatin1(numer));
+    EXPECT_EQ(w[2].value(kolumna), QString::fromLatin1(numer));
+}
+
 // Only the marked lines, the Polish text among them intact and kept from being
 // read as a formula.
 TEST_F(Eksport, CsvOfTheMarkedLines) {
