@@ -151,7 +151,9 @@ public:
                 std::memset(fill_.get() +
                                 static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[k] +
                                 static_cast<std::ptrdiff_t>(filled_) * kColumns[k].width,
-                            ' ', static_cast<std::size_t>((cap_ - filled_) * kColumns[k].width));
+                            ' ',
+                            static_cast<std::size_t>(cap_ - filled_) *
+                                static_cast<std::size_t>(kColumns[k].width));
             Chunk c;
             c.n = filled_;
             c.stride = cap_;

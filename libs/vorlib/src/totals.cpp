@@ -106,7 +106,7 @@ inline std::pair<std::int32_t, std::int32_t> whenOf(const TextRow& r) {
 // Monday 0 .. Sunday 6 of yyyymmdd (the proleptic Gregorian calendar); -1
 // for no date.
 int weekday(std::int32_t ymd) {
-    if (ymd == kNone || ymd <= 0)
+    if (ymd <= 0) // kNone too
         return -1;
     int y = ymd / 10000;
     const int m = ymd / 100 % 100, d = ymd % 100;
@@ -322,8 +322,10 @@ std::uint8_t Engine::group(std::int32_t by, std::int32_t* count) {
                     lastDate = date;
                     day = weekday(date);
                 }
-                const bool known = day >= 0 && clock != kNone && clock >= 0 && clock < 86400;
-                add(known ? cells[static_cast<std::size_t>(day * 24 + clock / 3600)] : none,
+                const bool known = day >= 0 && clock >= 0 && clock < 86400; // kNone is negative
+                add(known ? cells[static_cast<std::size_t>(day) * 24 +
+                                  static_cast<std::size_t>(clock / 3600)]
+                          : none,
                     valuesOf(row));
             },
             [] {});
