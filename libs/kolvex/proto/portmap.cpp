@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace kvproto {
 
@@ -97,8 +98,24 @@ std::unique_ptr<Transport> openLine(const std::string& target, int timeoutMs) {
     // [::1]:4001
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
-    auto line = openTcp(host, rest.substr(colon + 1), timeoutMs);
-    return raw ? std::move(line) : openRfc2217(std::move(line), timeoutMs);
+    if (raw)
+        return openTcp(host, rest.substr(colon + 1), timeoutMs);
+    // A port server that has just closed our previous session may still hold
+    // the serial port: it takes the connection and drops it before the
+    // options are set. It gets until the timeout (at least a second) to let go.
+    const auto deadline =
+        Clock::now() +
+        std::max<Clock::duration>(std::chrono::milliseconds(timeoutMs), std::chrono::seconds(1));
+    for (;;) {
+        auto tcp = openTcp(host, rest.substr(colon + 1), timeoutMs);
+        if (!tcp)
+            return nullptr; // nobody listens there
+        if (auto line = openRfc2217(std::move(tcp), timeoutMs))
+            return line;
+        if (Clock::now() + std::chrono::milliseconds(100) >= deadline)
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 } // namespace kvproto

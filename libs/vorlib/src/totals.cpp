@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 
 namespace vorlib {
@@ -334,9 +333,10 @@ std::uint8_t Engine::group(std::int32_t by, std::int32_t* count) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (!cells[i].calls)
                 continue;
-            char key[8];
-            std::snprintf(key, sizeof key, "%d %02d", static_cast<int>(i / 24) + 1,
-                          static_cast<int>(i % 24));
+            const int day = static_cast<int>(i / 24), hour = static_cast<int>(i % 24);
+            const char key[] = {static_cast<char>('1' + day), ' ',
+                                static_cast<char>('0' + hour / 10),
+                                static_cast<char>('0' + hour % 10), '\0'};
             groups_.push_back({key, cells[i]});
         }
         *count = static_cast<std::int32_t>(groups_.size());
