@@ -35,6 +35,35 @@ uint8_t policzZestawienie(int32_t podzial, QVector<WierszZestawienia>& wiersze) 
     return 0;
 }
 
+uint8_t policzGodziny(charts::Heat& godziny) {
+    godziny = charts::Heat{};
+    int32_t grup = 0;
+    uint8_t wynik = Raport::Group(X.uchwytRaportu, VRL_BY_WEEKHOUR, &grup);
+    for (int32_t g = 0; wynik == VRL_OK && g < grup; ++g) {
+        QByteArray klucz;
+        VRL_Totals sumy{};
+        wynik = Raport::GetGroup(X.uchwytRaportu, g, klucz, sumy);
+        // "d hh", d 1 = Monday; calls without a date or time (empty key) are in no hour.
+        if (wynik == VRL_OK && klucz.size() == 4 && klucz[1] == ' ') {
+            const int dzien = klucz[0] - '1', godzina = klucz.mid(2).toInt();
+            if (dzien >= 0 && dzien < 7 && godzina >= 0 && godzina < 24)
+                godziny[static_cast<std::size_t>(dzien)][static_cast<std::size_t>(godzina)] =
+                    sumy.calls;
+        }
+    }
+    if (wynik != VRL_OK)
+        godziny = charts::Heat{};
+    return wynik;
+}
+
+charts::Series seriaZestawienia(int32_t podzial, const QVector<WierszZestawienia>& wiersze) {
+    std::vector<charts::Row> rows;
+    rows.reserve(static_cast<std::size_t>(wiersze.size()));
+    for (const WierszZestawienia& w : wiersze)
+        rows.push_back({kv::fromAnsi(w.klucz), w.polaczenia, w.koszt});
+    return charts::series(static_cast<charts::Grouping>(podzial), rows);
+}
+
 WierszZestawienia razemZestawienia(const QVector<WierszZestawienia>& wiersze) {
     WierszZestawienia r;
     r.klucz = "Razem";

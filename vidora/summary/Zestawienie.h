@@ -3,6 +3,8 @@
 // or month with their sums (seconds and grosze, as integers), the order the user
 // chose, and the summary as lines to print and as CSV.
 
+#include "charts.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -36,6 +38,12 @@ enum KolumnaZestawienia {
 // The groups of the current filter result by VRL_BY_* (podzial), in key order;
 // answers the engine's status (wiersze empty unless 0).
 uint8_t policzZestawienie(int32_t podzial, QVector<WierszZestawienia>& wiersze);
+// The busy hours of the current filter result: calls per day of week and hour
+// (the engine's VRL_BY_WEEKHOUR); answers the engine's status.
+uint8_t policzGodziny(charts::Heat& godziny);
+// What the chart of the rows shows, as the table shows them (podzial VRL_BY_*).
+charts::Series seriaZestawienia(int32_t podzial, const QVector<WierszZestawienia>& wiersze);
+
 // The sum of the rows: the "Razem" row.
 WierszZestawienia razemZestawienia(const QVector<WierszZestawienia>& wiersze);
 

@@ -3,16 +3,20 @@
 #include "Kontrolki.h"
 #include "Obsluga_statusu.h"
 #include "Pomoc.h"
+#include "WidokGodzin.h"
 #include "Wydruk.h"
 #include "XZmienne.h"
 #include "kvfile.h"
 
+#include <QChartView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -86,11 +90,31 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     dol->addWidget(cmdEksportCsv);
     dol->addStretch(1);
     dol->addWidget(cmdZamknij);
+    wykZestawienie = new QChartView(this);
+    wykZestawienie->setObjectName(QStringLiteral("wykZestawienie"));
+    wykZestawienie->setRenderHint(QPainter::Antialiasing);
+    wykGodziny = new WidokGodzin(this);
+    wykGodziny->setObjectName(QStringLiteral("wykGodziny"));
+    wykGodziny->setToolTip(QStringLiteral("Liczba połączeń w każdej godzinie tygodnia"));
+    tabWykresy = new QTabWidget(this);
+    tabWykresy->setObjectName(QStringLiteral("tabWykresy"));
+    tabWykresy->addTab(wykZestawienie, QStringLiteral("&Wykres"));
+    tabWykresy->addTab(wykGodziny, QStringLiteral("Godziny &tygodnia"));
+    // The table above, the pictures below; the user moves the border.
+    auto* podzialOkna = new QSplitter(Qt::Vertical, this);
+    podzialOkna->addWidget(lstZestawienie);
+    podzialOkna->addWidget(tabWykresy);
+    podzialOkna->setChildrenCollapsible(false);
+    // A chart reads from about 260 pixels; the table gets the rest.
+    tabWykresy->setMinimumHeight(260);
+    podzialOkna->setStretchFactor(0, 2);
+    podzialOkna->setStretchFactor(1, 3);
+
     auto* uklad = new QVBoxLayout(this);
     uklad->addLayout(gora);
-    uklad->addWidget(lstZestawienie, 1);
+    uklad->addWidget(podzialOkna, 1);
     uklad->addLayout(dol);
-    resize(680, 420);
+    resize(760, 680);
 
     connect(cboPodzial, &QComboBox::currentIndexChanged, this, &frmZestawienie::przelicz);
     connect(naglowki, &QHeaderView::sortIndicatorChanged, this, &frmZestawienie::sortuj);
@@ -127,6 +151,16 @@ void frmZestawienie::przelicz() {
     pokazStatusRaportu(policzZestawienie(podzial(), grupy), QString(), QString(), true);
     sortujZestawienie(grupy, kolumnaSortu, kierunekSortu == Qt::AscendingOrder);
     pokazWiersze();
+    pokazWykresy();
+}
+
+void frmZestawienie::pokazWykresy() {
+    QChart* stary = wykZestawienie->chart();
+    wykZestawienie->setChart(charts::makeChart(seriaZestawienia(podzial(), grupy)));
+    delete stary; // the view gives up the old chart without deleting it
+    charts::Heat godziny;
+    policzGodziny(godziny); // a failure shows an empty map; the groups already told it
+    wykGodziny->ustaw(godziny);
 }
 
 void frmZestawienie::sortuj(int kolumna, Qt::SortOrder kierunek) {

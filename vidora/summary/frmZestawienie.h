@@ -2,17 +2,21 @@
 // The summary window: the filter result grouped by extension, line, day or month,
 // with calls, talk and ring time, cost and share per group and the "Razem" row;
 // sortable by any column, printed through the report's print targets and saved
-// as CSV. Made on first use and only hidden afterwards; recomputed at every show
-// and at every change of the grouping. Modal, so the filter cannot change under it.
+// as CSV. Under the table, the groups as a chart and the busy hours as a map. Made on first use and
+// only hidden afterwards; recomputed at every show and at every change of the grouping. Modal, so
+// the filter cannot change under it.
 
 #include "Zestawienie.h"
 
 #include <QDialog>
 
+class QChartView;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QTableWidget;
+class WidokGodzin;
 
 class frmZestawienie : public QDialog {
 public:
@@ -39,12 +43,16 @@ public:
     QPushButton* cmdDrukuj;
     QPushButton* cmdEksportCsv;
     QPushButton* cmdZamknij;
+    QTabWidget* tabWykresy;
+    QChartView* wykZestawienie;
+    WidokGodzin* wykGodziny;
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
     void pokazWiersze();
+    void pokazWykresy();
     QString tytul() const;
 
     QComboBox* drukarki;

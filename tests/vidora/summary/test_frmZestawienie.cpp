@@ -3,6 +3,7 @@
 // print to an ASCII file and its CSV beside what vrl-report writes.
 #include "OrvEditBox.h"
 #include "Raport.h"
+#include "WidokGodzin.h"
 #include "Wydruk.h"
 #include "callgen.h"
 #include "dialogi.h"
@@ -12,9 +13,15 @@
 #include "reportcsv.h"
 #include "vidora_fixture.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QHeaderView>
+#include <QLineSeries>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -217,6 +224,91 @@ TEST_F(Zestawienie, GroupsMatchTheReportLines) {
             EXPECT_EQ(komorka(z, wierszy - 1, kolKlucz), QStringLiteral("Razem"));
             EXPECT_EQ(komorka(z, wierszy - 1, kolPolaczenia), QString::number(razem.polaczenia));
         }
+        z.hide();
+    }
+}
+
+// The chart under the table shows the table's rows, whatever the grouping and
+// the filter: bars by value, days in calendar order; the busy-hours map holds
+// every call of the filter result that has a date.
+TEST_F(Zestawienie, ChartsFollowTheTable) {
+    start();
+    for (const QString& kierunek : {QString(), QStringLiteral("WYCH")}) {
+        filtr(33, kierunek);
+        frmZestawienie& z = zestawienie();
+        for (int32_t podzial = VRL_BY_EXTENSION; podzial <= VRL_BY_MONTH; ++podzial) {
+            SCOPED_TRACE(
+                QStringLiteral("podzial %1 filtr [%2]").arg(podzial).arg(kierunek).toStdString());
+            z.cboPodzial->setCurrentIndex(podzial);
+            const bool koszt = std::any_of(z.wiersze().begin(), z.wiersze().end(),
+                                           [](const WierszZestawienia& w) { return w.koszt > 0; });
+            // What the table says, as the chart should read it.
+            std::vector<std::pair<QString, double>> wiersze;
+            for (const WierszZestawienia& w : z.wiersze()) {
+                const double v =
+                    koszt ? static_cast<double>(w.koszt) / 100 : static_cast<double>(w.polaczenia);
+                wiersze.emplace_back(tekstKlucza(w.klucz), v);
+            }
+            QChart* wykres = z.wykZestawienie->chart();
+            ASSERT_EQ(wykres->series().size(), 1);
+            if (podzial == VRL_BY_EXTENSION || podzial == VRL_BY_LINE) {
+                auto* slupki = qobject_cast<QBarSeries*>(wykres->series().at(0));
+                ASSERT_TRUE(slupki);
+                const QBarSet* zbior = slupki->barSets().at(0);
+                std::stable_sort(wiersze.begin(), wiersze.end(),
+                                 [](const auto& a, const auto& b) { return a.second > b.second; });
+                const auto* klucze =
+                    qobject_cast<QBarCategoryAxis*>(wykres->axes(Qt::Horizontal).at(0));
+                ASSERT_TRUE(klucze);
+                const qsizetype pokazane =
+                    std::min<qsizetype>(zbior->count(), charts::kMaxBars - 1);
+                for (qsizetype i = 0; i < pokazane && i < static_cast<qsizetype>(wiersze.size());
+                     ++i) {
+                    EXPECT_EQ(klucze->at(i), wiersze[static_cast<std::size_t>(i)].first);
+                    EXPECT_DOUBLE_EQ(zbior->at(i), wiersze[static_cast<std::size_t>(i)].second);
+                }
+                double suma = 0, wszystko = 0;
+                for (qsizetype i = 0; i < zbior->count(); ++i)
+                    suma += zbior->at(i);
+                for (const auto& w : wiersze)
+                    wszystko += w.second;
+                EXPECT_NEAR(suma, wszystko, 0.001); // nothing lost in "pozostałe"
+            } else {
+                auto* linia = qobject_cast<QLineSeries*>(wykres->series().at(0));
+                ASSERT_TRUE(linia);
+                // The engine's key order is calendar order; "(brak)" and a clock
+                // change's "**-**-****" are on no day.
+                std::vector<double> wartosci;
+                for (const WierszZestawienia& w : [&] {
+                         QVector<WierszZestawienia> r = z.wiersze();
+                         std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) {
+                             return a.kolejnosc < b.kolejnosc;
+                         });
+                         return r;
+                     }())
+                    if (!w.klucz.isEmpty() && w.klucz.at(0) != '*')
+                        wartosci.push_back(koszt ? static_cast<double>(w.koszt) / 100
+                                                 : static_cast<double>(w.polaczenia));
+                ASSERT_EQ(static_cast<std::size_t>(linia->count()), wartosci.size());
+                for (int i = 0; i < linia->count(); ++i) {
+                    EXPECT_DOUBLE_EQ(linia->at(i).y(), wartosci[static_cast<std::size_t>(i)]);
+                    if (i > 0) {
+                        EXPECT_LT(linia->at(i - 1).x(), linia->at(i).x());
+                    }
+                }
+            }
+        }
+        // Busy hours: every dated call once.
+        int64_t wGodzinach = 0, zData = 0;
+        for (const auto& dzien : z.wykGodziny->dane())
+            for (const int64_t n : dzien)
+                wGodzinach += n;
+        z.cboPodzial->setCurrentIndex(VRL_BY_DAY);
+        for (const WierszZestawienia& w : z.wiersze())
+            if (!w.klucz.isEmpty() && w.klucz.at(0) != '*')
+                zData += w.polaczenia;
+        EXPECT_GT(wGodzinach, 0);
+        EXPECT_EQ(wGodzinach, zData);
         z.hide();
     }
 }
