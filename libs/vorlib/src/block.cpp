@@ -5,6 +5,7 @@
 #include "vorlib.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -51,21 +52,6 @@ const char* findSpecial(const char* p, const char* end) {
     return p;
 }
 
-// The lines ended in [p, end): LF, or CR where the exchange ends lines with CR only.
-std::size_t lineEnds(const char* p, const char* end) {
-    std::size_t lf = 0, cr = 0;
-    for (const char* q = p;
-         (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q))));
-         ++q)
-        ++lf;
-    if (lf == 0)
-        for (const char* q = p; (q = static_cast<const char*>(
-                                     std::memchr(q, '\r', static_cast<std::size_t>(end - q))));
-             ++q)
-            ++cr;
-    return lf + cr;
-}
-
 // Control characters of an other line become '.', tabs blanks; at most a report line.
 std::size_t printable(const char* text, std::size_t n, char* out) {
     n = n < static_cast<std::size_t>(kLineSize) ? n : static_cast<std::size_t>(kLineSize);
@@ -89,26 +75,120 @@ std::size_t printable(const char* text, std::size_t n, char* out) {
     return n;
 }
 
-// The bytes of a chunk laid out for n records that hold no field: between
-// the text and the side numbers, and the padding. A filter's word may read them.
-void clearGaps(char* data, int n) {
-    const std::size_t text = static_cast<std::size_t>(n) * kRecordSize;
-    std::memset(data + text, 0, Chunk::sideOffset(n, 0) - text);
-    std::memset(data + Chunk::bytesFor(n), 0, kChunkPadding);
-}
+// The distinct fields of one column of the chunk being filled, each with
+// its code. Open addressing; the slots of an earlier chunk are told apart by
+// their generation, so a new chunk clears nothing.
+class FieldTable {
+public:
+    void reset() {
+        values_.clear();
+        sides_.clear();
+        count_ = 0;
+        if (++generation_ == 0) {
+            for (Slot& s : slots_)
+                s.generation = 0;
+            generation_ = 1;
+        }
+    }
+    // The code of a field of W bytes (at most 12) with its side number. The
+    // field is read in words, masked: 16 bytes from its start lie in its record.
+    template <int W> [[gnu::always_inline]] int code(const char* field, std::int32_t side) {
+        static_assert(W <= 12);
+        constexpr std::uint64_t maskA = W >= 8 ? ~0ull : (1ull << (8 * W)) - 1;
+        constexpr std::uint64_t maskB = W <= 8 ? 0 : (1ull << (8 * (W - 8))) - 1;
+        std::uint64_t a, b = 0;
+        std::memcpy(&a, field, 8);
+        a &= maskA;
+        if constexpr (W > 8) {
+            std::memcpy(&b, field + 8, 8);
+            b &= maskB;
+        }
+        b |= std::uint64_t{static_cast<std::uint32_t>(side)} << 32;
+        if (slots_.empty())
+            grow();
+        std::size_t i = slotOf(a, b);
+        for (;;) {
+            Slot& s = slots_[i];
+            if (s.generation != generation_)
+                break;
+            if (s.a == a && s.b == b)
+                return s.code;
+            i = (i + 1) & (slots_.size() - 1);
+        }
+        const int c = count_++;
+        slots_[i] = {a, b, generation_, c};
+        values_.insert(values_.end(), field, field + W);
+        sides_.push_back(side);
+        if (static_cast<std::size_t>(count_) * 2 > slots_.size())
+            grow();
+        return c;
+    }
+    int count() const { return count_; }
+    const std::vector<char>& values() const { return values_; }
+    const std::vector<std::int32_t>& sides() const { return sides_; }
+
+private:
+    struct Slot {
+        std::uint64_t a = 0, b = 0;
+        std::uint32_t generation = 0;
+        std::int32_t code = 0;
+    };
+    std::size_t slotOf(std::uint64_t a, std::uint64_t b) const {
+        return static_cast<std::size_t>(((a ^ std::rotl(b, 29)) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    void grow() {
+        std::vector<Slot> old(slots_.empty() ? 512 : slots_.size() * 2);
+        old.swap(slots_);
+        shift_ = 64 - std::countr_zero(slots_.size());
+        for (const Slot& s : old) {
+            if (s.generation != generation_)
+                continue;
+            std::size_t i = slotOf(s.a, s.b);
+            while (slots_[i].generation == generation_)
+                i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = s;
+        }
+    }
+    std::vector<Slot> slots_;
+    int shift_ = 64;
+    std::uint32_t generation_ = 1;
+    std::vector<char> values_;
+    std::vector<std::int32_t> sides_;
+    int count_ = 0;
+};
+
+// What a thread fills a chunk in: kept from chunk to chunk and file to file,
+// as fresh memory costs its zeroing (see releaseLoadScratch).
+struct LoadScratch {
+    std::array<FieldTable, ColumnCount> tables;
+    std::array<std::vector<std::uint16_t>, ColumnCount> codes;
+    std::vector<std::uint64_t> numbers;
+    std::size_t rows = 0; // room in codes and numbers
+    void room(std::size_t n) {
+        if (n <= rows)
+            return;
+        rows = std::min<std::size_t>(std::max<std::size_t>(n, 2 * rows), kRecordsPerChunk);
+        for (auto& c : codes)
+            c.resize(rows);
+        numbers.resize(rows);
+    }
+};
+thread_local std::unique_ptr<LoadScratch> tScratch;
 
 // Records are parsed into a small staging area that stays in the first-level
-// cache, then moved column by column into the chunk being filled.
+// cache, then coded column by column into the chunk being filled.
 class Loader {
 public:
-    // bytes: the bytes to load, to size the chunks of a small file or of a
-    // file's end. first: the text starts the file, so its first line is the
-    // block's head.
-    Loader(Block& b, std::size_t bytes, bool first, std::int32_t limit)
-        : b_(b), left_(bytes), headTaken_(!first), votes_(limit) {}
+    // first: the text starts the file, so its first line is the block's head.
+    Loader(Block& b, bool first, std::int32_t limit) : b_(b), headTaken_(!first), votes_(limit) {
+        if (!tScratch)
+            tScratch = std::make_unique<LoadScratch>();
+        s_ = tScratch.get();
+        for (FieldTable& t : s_->tables)
+            t.reset();
+    }
 
     void line(const char* p, std::size_t n) {
-        left_ -= std::min(left_, n + 1);
         n = n < kMaxLine ? n : kMaxLine;
         if (!headTaken_) {
             headTaken_ = b_.hasHead = true;
@@ -139,53 +219,12 @@ public:
             throw std::bad_alloc(); // beyond the line numbers of a report
     }
 
-    // The last chunk, which may be short. Mostly the chunk being filled was
-    // sized for the records that came and stays as it is; where much of it
-    // is left over, its columns move together into one of the right size.
+    // The last chunk, which may be short.
     void finish() {
         unstage();
-        if (filled_ > 0 && filled_ >= cap_ - cap_ / 4) {
-            // The rows left over hold no record: cleared, as a filter's word
-            // may read into them.
-            for (int k = 0; k < ColumnCount; ++k)
-                std::memset(fill_.get() +
-                                static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[k] +
-                                static_cast<std::ptrdiff_t>(filled_) * kColumns[k].width,
-                            ' ',
-                            static_cast<std::size_t>(cap_ - filled_) *
-                                static_cast<std::size_t>(kColumns[k].width));
-            Chunk c;
-            c.n = filled_;
-            c.stride = cap_;
-            c.data = std::move(fill_);
-            push(std::move(c));
-        } else if (filled_ > 0) {
-            Chunk c;
-            c.n = c.stride = filled_;
-            const std::size_t bytes = Chunk::bytesFor(filled_);
-            c.data.reset(new char[bytes + kChunkPadding]);
-            populate(c.data.get(), bytes);
-            clearGaps(c.data.get(), filled_);
-            for (int k = 0; k < ColumnCount; ++k)
-                std::memcpy(
-                    c.data.get() + static_cast<std::ptrdiff_t>(filled_) * kGeometry.recordPos[k],
-                    fill_.get() + static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[k],
-                    static_cast<std::size_t>(filled_) *
-                        static_cast<std::size_t>(kColumns[k].width));
-            for (int k = 0; k < SideCount; ++k)
-                std::memcpy(c.data.get() + Chunk::sideOffset(filled_, k),
-                            fill_.get() + Chunk::sideOffset(cap_, k),
-                            static_cast<std::size_t>(filled_) * sizeof(std::int32_t));
-            push(std::move(c));
-        }
-        fill_.reset();
+        if (filled_ > 0)
+            push();
         b_.otherText.trim();
-    }
-
-    // Lines in bytes read, for the size of the chunk to fill.
-    void sample(std::size_t lines, std::size_t bytes) {
-        sampledLines_ += lines;
-        sampledBytes_ += bytes;
     }
 
     // The pending dates of the records seen.
@@ -198,80 +237,108 @@ private:
     void unstage() {
         if (staged_ == 0)
             return;
-        if (!fill_) {
-            // Room for the lines the bytes left hold, at the lines per byte
-            // of what was read (more than the records, by the other lines),
-            // and an eighth more: fresh memory costs its zeroing, and a chunk
-            // much larger than its records is copied at the end. More
-            // records fill it and another follows.
-            const std::size_t expect = sampledBytes_ == 0 || left_ >= SIZE_MAX / 64
-                                           ? left_ / 16 // a stream: no end known
-                                           : left_ * sampledLines_ / sampledBytes_;
-            const std::size_t most = expect + expect / 8 + 2 * kStage;
-            cap_ = most < static_cast<std::size_t>(kRecordsPerChunk)
-                       ? static_cast<int>(most / kStage * kStage)
-                       : kRecordsPerChunk;
-            const std::size_t bytes = Chunk::bytesFor(cap_);
-            fill_.reset(new char[bytes + kChunkPadding]);
-            populate(fill_.get(), bytes);
-            clearGaps(fill_.get(), cap_);
-        }
-        transpose(std::make_index_sequence<ColumnCount>());
-        for (int k = 0; k < SideCount; ++k) {
-            std::int32_t* out =
-                reinterpret_cast<std::int32_t*>(fill_.get() + Chunk::sideOffset(cap_, k)) + filled_;
-            for (int r = 0; r < staged_; ++r)
-                out[r] = stage_[r].side[k];
+        s_->room(static_cast<std::size_t>(filled_ + kStage));
+        code(std::make_index_sequence<ColumnCount>());
+        std::uint64_t* numbers = s_->numbers.data() + filled_;
+        for (int r = 0; r < staged_; ++r) {
+            const char* f = stage_[r].field(Numer);
+            if (!packNumber(f, numbers[r])) {
+                numbers[r] = kRawNumber;
+                RawNumber raw;
+                raw.row = filled_ + r;
+                std::memcpy(raw.text, f, sizeof raw.text);
+                rawNumbers_.push_back(raw);
+            }
         }
         filled_ += staged_;
         staged_ = 0;
-        if (filled_ == cap_) { // laid out as a chunk of cap_ records
-            Chunk c;
-            c.n = c.stride = filled_;
-            c.data = std::move(fill_);
-            push(std::move(c));
+        if (filled_ == kRecordsPerChunk)
+            push();
+    }
+
+    // Every column but Numer, each as codes of its distinct fields.
+    template <std::size_t... C> void code(std::index_sequence<C...>) { (column<C>(), ...); }
+    template <std::size_t C> void column() {
+        if constexpr (C != Numer) {
+            constexpr int w = kColumns[C].width;
+            constexpr int side = sideOf(C);
+            FieldTable& t = s_->tables[C];
+            std::uint16_t* out = s_->codes[C].data() + filled_;
+            static_assert(kGeometry.recordPos[C] + 16 <= sizeof(Record));
+            for (int r = 0; r < staged_; ++r) {
+                const Record& rec = stage_[r];
+                out[r] = static_cast<std::uint16_t>(t.template code<w>(
+                    rec.field(static_cast<Col>(C)), side < SideCount ? rec.side[side] : 0));
+            }
         }
     }
 
-    void push(Chunk&& c) {
+    // The chunk filled, in memory of its size: codes of one byte where the
+    // column has at most 256 distinct fields.
+    void push() {
+        Chunk c;
+        c.n = filled_;
+        const auto n = static_cast<std::size_t>(filled_);
+        std::array<std::size_t, ColumnCount> at{};
+        std::size_t size = 0;
+        for (int k = 0; k < ColumnCount; ++k) {
+            if (k == Numer)
+                continue;
+            c.fields[k].codeBytes = s_->tables[k].count() <= 256 ? 1 : 2;
+            at[k] = size;
+            size += n * static_cast<std::size_t>(c.fields[k].codeBytes);
+        }
+        c.numberOffset = (size + 7) & ~std::size_t{7};
+        size = c.numberOffset + 8 * n;
+        c.data.reset(new std::uint8_t[size]);
+        populate(reinterpret_cast<char*>(c.data.get()), size);
+        for (int k = 0; k < ColumnCount; ++k) {
+            if (k == Numer)
+                continue;
+            FieldCodes& f = c.fields[k];
+            std::uint8_t* out = c.data.get() + at[k];
+            const std::uint16_t* in = s_->codes[k].data();
+            if (f.codeBytes == 1) {
+                for (std::size_t r = 0; r < n; ++r)
+                    out[r] = static_cast<std::uint8_t>(in[r]);
+            } else {
+                std::memcpy(out, in, 2 * n);
+            }
+            f.codes = out;
+            const FieldTable& t = s_->tables[k];
+            const std::size_t bytes = t.values().size();
+            f.count = t.count();
+            f.values.reset(new char[bytes + kChunkPadding]);
+            std::memcpy(f.values.get(), t.values().data(), bytes);
+            std::memset(f.values.get() + bytes, 0, kChunkPadding);
+            if (sideOf(k) < SideCount) {
+                f.sides.reset(new std::int32_t[t.sides().size()]);
+                std::memcpy(f.sides.get(), t.sides().data(),
+                            t.sides().size() * sizeof(std::int32_t));
+            }
+        }
+        std::memcpy(c.data.get() + c.numberOffset, s_->numbers.data(), 8 * n);
+        c.rawNumbers = std::move(rawNumbers_);
+        rawNumbers_.clear();
         c.longNumbers = std::move(longNumbers_);
         longNumbers_.clear();
         b_.chunks.push_back(std::move(c));
         b_.records += static_cast<std::uint32_t>(filled_);
         filled_ = 0;
-    }
-
-    // Each column's fields one after another, at their place in the chunk
-    // being filled; the widths are constants here, so the copies are plain moves.
-    template <std::size_t... C> void transpose(std::index_sequence<C...>) {
-        (column<C>(fill_.get() + static_cast<std::ptrdiff_t>(cap_) * kGeometry.recordPos[C]), ...);
-    }
-    // A field is moved in one word or two, rounded up; the bytes past it land
-    // where the next row's field goes, written right after. The last row is
-    // moved exactly, so nothing spills beyond the batch.
-    template <std::size_t C> void column(char* out) {
-        constexpr std::size_t w = static_cast<std::size_t>(kColumns[C].width);
-        constexpr std::size_t wide = w <= 4 ? 4 : w <= 8 ? 8 : w <= 16 ? 16 : 32;
-        static_assert(w <= 32 && wide - w <= w); // spills into the next row only
-        out += static_cast<std::size_t>(filled_) * w;
-        const char* in = stage_[0].field(static_cast<Col>(C));
-        for (int r = 0; r + 1 < staged_; ++r, out += w, in += sizeof(Record))
-            std::memcpy(out, in, wide); // stays inside stage_: a later record follows
-        std::memcpy(out, in, w);
+        for (FieldTable& t : s_->tables)
+            t.reset();
     }
 
     Block& b_;
+    LoadScratch* s_;
     Record stage_[kStage];
     int staged_ = 0;
-    std::unique_ptr<char[]> fill_; // the chunk being filled, laid out for cap_ records
-    int cap_ = kRecordsPerChunk;
-    int filled_ = 0;
-    std::size_t left_;                                // bytes not yet seen, about
-    std::size_t sampledLines_ = 0, sampledBytes_ = 0; // see sample()
+    int filled_ = 0; // records of the chunk being filled
     Tokens tokens_;
     bool headTaken_;
     DateVotes votes_;
     std::vector<LongNumber> longNumbers_; // of the chunk being filled
+    std::vector<RawNumber> rawNumbers_;   // of the chunk being filled
 };
 
 // The dates kept as printed, written in the order the block shows.
@@ -279,36 +346,192 @@ void settleDates(Block& b, const DateVotes& votes) {
     b.dateOrder = votes.decide();
     if (votes.dates == 0)
         return;
-    // Records of a day follow one another: the last date written is kept.
+    // Each distinct date of a chunk once.
     constexpr int w = kColumns[Data].width;
-    std::uint64_t printed = 0;
-    char written[w];
-    std::int32_t writtenSide = kNone;
-    bool have = false;
     for (Chunk& c : b.chunks) {
-        char* date =
-            c.data.get() + static_cast<std::ptrdiff_t>(c.stride) * kGeometry.recordPos[Data];
-        std::int32_t* side = c.side(SideDate);
-        for (int r = 0; r < c.n; ++r, date += w) {
-            if (!isPendingDate(date))
-                continue;
-            std::uint64_t key;
-            std::memcpy(&key, date, sizeof key);
-            if (have && key == printed) {
-                std::memcpy(date, written, w);
-                side[r] = writtenSide;
-                continue;
-            }
-            settleDate(date, side[r], b.dateOrder, b.dateLimit);
-            printed = key;
-            std::memcpy(written, date, w);
-            writtenSide = side[r];
-            have = true;
+        FieldCodes& f = c.fields[Data];
+        for (int i = 0; i < f.count; ++i) {
+            char* date = f.values.get() + static_cast<std::ptrdiff_t>(i) * w;
+            if (isPendingDate(date))
+                settleDate(date, f.sides[i], b.dateOrder, b.dateLimit);
         }
     }
 }
 
 } // namespace
+
+void releaseLoadScratch() {
+    tScratch.reset();
+}
+
+namespace {
+
+constexpr std::array<std::uint8_t, 256> makeNibbles() {
+    std::array<std::uint8_t, 256> t{};
+    for (auto& v : t)
+        v = 15;
+    for (int i = 0; i < 15; ++i)
+        t[static_cast<unsigned char>(kNumberChars[i])] = static_cast<std::uint8_t>(i);
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> kNibble = makeNibbles();
+
+// Whether a packed word holds an escape (a nibble of 15).
+inline bool escaped(std::uint64_t v) {
+    return (v & (v >> 1) & (v >> 2) & (v >> 3) & 0x1111111111111111ull) != 0;
+}
+
+} // namespace
+
+namespace {
+
+bool packAny(const char* field, std::uint64_t& out) {
+    constexpr int w = kColumns[Numer].width;
+    int len = w;
+    while (len > 0 && field[len - 1] == ' ')
+        --len;
+    std::uint64_t v = 0;
+    int k = 0; // nibbles used
+    for (int i = 0; i < len; ++i) {
+        const auto c = static_cast<unsigned char>(field[i]);
+        const std::uint64_t n = kNibble[c];
+        if (n < 15) {
+            if (k == 16)
+                return false;
+            v |= n << (4 * k++);
+        } else {
+            if (k > 13)
+                return false;
+            v |= std::uint64_t{15} << (4 * k) | (std::uint64_t{c} & 15u) << (4 * k + 4) |
+                 std::uint64_t{c} >> 4 << (4 * k + 8);
+            k += 3;
+        }
+    }
+    for (; k < 16; ++k)
+        v |= std::uint64_t{10} << (4 * k); // blanks
+    out = v;
+    return true;
+}
+
+} // namespace
+
+// Mostly a number of digits: its first sixteen characters, in one pass
+// without branches, and blanks after them.
+bool packNumber(const char* field, std::uint64_t& out) {
+    std::uint64_t v = 0;
+    unsigned escapes = 0;
+    for (int i = 0; i < 16; ++i) {
+        const std::uint64_t n = kNibble[static_cast<unsigned char>(field[i])];
+        escapes |= n == 15;
+        v |= n << (4 * i);
+    }
+    static_assert(kColumns[Numer].width == 26);
+    std::uint64_t rest1, rest2;
+    std::memcpy(&rest1, field + 16, 8);
+    std::memcpy(&rest2, field + 18, 8);
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    if (!escapes && rest1 == kBlanks && rest2 == kBlanks) {
+        out = v;
+        return true;
+    }
+    return packAny(field, out);
+}
+
+void unpackNumber(std::uint64_t v, char* field) {
+    constexpr int w = kColumns[Numer].width;
+    if (!escaped(v)) {
+        for (int i = 0; i < 16; ++i, v >>= 4)
+            field[i] = kNumberChars[v & 15];
+        std::memset(field + 16, ' ', w - 16);
+        return;
+    }
+    std::memset(field, ' ', w);
+    int at = 0;
+    for (int k = 0; k < 16; ++k) {
+        const unsigned n = static_cast<unsigned>(v >> (4 * k)) & 15u;
+        if (n < 15) {
+            field[at++] = kNumberChars[n];
+        } else {
+            field[at++] =
+                static_cast<char>((v >> (4 * k + 4) & 15u) | (v >> (4 * k + 8) & 15u) << 4);
+            k += 2;
+        }
+    }
+}
+
+void Chunk::number(int r, char* out) const {
+    const std::uint64_t v = packedNumber(r);
+    if (v != kRawNumber) [[likely]] {
+        unpackNumber(v, out);
+        return;
+    }
+    const auto it = std::lower_bound(rawNumbers.begin(), rawNumbers.end(), r,
+                                     [](const RawNumber& n, int row) { return n.row < row; });
+    std::memcpy(out, it->text, sizeof it->text);
+}
+
+namespace {
+
+// Column C of every row, one after another; the width a constant.
+template <int C> void copyColumn(const Chunk& c, char* out) {
+    constexpr int w = kColumns[C].width;
+    const FieldCodes& f = c.fields[C];
+    const char* values = f.values.get();
+    if (f.codeBytes == 1) {
+        for (int r = 0; r < c.n; ++r, out += w)
+            std::memcpy(out, values + static_cast<std::ptrdiff_t>(f.codes[r]) * w, w);
+    } else {
+        for (int r = 0; r < c.n; ++r, out += w)
+            std::memcpy(out, values + static_cast<std::ptrdiff_t>(f.code(r)) * w, w);
+    }
+}
+
+template <std::size_t... C>
+void copyColumn(const Chunk& c, int column, char* out, std::index_sequence<C...>) {
+    ((C == static_cast<std::size_t>(column) ? copyColumn<C>(c, out) : void()), ...);
+}
+
+template <std::size_t... C>
+void formatFields(const Chunk& c, int r, char* out, std::index_sequence<C...>) {
+    ((C != Numer ? std::memcpy(out + kGeometry.linePos[C], c.field(C, r),
+                               static_cast<std::size_t>(kColumns[C].width))
+                 : nullptr),
+     ...);
+    ((C > 0 ? void(out[kGeometry.linePos[C] - 1] = ' ') : void()), ...);
+}
+
+} // namespace
+
+void Chunk::columnText(int c, char* out) const {
+    if (c == Numer) {
+        constexpr int w = kColumns[Numer].width;
+        for (int r = 0; r < n; ++r)
+            number(r, out + static_cast<std::ptrdiff_t>(r) * w);
+    } else {
+        copyColumn(*this, c, out, std::make_index_sequence<ColumnCount>());
+    }
+    std::memset(out + static_cast<std::ptrdiff_t>(n) * kColumns[c].width, 0, kChunkPadding);
+}
+
+void Chunk::sideColumn(Side s, std::int32_t* out) const {
+    const FieldCodes& f = fields[static_cast<std::size_t>(kSideColumn[s])];
+    const std::int32_t* sides = f.sides.get();
+    if (f.codeBytes == 1) {
+        for (int r = 0; r < n; ++r)
+            out[r] = sides[f.codes[r]];
+    } else {
+        for (int r = 0; r < n; ++r)
+            out[r] = sides[f.code(r)];
+    }
+}
+
+int Chunk::formatRow(int r, char* out) const {
+    formatFields(*this, r, out, std::make_index_sequence<ColumnCount>());
+    number(r, out + kGeometry.linePos[Numer]);
+    if (!longNumbers.empty() && wholeNumber(r))
+        markCut(out);
+    return kGeometry.lineLength;
+}
 
 // Large pages give fewer faults, and fewer address translations when lines
 // are read; where the system cannot, the faults do it.
@@ -418,7 +641,7 @@ struct Stretch {
 
 void readStretch(Source src, std::size_t bytes, bool first, Stretch& out) {
     try {
-        Loader loader(out.block, bytes, first, out.votes.limit);
+        Loader loader(out.block, first, out.votes.limit);
         // Fresh pages cost a fault each: no more buffer than the stretch needs.
         constexpr std::size_t kMostBuffer = std::size_t{1} << 20;
         const std::size_t bufBytes = bytes < kMostBuffer ? bytes + 1 : kMostBuffer;
@@ -429,7 +652,6 @@ void readStretch(Source src, std::size_t bytes, bool first, Stretch& out) {
         while ((got = src.read(buf.get(), bufBytes)) > 0) {
             const char* p = buf.get();
             const char* end = p + got;
-            loader.sample(lineEnds(p, end), static_cast<std::size_t>(got));
             while (p < end) {
                 // The text up to the next special byte.
                 const char* q = findSpecial(p, end);

@@ -21,11 +21,16 @@
 namespace vorlib {
 
 // Records of a block, at most kRecordsPerChunk to a chunk (the last one, and
-// those of a small file, hold fewer); inside a chunk each column's fields lie
-// one after another. A full chunk is some 6 MB: large pages fit in it.
+// those of a small file, hold fewer). A readout repeats most of its fields
+// (a few extensions, lines, days, durations), so a chunk keeps each column
+// but Numer as codes into the column's distinct fields in the chunk, each
+// with its side number; Numer is packed four bits a character (see
+// packNumber). A record takes some 20 bytes instead of its 115 of text and
+// numbers; the report line and a filter's column are made from the codes.
 inline constexpr int kRecordsPerChunk = 1 << 16;
-// Bytes after a chunk's data, so that the filter may read a word at any field.
-inline constexpr std::size_t kChunkPadding = 8;
+// Bytes after a column's text made for a filter, and after a chunk's
+// distinct fields, so that a word may be read at any field.
+inline constexpr std::size_t kChunkPadding = 16;
 
 // A number longer than Numer: its row in the chunk and the whole number.
 struct LongNumber {
@@ -33,10 +38,50 @@ struct LongNumber {
     std::string text;
 };
 
+// Numer in one word: sixteen characters of four bits, the first in the low
+// bits; the rest of the column is blank. 0-9 digits, 10-14 the characters
+// below, 15 an escape followed by a byte of any other character (low four
+// bits first); blanks after the last of the characters. A field that does
+// not fit is kept whole beside the records (kRawNumber).
+inline constexpr char kNumberChars[15] = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                          '8', '9', ' ', '*', '#', '-', '.'};
+inline constexpr std::uint64_t kRawNumber = ~std::uint64_t{0}; // no encoding makes it
+bool packNumber(const char* field, std::uint64_t& out);
+// The Numer field of a packed word other than kRawNumber.
+void unpackNumber(std::uint64_t v, char* field);
+
+// A Numer field that does not pack, by row.
+struct RawNumber {
+    int row;
+    char text[kColumns[Numer].width];
+};
+
+// A column of a chunk as codes into its distinct fields.
+struct FieldCodes {
+    int codeBytes = 1;                     // 1 or 2
+    int count = 0;                         // distinct fields
+    const std::uint8_t* codes = nullptr;   // into Chunk::data, n of them
+    std::unique_ptr<char[]> values;        // the distinct fields, width each, padded
+    std::unique_ptr<std::int32_t[]> sides; // the side number of each (columns with one)
+    int code(int r) const {
+        if (codeBytes == 1)
+            return codes[r];
+        std::uint16_t c;
+        std::memcpy(&c, codes + 2 * static_cast<std::ptrdiff_t>(r), sizeof c);
+        return c;
+    }
+};
+
+// The column of each side number.
+inline constexpr std::array<int, SideCount> kSideColumn = {Data, Godz, Dzw, Czas, Koszt};
+
 struct Chunk {
-    int n = 0;      // records
-    int stride = 0; // records the columns are laid out for, n or more
-    std::unique_ptr<char[]> data;
+    int n = 0; // records
+    // The codes of each column, then Numer packed, n words from numberOffset.
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t numberOffset = 0;
+    std::array<FieldCodes, ColumnCount> fields; // every column but Numer
+    std::vector<RawNumber> rawNumbers;          // mostly none
     // The chunk's numbers longer than Numer, by row; mostly none.
     std::vector<LongNumber> longNumbers;
     // The whole number of row r where it is longer than Numer; nullptr otherwise.
@@ -49,48 +94,38 @@ struct Chunk {
     }
     // Made by the filter on first use (layout.h); the records never change.
     mutable std::array<std::unique_ptr<TextCodes>, ColumnCount> textCodes;
-    const char* column(int c) const {
-        return data.get() + static_cast<std::ptrdiff_t>(stride) * kGeometry.recordPos[c];
-    }
-    // The numbers beside the text, one array of n per Side (see layout.h):
-    // side(SideDuration)[r] is the seconds of row r's "Czas", side(SideCost)[r]
-    // its "Koszt" in grosze, kNone where the report shows none. Filters
-    // compare these; totals over the report add them up.
-    const std::int32_t* side(Side s) const {
-        return reinterpret_cast<const std::int32_t*>(data.get() + sideOffset(stride, s));
-    }
-    std::int32_t* side(Side s) {
-        return reinterpret_cast<std::int32_t*>(data.get() + sideOffset(stride, s));
-    }
-    // Where the side numbers of a chunk laid out for n records start, and
-    // the bytes of such a chunk (without padding).
-    static std::size_t sideOffset(int n, int s) {
-        const std::size_t text = (static_cast<std::size_t>(n) * kRecordSize + 7) & ~std::size_t{7};
-        return text + static_cast<std::size_t>(s) * static_cast<std::size_t>(n) * 4;
-    }
-    static std::size_t bytesFor(int n) { return sideOffset(n, SideCount); }
-    // The report line of row r; returns its length. The widths are constants,
-    // so each field is one fixed move and every address is known up front:
-    // the fields lie in as many cache lines as there are columns.
-    int formatRow(int r, char* out) const {
-        const int len = formatRow(r, out, std::make_index_sequence<ColumnCount>());
-        if (!longNumbers.empty() && wholeNumber(r))
-            markCut(out);
-        return len;
-    }
 
-private:
-    template <std::size_t... C> int formatRow(int r, char* out, std::index_sequence<C...>) const {
-        const char* d = data.get();
-        (std::memcpy(out + kGeometry.linePos[C],
-                     d + static_cast<std::ptrdiff_t>(stride) * kGeometry.recordPos[C] +
-                         static_cast<std::ptrdiff_t>(r) * kColumns[C].width,
-                     static_cast<std::size_t>(kColumns[C].width)),
-         ...);
-        ((C > 0 ? void(out[kGeometry.linePos[C] - 1] = ' ') : void()), ...);
-        return kGeometry.lineLength;
+    // Column c (not Numer) of row r: its place among the distinct fields,
+    // followed by at least kChunkPadding readable bytes.
+    const char* field(int c, int r) const {
+        return fields[c].values.get() +
+               static_cast<std::ptrdiff_t>(fields[c].code(r)) * kColumns[c].width;
     }
+    std::uint64_t packedNumber(int r) const {
+        std::uint64_t v;
+        std::memcpy(&v, data.get() + numberOffset + 8 * static_cast<std::size_t>(r), sizeof v);
+        return v;
+    }
+    // The Numer field of row r into out (its width).
+    void number(int r, char* out) const;
+    // The side number s (see layout.h) of row r: side(SideDuration) is the
+    // seconds of "Czas", side(SideCost) its "Koszt" in grosze, kNone where
+    // the report shows none. Filters compare these; totals add them up.
+    std::int32_t side(Side s, int r) const {
+        const FieldCodes& f = fields[static_cast<std::size_t>(kSideColumn[s])];
+        return f.sides[f.code(r)];
+    }
+    // Column c as the fields of every row one after another (n * width
+    // bytes, then kChunkPadding zero bytes) into out.
+    void columnText(int c, char* out) const;
+    // Side number s of every row into out (n of them).
+    void sideColumn(Side s, std::int32_t* out) const;
+    // The report line of row r; returns its length.
+    int formatRow(int r, char* out) const;
 };
+// Frees what the calling thread keeps for loading (a thread that loads
+// keeps it from file to file).
+void releaseLoadScratch();
 
 // Maps fresh memory of n bytes at p in one call rather than by a fault for
 // every page, in large pages where they fit.

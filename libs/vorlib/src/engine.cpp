@@ -4,6 +4,7 @@
 #include "vorlib.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <iterator>
@@ -18,6 +19,7 @@ std::uint8_t Engine::insert(const char* path, std::int32_t position) {
     Slot slot;
     slot.block = std::make_unique<Block>();
     const std::uint8_t status = loadBlock(path, *slot.block);
+    releaseLoadScratch();
     // A readout that failed to load still takes its place, empty, so that
     // the caller's positions stay those of the engine.
     slots_.insert(slots_.begin() + position, std::move(slot));
@@ -61,6 +63,7 @@ std::uint8_t Engine::insertMany(const char* const* paths, std::int32_t count, st
         }
     }
     work();
+    releaseLoadScratch();
     for (std::thread& t : threads)
         t.join();
     slots_.insert(slots_.begin() + position, std::make_move_iterator(loaded.begin()),
@@ -137,7 +140,50 @@ void Engine::clearLines() {
     groups_.clear();
 }
 
-void Engine::matchBlock(std::uint32_t index, const Filter& f) {
+namespace {
+
+// A chunk's columns as text for the filter, each made on first use; the
+// buffers serve chunk after chunk of one filter.
+class ChunkColumns final : public RecordColumns {
+public:
+    void use(const Chunk& c) {
+        chunk_ = &c;
+        madeText_.fill(false);
+        madeSide_.fill(false);
+    }
+    const char* text(int column) override {
+        auto& buf = text_[static_cast<std::size_t>(column)];
+        if (!madeText_[static_cast<std::size_t>(column)]) {
+            buf.resize(
+                static_cast<std::size_t>(chunk_->n) *
+                    static_cast<std::size_t>(kColumns[static_cast<std::size_t>(column)].width) +
+                kChunkPadding);
+            chunk_->columnText(column, buf.data());
+            madeText_[static_cast<std::size_t>(column)] = true;
+        }
+        return buf.data();
+    }
+    const std::int32_t* side(int s) override {
+        auto& buf = side_[static_cast<std::size_t>(s)];
+        if (!madeSide_[static_cast<std::size_t>(s)]) {
+            buf.resize(static_cast<std::size_t>(chunk_->n));
+            chunk_->sideColumn(static_cast<Side>(s), buf.data());
+            madeSide_[static_cast<std::size_t>(s)] = true;
+        }
+        return buf.data();
+    }
+
+private:
+    const Chunk* chunk_ = nullptr;
+    std::array<std::vector<char>, ColumnCount> text_;
+    std::array<std::vector<std::int32_t>, SideCount> side_;
+    std::array<bool, ColumnCount> madeText_{};
+    std::array<bool, SideCount> madeSide_{};
+};
+
+} // namespace
+
+void Engine::matchBlock(std::uint32_t index, const Filter& f, RecordColumns& columns) {
     const Slot& s = slots_[index];
     const Block& b = *s.block;
     auto ref = [&](std::uint32_t what) {
@@ -172,14 +218,9 @@ void Engine::matchBlock(std::uint32_t index, const Filter& f) {
             record += static_cast<std::uint32_t>(c.n);
             continue;
         }
-        const char* cols[ColumnCount];
-        for (int k = 0; k < ColumnCount; ++k)
-            cols[k] = c.column(k);
-        const std::int32_t* sides[SideCount];
-        for (int k = 0; k < SideCount; ++k)
-            sides[k] = c.side(static_cast<Side>(k));
+        static_cast<ChunkColumns&>(columns).use(c);
         mask_.resize(static_cast<std::size_t>(c.n));
-        f.matchRecords(cols, sides, c.n, c.textCodes.data(), mask_.data());
+        f.matchRecords(columns, c.n, c.textCodes.data(), mask_.data());
         if (b.others.empty()) {
             // Capacity for every line was reserved: no reallocation here.
             codes_.resize(at + static_cast<std::size_t>(c.n));
@@ -219,8 +260,9 @@ std::uint8_t Engine::filter(const char* text, std::int32_t* count) {
     codes_.reserve(total);
     chunks_.reserve(chunks);
     chunkBlocks_.reserve(chunks);
+    ChunkColumns columns;
     for (std::uint32_t i = 0; i < slots_.size(); ++i)
-        matchBlock(i, f);
+        matchBlock(i, f, columns);
     mask_.clear();
     mask_.shrink_to_fit();
     *count = static_cast<std::int32_t>(codes_.size());

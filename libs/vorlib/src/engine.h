@@ -52,7 +52,7 @@ private:
     };
 
     void relink();
-    void matchBlock(std::uint32_t b, const Filter& f);
+    void matchBlock(std::uint32_t b, const Filter& f, RecordColumns& columns);
     void clearLines();
 
     std::vector<Slot> slots_;

@@ -123,11 +123,11 @@ std::uint8_t Engine::fields(std::int32_t index, VRL_Fields& out) const {
         const int row = static_cast<int>(code & (kRecordsPerChunk - 1));
         out.block = static_cast<std::int32_t>(chunkBlocks_[chunk]);
         out.isCall = 1;
-        out.date = c.side(SideDate)[row];
-        out.clock = c.side(SideClock)[row];
-        out.ring = c.side(SideRing)[row];
-        out.talk = c.side(SideDuration)[row];
-        out.cost = c.side(SideCost)[row];
+        out.date = c.side(SideDate, row);
+        out.clock = c.side(SideClock, row);
+        out.ring = c.side(SideRing, row);
+        out.talk = c.side(SideDuration, row);
+        out.cost = c.side(SideCost, row);
         textColumns(out.text, out);
         wholeInto(c.wholeNumber(row), out);
         return VRL_OK;

@@ -649,8 +649,8 @@ void scanSide(const std::int32_t* v, int n, Filter::Op op, bool negate, double o
     }
 }
 
-void Filter::matchRecords(const char* const* cols, const std::int32_t* const* sides, int n,
-                          std::unique_ptr<TextCodes>* codes, std::uint8_t* mask) const {
+void Filter::matchRecords(RecordColumns& cols, int n, std::unique_ptr<TextCodes>* codes,
+                          std::uint8_t* mask) const {
     std::memset(mask, 1, static_cast<std::size_t>(n));
     // Kept from chunk to chunk: fresh pages for every chunk cost more than the scan.
     static thread_local std::vector<std::uint8_t> runMask;
@@ -670,7 +670,7 @@ void Filter::matchRecords(const char* const* cols, const std::int32_t* const* si
                 out = runMask.data();
             }
             for (const Piece& piece : run.pieces)
-                scanPiece(piece, cols[piece.column], n, out,
+                scanPiece(piece, cols.text(piece.column), n, out,
                           direct && run.negate ? std::uint8_t{1} : std::uint8_t{0});
             if (!direct) {
                 for (int r = 0; r < n; ++r)
@@ -682,22 +682,23 @@ void Filter::matchRecords(const char* const* cols, const std::int32_t* const* si
             run.recordOperand.type == kColumns[static_cast<std::size_t>(run.column)].type) {
             // Money is kept in grosze.
             const double scale = run.recordOperand.type == ColumnType::Money ? 100.0 : 1.0;
-            scanSide(sides[sideOf(run.column)], n, run.op, run.negate,
+            scanSide(cols.side(sideOf(run.column)), n, run.op, run.negate,
                      run.recordOperand.number * scale, mask);
             continue;
         }
         if (run.column >= 0 && run.recordOperand.type == ColumnType::Text) {
-            scanTextCodes(run, cols[run.column],
+            scanTextCodes(run, cols.text(run.column),
                           kColumns[static_cast<std::size_t>(run.column)].width, n,
                           codes[run.column], mask);
             continue;
         }
         if (run.column >= 0) {
             const int w = kColumns[static_cast<std::size_t>(run.column)].width;
+            const char* column = cols.text(run.column);
             for (int r = 0; r < n; ++r) {
                 if (!mask[r])
                     continue;
-                const char* field = cols[run.column] + static_cast<std::ptrdiff_t>(r) * w;
+                const char* field = column + static_cast<std::ptrdiff_t>(r) * w;
                 double key;
                 const int cmp =
                     fieldKey(run.recordOperand.type, field, w, key)

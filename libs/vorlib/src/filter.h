@@ -17,6 +17,18 @@
 
 namespace vorlib {
 
+// Columns of records as the filter reads them, made when first asked for:
+// column c of record r at text(c) + r * width(c) (a word may be read at any
+// field), its side number s (layout.h) at side(s)[r].
+class RecordColumns {
+public:
+    virtual const char* text(int column) = 0;
+    virtual const std::int32_t* side(int s) = 0;
+
+protected:
+    ~RecordColumns() = default;
+};
+
 class Filter {
 public:
     Filter() = default;
@@ -25,12 +37,10 @@ public:
     bool passesAll() const { return runs_.empty(); }
     // line: len bytes, blanks beyond; isRecord: a report line of a call record.
     bool matchLine(const char* line, int len, bool isRecord) const;
-    // n records stored column by column: column c of record r is at
-    // cols[c] + r * width(c), its side number s (layout.h) at sides[s][r].
-    // codes[c]: the text codes of column c, made here when first needed.
-    // mask[r] becomes 1 for a match, 0 otherwise.
-    void matchRecords(const char* const* cols, const std::int32_t* const* sides, int n,
-                      std::unique_ptr<TextCodes>* codes, std::uint8_t* mask) const;
+    // n records column by column. codes[c]: the text codes of column c,
+    // made here when first needed. mask[r] becomes 1 for a match, 0 otherwise.
+    void matchRecords(RecordColumns& cols, int n, std::unique_ptr<TextCodes>* codes,
+                      std::uint8_t* mask) const;
 
     enum class Op { Eq, Gt, Lt };
     struct Operand {

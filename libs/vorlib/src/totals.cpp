@@ -42,15 +42,15 @@ std::int32_t grosze(const char* p) {
     return whole * 100 + c1 * 10 + c2;
 }
 
-// One record: stored in a chunk (columns from `base`, the chunk's column
-// starts; its numbers in the chunk's side arrays from `side`), or kept as
-// report text (a record cut in two between readouts), whose numbers are read
-// from the text. The one place where totals read the report.
+// One record: stored in a chunk, or kept as report text (a record cut in
+// two between readouts), whose numbers are read from the text. The one
+// place where totals read the report.
 struct StoredRow {
-    const char* const* base;
-    const std::int32_t* const* side;
+    const Chunk* chunk;
     int row;
-    const char* field(Col c) const { return base[c] + row * kColumns[c].width; }
+    // Followed by at least kChunkPadding readable bytes; not Numer.
+    const char* field(Col c) const { return chunk->field(c, row); }
+    std::int32_t side(Side s) const { return chunk->side(s, row); }
 };
 struct TextRow {
     const std::string& text;
@@ -58,8 +58,8 @@ struct TextRow {
 };
 
 [[gnu::always_inline]] inline CallValues valuesOf(const StoredRow& r) {
-    const std::int32_t talk = r.side[SideDuration][r.row], ring = r.side[SideRing][r.row],
-                       cost = r.side[SideCost][r.row];
+    const std::int32_t talk = r.side(SideDuration), ring = r.side(SideRing),
+                       cost = r.side(SideCost);
     CallValues v;
     v.talk = talk == kNone ? 0 : talk;
     v.ring = ring == kNone ? 0 : ring;
@@ -80,7 +80,7 @@ struct TextRow {
 // When a record was made: yyyymmdd and seconds since midnight, kNone where
 // the report shows none.
 [[gnu::always_inline]] inline std::pair<std::int32_t, std::int32_t> whenOf(const StoredRow& r) {
-    return {r.side[SideDate][r.row], r.side[SideClock][r.row]};
+    return {r.side(SideDate), r.side(SideClock)};
 }
 inline std::pair<std::int32_t, std::int32_t> whenOf(const TextRow& r) {
     const char* d = r.field(Data); // dd-mm-yyyy
@@ -240,23 +240,13 @@ CallValues textValues(const char* line) {
 template <typename Rec, typename Other>
 void Engine::eachLine(std::size_t first, std::size_t last, const std::uint8_t* marks, Rec rec,
                       Other other) const {
-    const Chunk* chunk = nullptr;
-    const char* base[ColumnCount] = {};
-    const std::int32_t* side[SideCount] = {};
     for (std::size_t i = first; i < last; ++i) {
         if (marks && !marks[i])
             continue;
         const std::uint32_t code = codes_[i];
         if (!(code & kRef)) {
-            const Chunk* c = chunks_[code >> kChunkShift];
-            if (c != chunk) {
-                chunk = c;
-                for (int k = 0; k < ColumnCount; ++k)
-                    base[k] = c->column(k);
-                for (int k = 0; k < SideCount; ++k)
-                    side[k] = c->side(static_cast<Side>(k));
-            }
-            rec(StoredRow{base, side, static_cast<int>(code & (kRecordsPerChunk - 1))});
+            rec(StoredRow{chunks_[code >> kChunkShift],
+                          static_cast<int>(code & (kRecordsPerChunk - 1))});
             continue;
         }
         const Ref& r = refs_[code & ~kRef];
@@ -344,8 +334,8 @@ std::uint8_t Engine::group(std::int32_t by, std::int32_t* count) {
     }
     KeyTable table;
     // The key's place is a constant for each way of grouping: masked loads.
-    // Up to 16 bytes from the field's start: in a chunk later columns follow
-    // Data, Wewn. and Linia, and a report line goes on beyond them.
+    // Up to 16 bytes from the field's start: a chunk's distinct fields are
+    // padded, and a report line goes on beyond Data, Wewn. and Linia.
     const auto collect = [&]<Col column, int from, int length>() {
         static_assert(length <= 16);
         Key last{~0ull, ~0ull};
