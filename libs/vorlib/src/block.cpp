@@ -376,11 +376,6 @@ constexpr std::array<std::uint8_t, 256> makeNibbles() {
 }
 constexpr std::array<std::uint8_t, 256> kNibble = makeNibbles();
 
-// Whether a packed word holds an escape (a nibble of 15).
-inline bool escaped(std::uint64_t v) {
-    return (v & (v >> 1) & (v >> 2) & (v >> 3) & 0x1111111111111111ull) != 0;
-}
-
 } // namespace
 
 namespace {
@@ -439,7 +434,7 @@ bool packNumber(const char* field, std::uint64_t& out) {
 
 void unpackNumber(std::uint64_t v, char* field) {
     constexpr int w = kColumns[Numer].width;
-    if (!escaped(v)) {
+    if (!packedEscapes(v)) {
         for (int i = 0; i < 16; ++i, v >>= 4)
             field[i] = kNumberChars[v & 15];
         std::memset(field + 16, ' ', w - 16);

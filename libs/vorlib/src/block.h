@@ -47,6 +47,10 @@ inline constexpr char kNumberChars[15] = {'0', '1', '2', '3', '4', '5', '6', '7'
                                           '8', '9', ' ', '*', '#', '-', '.'};
 inline constexpr std::uint64_t kRawNumber = ~std::uint64_t{0}; // no encoding makes it
 bool packNumber(const char* field, std::uint64_t& out);
+// Whether a packed word holds an escape (a nibble of 15), kRawNumber too.
+inline bool packedEscapes(std::uint64_t v) {
+    return (v & (v >> 1) & (v >> 2) & (v >> 3) & 0x1111111111111111ull) != 0;
+}
 // The Numer field of a packed word other than kRawNumber.
 void unpackNumber(std::uint64_t v, char* field);
 

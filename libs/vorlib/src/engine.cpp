@@ -173,6 +173,22 @@ public:
         return buf.data();
     }
 
+    bool distinct(int column, DistinctFields& out) override {
+        if (column == Numer)
+            return false;
+        const FieldCodes& f = chunk_->fields[static_cast<std::size_t>(column)];
+        out.values = f.values.get();
+        out.count = f.count;
+        out.sides = f.sides.get();
+        out.codes = f.codes;
+        out.codeBytes = f.codeBytes;
+        return true;
+    }
+    const std::uint64_t* packedNumbers() override {
+        return reinterpret_cast<const std::uint64_t*>(chunk_->data.get() + chunk_->numberOffset);
+    }
+    void numberAt(int r, char* field) override { chunk_->number(r, field); }
+
 private:
     const Chunk* chunk_ = nullptr;
     std::array<std::vector<char>, ColumnCount> text_;

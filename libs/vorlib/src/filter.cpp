@@ -1,5 +1,7 @@
 #include "filter.h"
 
+#include "block.h"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -334,6 +336,68 @@ void scanPiece(const Filter::Piece& piece, const char* column, int n, std::uint8
     }
 }
 
+// out[r] &= the verdict v on record r's distinct field, ^ neg.
+void mapCodes(const DistinctFields& f, const std::uint8_t* v, int n, std::uint8_t* out,
+              std::uint8_t neg) {
+    if (f.codeBytes == 1) {
+        for (int r = 0; r < n; ++r)
+            out[r] &= v[f.codes[r]] ^ neg;
+    } else {
+        for (int r = 0; r < n; ++r) {
+            std::uint16_t c;
+            std::memcpy(&c, f.codes + 2 * static_cast<std::ptrdiff_t>(r), sizeof c);
+            out[r] &= v[c] ^ neg;
+        }
+    }
+}
+
+// scanPiece over a column kept as codes of its distinct fields: each
+// distinct field is matched once.
+void scanDistinct(const Filter::Piece& piece, const DistinctFields& f, int n, std::uint8_t* out,
+                  std::uint8_t neg) {
+    static thread_local std::vector<std::uint8_t> ok;
+    ok.assign(static_cast<std::size_t>(f.count) + 8, 1);
+    scanPiece(piece, f.values, f.count, ok.data(), 0);
+    mapCodes(f, ok.data(), n, out, neg);
+}
+
+// scanPiece over Numer kept packed (see packNumber): a word of digits is
+// compared as it is, in its nibbles; other words are unpacked.
+void scanNumbers(const Filter::Piece& piece, const std::uint64_t* packed, RecordColumns& cols,
+                 int n, std::uint8_t* out, std::uint8_t neg) {
+    // Nibbles of the constrained places, where all are among the first
+    // sixteen and of the packed characters; otherwise no plain word matches.
+    bool plain = true;
+    std::uint64_t want = 0, mask = 0;
+    for (std::size_t j = 0; j < piece.pattern.size(); ++j) {
+        const char p = piece.pattern[j];
+        if (p == '?')
+            continue;
+        const int at = piece.offset + static_cast<int>(j);
+        const char* k = std::find(std::begin(kNumberChars), std::end(kNumberChars), p);
+        if (at >= 16 || k == std::end(kNumberChars)) {
+            plain = false;
+            break;
+        }
+        want |= static_cast<std::uint64_t>(k - std::begin(kNumberChars)) << (4 * at);
+        mask |= std::uint64_t{15} << (4 * at);
+    }
+    for (int r = 0; r < n; ++r) {
+        if (!out[r])
+            continue;
+        const std::uint64_t v = packed[r];
+        if (!packedEscapes(v)) [[likely]] {
+            out[r] = static_cast<std::uint8_t>(plain && ((v ^ want) & mask) == 0) ^ neg;
+            continue;
+        }
+        char field[kColumns[Numer].width + kChunkPadding] = {};
+        cols.numberAt(r, field);
+        std::uint8_t m = 1;
+        scanPiece(piece, field, 1, &m, neg);
+        out[r] = m;
+    }
+}
+
 // Text codes (layout.h). A column of few distinct fields (the narrow ones:
 // extension, trunk, direction, code) numbers them, and a comparison is
 // worked out once for each. Otherwise a field's code is its kind and its
@@ -497,11 +561,12 @@ int compareField(const Filter::Operand& o, const WholeOperand& whole, const Text
 }
 
 // mask[r] &= the run's verdict on row r of a text column, from its codes.
-void scanTextCodes(const Filter::Run& run, const char* column, int w, int n,
+// The column's text is made only where the codes do not settle a field.
+void scanTextCodes(const Filter::Run& run, RecordColumns& cols, int w, int n,
                    std::unique_ptr<TextCodes>& codes, std::uint8_t* mask) {
     if (!codes) {
         codes = std::make_unique<TextCodes>();
-        makeTextCodes(column, w, n, *codes);
+        makeTextCodes(cols.text(run.column), w, n, *codes);
     }
     const TextCodes& tc = *codes;
     static thread_local std::vector<std::int8_t> table;
@@ -512,11 +577,13 @@ void scanTextCodes(const Filter::Run& run, const char* column, int w, int n,
     for (int c = -1; c <= 2; ++c)
         bit[c + 1] = static_cast<std::uint8_t>(decide(run.op, c) != run.negate);
     const WholeOperand whole(run.recordOperand);
-    const auto* d = reinterpret_cast<const unsigned char*>(column);
+    const unsigned char* d = nullptr;
     const std::uint16_t* code = tc.code.data();
     const std::int8_t* t = table.data();
     for (int r = 0; r < n; ++r) {
         int c = t[code[r]];
+        if (c == 3 && !d) [[unlikely]]
+            d = reinterpret_cast<const unsigned char*>(cols.text(run.column));
         if (c == 3) [[unlikely]]
             c = compareField(run.recordOperand, whole, tc, d + static_cast<std::ptrdiff_t>(r) * w,
                              w, code[r]);
@@ -669,9 +736,17 @@ void Filter::matchRecords(RecordColumns& cols, int n, std::unique_ptr<TextCodes>
                 runMask.assign(static_cast<std::size_t>(n), 1);
                 out = runMask.data();
             }
-            for (const Piece& piece : run.pieces)
-                scanPiece(piece, cols.text(piece.column), n, out,
-                          direct && run.negate ? std::uint8_t{1} : std::uint8_t{0});
+            for (const Piece& piece : run.pieces) {
+                const std::uint8_t neg = direct && run.negate ? 1 : 0;
+                DistinctFields distinct;
+                if (const std::uint64_t* packed =
+                        piece.column == Numer ? cols.packedNumbers() : nullptr)
+                    scanNumbers(piece, packed, cols, n, out, neg);
+                else if (cols.distinct(piece.column, distinct))
+                    scanDistinct(piece, distinct, n, out, neg);
+                else
+                    scanPiece(piece, cols.text(piece.column), n, out, neg);
+            }
             if (!direct) {
                 for (int r = 0; r < n; ++r)
                     mask[r] &= out[r] ^ static_cast<std::uint8_t>(run.negate);
@@ -682,13 +757,21 @@ void Filter::matchRecords(RecordColumns& cols, int n, std::unique_ptr<TextCodes>
             run.recordOperand.type == kColumns[static_cast<std::size_t>(run.column)].type) {
             // Money is kept in grosze.
             const double scale = run.recordOperand.type == ColumnType::Money ? 100.0 : 1.0;
-            scanSide(cols.side(sideOf(run.column)), n, run.op, run.negate,
-                     run.recordOperand.number * scale, mask);
+            const double operand = run.recordOperand.number * scale;
+            DistinctFields distinct;
+            if (cols.distinct(run.column, distinct) && distinct.sides) {
+                // Each distinct field once.
+                static thread_local std::vector<std::uint8_t> ok;
+                ok.assign(static_cast<std::size_t>(distinct.count), 1);
+                scanSide(distinct.sides, distinct.count, run.op, run.negate, operand, ok.data());
+                mapCodes(distinct, ok.data(), n, mask, 0);
+            } else {
+                scanSide(cols.side(sideOf(run.column)), n, run.op, run.negate, operand, mask);
+            }
             continue;
         }
         if (run.column >= 0 && run.recordOperand.type == ColumnType::Text) {
-            scanTextCodes(run, cols.text(run.column),
-                          kColumns[static_cast<std::size_t>(run.column)].width, n,
+            scanTextCodes(run, cols, kColumns[static_cast<std::size_t>(run.column)].width, n,
                           codes[run.column], mask);
             continue;
         }

@@ -20,10 +20,25 @@ namespace vorlib {
 // Columns of records as the filter reads them, made when first asked for:
 // column c of record r at text(c) + r * width(c) (a word may be read at any
 // field), its side number s (layout.h) at side(s)[r].
+// A column kept as codes of its distinct fields.
+struct DistinctFields {
+    const char* values = nullptr; // count fields of the column's width, then padding
+    int count = 0;
+    const std::int32_t* sides = nullptr; // the side number of each, columns with one
+    const std::uint8_t* codes = nullptr; // a code a record, of codeBytes
+    int codeBytes = 1;
+};
+
 class RecordColumns {
 public:
     virtual const char* text(int column) = 0;
     virtual const std::int32_t* side(int s) = 0;
+    // The column as codes, where it is kept so.
+    virtual bool distinct(int column, DistinctFields& out) = 0;
+    // Numer packed a word a record (block.h), or nullptr; numberAt(r) is
+    // record r's field.
+    virtual const std::uint64_t* packedNumbers() = 0;
+    virtual void numberAt(int r, char* field) = 0;
 
 protected:
     ~RecordColumns() = default;
