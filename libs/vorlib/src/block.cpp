@@ -76,24 +76,23 @@ std::size_t printable(const char* text, std::size_t n, char* out) {
 }
 
 // The distinct fields of one column of the chunk being filled, each with
-// its code. Open addressing; the slots of an earlier chunk are told apart by
-// their generation, so a new chunk clears nothing.
+// its code. Open addressing in slots of two words: the field's first bytes,
+// and its other bytes with the side number and the code. A field's first
+// word holds text, never zero: a zero word is a free slot. A new chunk frees
+// the slots used, not the whole table.
 class FieldTable {
 public:
     void reset() {
+        for (std::uint32_t i : used_)
+            slots_[i] = Slot();
+        used_.clear();
         values_.clear();
         sides_.clear();
-        count_ = 0;
-        if (++generation_ == 0) {
-            for (Slot& s : slots_)
-                s.generation = 0;
-            generation_ = 1;
-        }
     }
-    // The code of a field of W bytes (at most 12) with its side number. The
+    // The code of a field of W bytes (at most 10) with its side number. The
     // field is read in words, masked: 16 bytes from its start lie in its record.
     template <int W> [[gnu::always_inline]] int code(const char* field, std::int32_t side) {
-        static_assert(W <= 12);
+        static_assert(W <= 10);
         constexpr std::uint64_t maskA = W >= 8 ? ~0ull : (1ull << (8 * W)) - 1;
         constexpr std::uint64_t maskB = W <= 8 ? 0 : (1ull << (8 * (W - 8))) - 1;
         std::uint64_t a, b = 0;
@@ -108,30 +107,31 @@ public:
             grow();
         std::size_t i = slotOf(a, b);
         for (;;) {
-            Slot& s = slots_[i];
-            if (s.generation != generation_)
+            const Slot& s = slots_[i];
+            if (s.a == 0)
                 break;
-            if (s.a == a && s.b == b)
-                return s.code;
+            if (s.a == a && (s.b & ~kCodeBits) == b)
+                return static_cast<int>((s.b & kCodeBits) >> 16);
             i = (i + 1) & (slots_.size() - 1);
         }
-        const int c = count_++;
-        slots_[i] = {a, b, generation_, c};
+        const auto c = static_cast<int>(sides_.size());
+        slots_[i] = {a, b | static_cast<std::uint64_t>(c) << 16};
+        used_.push_back(static_cast<std::uint32_t>(i));
         values_.insert(values_.end(), field, field + W);
         sides_.push_back(side);
-        if (static_cast<std::size_t>(count_) * 2 > slots_.size())
+        if (used_.size() * 2 > slots_.size())
             grow();
         return c;
     }
-    int count() const { return count_; }
+    int count() const { return static_cast<int>(sides_.size()); }
     const std::vector<char>& values() const { return values_; }
     const std::vector<std::int32_t>& sides() const { return sides_; }
 
 private:
+    static constexpr std::uint64_t kCodeBits = 0xFFFF0000ull; // a chunk has at most 65536 fields
+    static_assert(kRecordsPerChunk <= 65536);
     struct Slot {
         std::uint64_t a = 0, b = 0;
-        std::uint32_t generation = 0;
-        std::int32_t code = 0;
     };
     std::size_t slotOf(std::uint64_t a, std::uint64_t b) const {
         return static_cast<std::size_t>(((a ^ std::rotl(b, 29)) * 0x9E3779B97F4A7C15ull) >> shift_);
@@ -140,21 +140,22 @@ private:
         std::vector<Slot> old(slots_.empty() ? 512 : slots_.size() * 2);
         old.swap(slots_);
         shift_ = 64 - std::countr_zero(slots_.size());
+        used_.clear();
         for (const Slot& s : old) {
-            if (s.generation != generation_)
+            if (s.a == 0)
                 continue;
-            std::size_t i = slotOf(s.a, s.b);
-            while (slots_[i].generation == generation_)
+            std::size_t i = slotOf(s.a, s.b & ~kCodeBits);
+            while (slots_[i].a != 0)
                 i = (i + 1) & (slots_.size() - 1);
             slots_[i] = s;
+            used_.push_back(static_cast<std::uint32_t>(i));
         }
     }
     std::vector<Slot> slots_;
     int shift_ = 64;
-    std::uint32_t generation_ = 1;
+    std::vector<std::uint32_t> used_; // the slots taken
     std::vector<char> values_;
     std::vector<std::int32_t> sides_;
-    int count_ = 0;
 };
 
 // What a thread fills a chunk in: kept from chunk to chunk and file to file,
