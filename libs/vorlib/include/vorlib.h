@@ -201,7 +201,18 @@ VRL_API uint8_t VRL_CALL VRL_GetNumber(int32_t handle, int32_t index, char* buff
 VRL_API uint8_t VRL_CALL VRL_FilterLines(const char* filter, const char* const* lines,
                                          const uint8_t* isCall, int32_t count, uint8_t* match);
 
+/* Privacy: from now on the last digits (1..VRL_MOST_HIDDEN; 0: none) of an
+ * external call's Numer are shown as 'X' in every line, field, number and
+ * filter comparison, so the hidden digits cannot be found by filtering.
+ * Internal calls (Kier. WEWN) and the Wewn. column keep theirs, and lines
+ * that are not call records are shown as printed. Set before the first
+ * data block: VRL_ERR_ARGUMENT (nothing changed) once a block is loaded,
+ * or for digits out of range. */
+#define VRL_MOST_HIDDEN 32
+VRL_API uint8_t VRL_CALL VRL_HideDigits(int32_t handle, int32_t digits);
+
 typedef uint8_t(VRL_CALL* VRL_GetFields_t)(int32_t, int32_t, VRL_Fields*);
+typedef uint8_t(VRL_CALL* VRL_HideDigits_t)(int32_t, int32_t);
 typedef uint8_t(VRL_CALL* VRL_GetNumber_t)(int32_t, int32_t, char*);
 typedef uint8_t(VRL_CALL* VRL_FilterLines_t)(const char*, const char* const*, const uint8_t*,
                                              int32_t, uint8_t*);

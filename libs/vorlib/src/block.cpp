@@ -181,7 +181,9 @@ thread_local std::unique_ptr<LoadScratch> tScratch;
 class Loader {
 public:
     // first: the text starts the file, so its first line is the block's head.
-    Loader(Block& b, bool first, std::int32_t limit) : b_(b), headTaken_(!first), votes_(limit) {
+    // hide: the digits of external numbers shown as X (hideDigits in parse.h).
+    Loader(Block& b, bool first, std::int32_t limit, int hide)
+        : b_(b), headTaken_(!first), hide_(hide), votes_(limit) {
         if (!tScratch)
             tScratch = std::make_unique<LoadScratch>();
         s_ = tScratch.get();
@@ -205,6 +207,8 @@ public:
                 votes_.add(rec.field(Data));
             if (!rec.whole.empty()) // a stage never spans two chunks
                 longNumbers_.push_back({filled_ + staged_, std::string(rec.whole)});
+            if (hide_ > 0)
+                hideDigits(rec, hide_, rec.whole.empty() ? nullptr : &longNumbers_.back().text);
             if (++staged_ == kStage)
                 unstage();
             break;
@@ -337,6 +341,7 @@ private:
     int filled_ = 0; // records of the chunk being filled
     Tokens tokens_;
     bool headTaken_;
+    int hide_; // digits of external numbers shown as X
     DateVotes votes_;
     std::vector<LongNumber> longNumbers_; // of the chunk being filled
     std::vector<RawNumber> rawNumbers_;   // of the chunk being filled
@@ -569,7 +574,7 @@ std::int32_t readoutDate(const char* path) {
 }
 
 bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order,
-             std::int32_t limit, std::string* whole) {
+             std::int32_t limit, int hide, std::string* whole) {
     if (whole)
         whole->clear();
     Record rec;
@@ -579,13 +584,16 @@ bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrde
     case LineKind::Record: {
         if (isPendingDate(rec.field(Data)))
             settleDate(rec.field(Data), rec.side[SideDate], order, limit);
+        std::string number(rec.whole);
+        if (hide > 0)
+            hideDigits(rec, hide, number.empty() ? nullptr : &number);
         const char* fields[ColumnCount];
         for (int c = 0; c < ColumnCount; ++c)
             fields[c] = rec.field(static_cast<Col>(c));
         char buf[kLineSize];
         const int len = formatRecord(fields, buf);
         if (whole)
-            whole->assign(rec.whole);
+            *whole = std::move(number);
         out.assign(buf, static_cast<std::size_t>(len));
         isRecord = true;
         return true;
@@ -629,15 +637,16 @@ private:
 // One stretch of the file read into its own block. A stretch other than the
 // last ends just after a line end, so each starts as a line starts.
 struct Stretch {
-    explicit Stretch(std::int32_t limit) : votes(limit) {}
+    Stretch(std::int32_t limit, int hide) : votes(limit), hide(hide) {}
     Block block;
     DateVotes votes;
+    int hide;
     std::uint8_t status = VRL_OK;
 };
 
 void readStretch(Source src, std::size_t bytes, bool first, Stretch& out) {
     try {
-        Loader loader(out.block, first, out.votes.limit);
+        Loader loader(out.block, first, out.votes.limit, out.hide);
         // Fresh pages cost a fault each: no more buffer than the stretch needs.
         constexpr std::size_t kMostBuffer = std::size_t{1} << 20;
         const std::size_t bufBytes = bytes < kMostBuffer ? bytes + 1 : kMostBuffer;
@@ -765,7 +774,7 @@ void join(Block& into, DateVotes& votes, std::vector<Stretch>& parts) {
 
 } // namespace
 
-std::uint8_t loadBlock(const char* path, Block& block, unsigned threads) {
+std::uint8_t loadBlock(const char* path, Block& block, unsigned threads, int hide) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return VRL_ERR_OPEN;
@@ -794,7 +803,7 @@ std::uint8_t loadBlock(const char* path, Block& block, unsigned threads) {
         std::vector<Stretch> parts;
         parts.reserve(starts.size());
         for (std::size_t i = 0; i < starts.size(); ++i)
-            parts.emplace_back(limit);
+            parts.emplace_back(limit, hide);
         const auto read = [&](std::size_t i) {
             const bool last = i + 1 == starts.size();
             const off_t end = last ? -1 : starts[i + 1];
@@ -838,8 +847,8 @@ std::uint8_t loadBlock(const char* path, Block& block, unsigned threads) {
     const DateOrder order = block.dateOrder;
     const std::int32_t limit = block.dateLimit;
     const bool empty = block.lines == 0 &&
-                       !(block.hasHead && lineFor(block.head, out, isRecord, order, limit)) &&
-                       !(block.hasTail && lineFor(block.tail, out, isRecord, order, limit));
+                       !(block.hasHead && lineFor(block.head, out, isRecord, order, limit, 0)) &&
+                       !(block.hasTail && lineFor(block.tail, out, isRecord, order, limit, 0));
     return empty ? VRL_ERR_NO_DATA : VRL_OK;
 }
 

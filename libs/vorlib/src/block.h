@@ -43,8 +43,9 @@ struct LongNumber {
 // below, 15 an escape followed by a byte of any other character (low four
 // bits first); blanks after the last of the characters. A field that does
 // not fit is kept whole beside the records (kRawNumber).
+// (X: a digit hidden, hideDigits in parse.h; '.': one the exchange hid).
 inline constexpr char kNumberChars[15] = {'0', '1', '2', '3', '4', '5', '6', '7',
-                                          '8', '9', ' ', '*', '#', '-', '.'};
+                                          '8', '9', ' ', '*', '#', 'X', '.'};
 inline constexpr std::uint64_t kRawNumber = ~std::uint64_t{0}; // no encoding makes it
 bool packNumber(const char* field, std::uint64_t& out);
 // Whether a packed word holds an escape (a nibble of 15), kRawNumber too.
@@ -256,7 +257,8 @@ struct Block {
 // file), the day of its last change, which is when it was read out.
 // threads: how many threads may read stretches of the file side by side;
 // 0: as many as pay (see stretchesFor), 1 where files are loaded side by side.
-std::uint8_t loadBlock(const char* path, Block& block, unsigned threads = 0);
+// hide: the digits of external numbers shown as X (hideDigits in parse.h).
+std::uint8_t loadBlock(const char* path, Block& block, unsigned threads = 0, int hide = 0);
 
 // The readout's date as yyyymmdd from an archive path (day folder yyyymmdd,
 // then the file), folders split by slash or backslash; 0 when it holds none.
@@ -268,6 +270,6 @@ std::int32_t readoutDate(const char* path);
 // (empty otherwise); out then holds the number's own characters, unmarked,
 // as the filter compares them.
 bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order,
-             std::int32_t limit, std::string* whole = nullptr);
+             std::int32_t limit, int hide, std::string* whole = nullptr);
 
 } // namespace vorlib

@@ -18,7 +18,7 @@ std::uint8_t Engine::insert(const char* path, std::int32_t position) {
         return VRL_ERR_ARGUMENT;
     Slot slot;
     slot.block = std::make_unique<Block>();
-    const std::uint8_t status = loadBlock(path, *slot.block);
+    const std::uint8_t status = loadBlock(path, *slot.block, 0, hide_);
     releaseLoadScratch();
     // A readout that failed to load still takes its place, empty, so that
     // the caller's positions stay those of the engine.
@@ -45,7 +45,7 @@ std::uint8_t Engine::insertMany(const char* const* paths, std::int32_t count, st
     const auto work = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < n;) {
             try {
-                status[i] = loadBlock(paths[i], *loaded[i].block, n > 1 ? 1 : 0);
+                status[i] = loadBlock(paths[i], *loaded[i].block, n > 1 ? 1 : 0, hide_);
             } catch (...) {
                 *loaded[i].block = Block();
                 status[i] = VRL_ERR_MEMORY;
@@ -79,6 +79,14 @@ std::uint8_t Engine::insertMany(const char* const* paths, std::int32_t count, st
     return first;
 }
 
+std::uint8_t Engine::hideDigits(std::int32_t digits) {
+    // Blocks loaded before would keep their digits: one report, one rule.
+    if (!slots_.empty() || digits < 0 || digits > VRL_MOST_HIDDEN)
+        return VRL_ERR_ARGUMENT;
+    hide_ = digits;
+    return VRL_OK;
+}
+
 std::uint8_t Engine::remove(std::int32_t position) {
     if (position < 0 || static_cast<std::size_t>(position) >= slots_.size())
         return VRL_ERR_ARGUMENT;
@@ -109,7 +117,7 @@ void Engine::relink() {
                     // earlier readout: its dates are read in that one's order.
                     Edge joined;
                     joined.present = lineFor(p.tail + b.head, joined.text, joined.isRecord,
-                                             p.dateOrder, p.dateLimit, &joined.number);
+                                             p.dateOrder, p.dateLimit, hide_, &joined.number);
                     if (!joined.present || joined.isRecord) {
                         s.first = std::move(joined);
                         headUsed = true;
@@ -117,18 +125,18 @@ void Engine::relink() {
                 }
                 if (!headUsed)
                     prev.last.present = lineFor(p.tail, prev.last.text, prev.last.isRecord,
-                                                p.dateOrder, p.dateLimit, &prev.last.number);
+                                                p.dateOrder, p.dateLimit, hide_, &prev.last.number);
             }
         }
         if (b.hasHead && !headUsed)
             s.first.present = lineFor(b.head, s.first.text, s.first.isRecord, b.dateOrder,
-                                      b.dateLimit, &s.first.number);
+                                      b.dateLimit, hide_, &s.first.number);
     }
     if (!slots_.empty() && slots_.back().block->hasTail) {
         Slot& last = slots_.back();
         last.last.present =
             lineFor(last.block->tail, last.last.text, last.last.isRecord, last.block->dateOrder,
-                    last.block->dateLimit, &last.last.number);
+                    last.block->dateLimit, hide_, &last.last.number);
     }
 }
 

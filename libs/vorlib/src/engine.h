@@ -22,6 +22,8 @@ public:
     std::uint8_t insertMany(const char* const* paths, std::int32_t count, std::int32_t position,
                             std::uint8_t* statuses);
     std::uint8_t remove(std::int32_t position);
+    // The last digits of external numbers shown as X, set before any block.
+    std::uint8_t hideDigits(std::int32_t digits);
     std::uint8_t filter(const char* text, std::int32_t* count);
     std::uint8_t line(char* buffer, std::int32_t index) const;
 
@@ -56,6 +58,7 @@ private:
     void clearLines();
 
     std::vector<Slot> slots_;
+    int hide_ = 0;
     // Lines passing the filter, in report order, each a code that leads to its
     // text in constant time: a record is its chunk's number in chunks_ and its
     // row (kChunkShift bits); kRef | i is refs_[i], an other or edge line.

@@ -220,4 +220,24 @@ LineKind parseLine(std::string_view line, Record& rec, Tokens& tokens, DateOrder
     return isSkipped(t) ? LineKind::Skip : LineKind::Other;
 }
 
+void hideDigits(Record& rec, int digits, std::string* whole) {
+    if (digits <= 0 || std::memcmp(rec.field(Kier), kInternal.data(), kInternal.size()) == 0)
+        return;
+    const auto hide = [digits](char* p, std::size_t n) {
+        int left = digits;
+        for (std::size_t i = n; i-- > 0 && left > 0;)
+            if (p[i] >= '0' && p[i] <= '9') {
+                p[i] = 'X';
+                --left;
+            }
+    };
+    const auto width = static_cast<std::size_t>(kColumns[Numer].width);
+    if (whole && whole->size() > width) {
+        hide(whole->data(), whole->size());
+        std::memcpy(rec.field(Numer), whole->data(), width);
+    } else {
+        hide(rec.field(Numer), width);
+    }
+}
+
 } // namespace vorlib

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vorlib {
@@ -40,6 +41,13 @@ inline bool isPendingDate(const char* field) {
 // possible (not after limit, a day number, when one is), so no month above 12
 // is ever shown; a date no order can read stays as printed, without a number.
 void settleDate(char* field, std::int32_t& side, DateOrder order, std::int32_t limit = INT32_MAX);
+
+// Privacy: the last `digits` digits of an external call's Numer become 'X';
+// other characters stay and are passed over. An internal call (WEWN) dials
+// an extension, which stays. whole: the record's number longer than Numer,
+// copied out of its line; it is hidden as well and the column made again
+// from it.
+void hideDigits(Record& rec, int digits, std::string* whole);
 
 // Days since 1 March of year 0 of a yyyymmdd: only differences are used.
 std::int32_t dayNumber(std::int32_t date);

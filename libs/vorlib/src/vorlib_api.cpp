@@ -137,6 +137,10 @@ VRL_API uint8_t VRL_CALL VRL_GetNumber(int32_t handle, int32_t index, char* buff
     return withEngine(handle, [&](vorlib::Engine& e) { return e.number(index, buffer); });
 }
 
+VRL_API uint8_t VRL_CALL VRL_HideDigits(int32_t handle, int32_t digits) {
+    return withEngine(handle, [&](vorlib::Engine& e) { return e.hideDigits(digits); });
+}
+
 VRL_API uint8_t VRL_CALL VRL_FilterLines(const char* filter, const char* const* lines,
                                          const uint8_t* isCall, int32_t count, uint8_t* match) {
     try {

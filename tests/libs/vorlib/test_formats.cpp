@@ -794,6 +794,66 @@ TEST_F(ReportTest, NumberLongerThanItsColumnIsKeptWhole) {
     EXPECT_EQ(VRL_GetNumber(handle, 0, nullptr), VRL_ERR_ARGUMENT);
 }
 
+// Privacy: the last digits of external numbers are hidden in every line,
+// the first and the unfinished last line included, in long numbers whole,
+// and the filter compares what is shown; internal calls keep their numbers.
+TEST_F(ReportTest, HiddenDigitsCannotBeSeenOrFound) {
+    const auto pana = [](const std::string& dial) {
+        return patternC(kDate, "10:00AM", "101", "0002", dial, "", "00:01'00");
+    };
+    const struct {
+        std::string input, shown, whole;
+    } rows[] = {
+        {pana("0221234567"), "022123XXXX", ""}, // the readout's first line
+        {pana("0048221234567#"), "004822123XXXX#", ""},
+        {patternA(kDate, "02:53PM", "402", "", "EXT401", "", ""), "401", ""},
+        {hipathLong("15.06.25", "08:01:00", "12", "4711", "", "00:00:10", "0221234567", "0.00",
+                    "2"),
+         "022123XXXX", ""},
+        {"15.06.25 08:01:00   3    102       01:00:01 00431234????                7.20  2",
+         "0043XXXX????", ""},
+        {"2025/01/01 09:30:10,00:00:58,0,203,O,900441632960104,900441632960104,PROJ7,0,1000106,"
+         "0,E203,Cara Dunn,T9004,Line 4.2,0,0,,,Cara Dunn,0.36,EUR,0.36,3,3,0.12,100,,,",
+         "90044163296XXXX", ""},
+        {"2025/01/02 11:00:00,00:02:00,0,201,O,202,202,,1,1000200,0,E201,Ann,E202,Bob,0,0", "202",
+         ""},
+        // Longer than Numer: hidden digits past the column, and reaching into it.
+        {pana("00121255501479876543210123456789"), "0012125550147987654321012>",
+         "0012125550147987654321012345XXXX"},
+        {pana("0012125550147987654321012345"), "001212555014798765432101X>",
+         "001212555014798765432101XXXX"},
+        {pana("0221234567"), "022123XXXX", ""}, // unfinished: the readout's last line
+    };
+    ASSERT_EQ(VRL_HideDigits(handle, VRL_MOST_HIDDEN + 1), VRL_ERR_ARGUMENT);
+    ASSERT_EQ(VRL_HideDigits(handle, -1), VRL_ERR_ARGUMENT);
+    ASSERT_EQ(VRL_HideDigits(handle, 4), VRL_OK);
+    std::string text;
+    for (const auto& r : rows)
+        text += r.input + (&r == &rows[std::size(rows) - 1] ? "" : "\r\n");
+    ASSERT_EQ(insert(text, 0), VRL_OK);
+    const auto got = lines();
+    ASSERT_EQ(got.size(), std::size(rows));
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(rows[i].input);
+        EXPECT_EQ(got[i].substr(col::Numer, 26),
+                  rows[i].shown + std::string(26 - rows[i].shown.size(), ' '));
+        const std::string want = rows[i].whole.empty() ? rows[i].shown : rows[i].whole;
+        char whole[VRL_LINE_SIZE] = {};
+        ASSERT_EQ(VRL_GetNumber(handle, static_cast<int32_t>(i), whole), VRL_OK);
+        EXPECT_EQ(std::string(whole), want);
+        VRL_Fields f{};
+        ASSERT_EQ(VRL_GetFields(handle, static_cast<int32_t>(i), &f), VRL_OK);
+        EXPECT_EQ(std::string(f.number).substr(0, 25), want.substr(0, 25));
+    }
+    // Typing the hidden digits finds nothing; what is shown is found.
+    EXPECT_EQ(filter(at(col::Numer, "0221234567")), 0);
+    EXPECT_EQ(filter(at(col::Numer, "022123XXXX")), 3);
+    EXPECT_EQ(filter(at(col::Numer, "401")), 1);
+    // One rule for the whole report: not changed once a readout is in.
+    EXPECT_EQ(VRL_HideDigits(handle, 0), VRL_ERR_ARGUMENT);
+    EXPECT_EQ(filter(at(col::Numer, "022123XXXX")), 3);
+}
+
 TEST_F(ReportTest, HeadingsLineNamesTheColumnsInPlace) {
     const std::string h = line(VRL_HEADING_LINE);
     const std::pair<int, const char*> headings[] = {

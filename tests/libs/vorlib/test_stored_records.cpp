@@ -55,38 +55,42 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 // Every line of a generated readout, loaded as one block, reads as the same
-// line loaded as the first line of a block of its own.
+// line loaded as the first line of a block of its own; with digits of
+// numbers hidden too.
 TEST_F(ReportTest, StoredRecordsReadAsTheirLinesAlone) {
-    for (const Variant& v : variants()) {
-        SCOPED_TRACE(v.name);
-        callgen::Options o = v.options;
-        o.bytes = 30000;
-        o.seed = 5;
-        o.lastDate = 20260301;
-        const std::string readout = callgen::generate(o);
-        const std::string folder = "20260301";
-        ASSERT_EQ(insert(readout, 0, folder), VRL_OK);
-        const auto whole = lines();
-        ASSERT_GT(whole.size(), 200u);
-        ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), VRL_OK);
-
-        std::vector<std::string> paths;
-        for (const std::string& l : splitLines(readout))
-            paths.push_back(file(l, folder));
-        std::vector<char*> ptrs;
-        for (std::string& p : paths)
-            ptrs.push_back(p.data());
-        // Some lines are page headers only: no data, no line.
-        VRL_InsertDataBlocks(handle, ptrs.data(), static_cast<int32_t>(ptrs.size()), 0, nullptr);
-        EXPECT_EQ(lines(), whole);
-        for (std::size_t i = 0; i < ptrs.size(); ++i)
+    for (int hide : {0, 4})
+        for (const Variant& v : variants()) {
+            SCOPED_TRACE(std::string(v.name) + " hide " + std::to_string(hide));
+            ASSERT_EQ(VRL_HideDigits(handle, hide), VRL_OK);
+            callgen::Options o = v.options;
+            o.bytes = 30000;
+            o.seed = 5;
+            o.lastDate = 20260301;
+            const std::string readout = callgen::generate(o);
+            const std::string folder = "20260301";
+            ASSERT_EQ(insert(readout, 0, folder), VRL_OK);
+            const auto whole = lines();
+            ASSERT_GT(whole.size(), 200u);
             ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), VRL_OK);
-    }
+
+            std::vector<std::string> paths;
+            for (const std::string& l : splitLines(readout))
+                paths.push_back(file(l, folder));
+            std::vector<char*> ptrs;
+            for (std::string& p : paths)
+                ptrs.push_back(p.data());
+            // Some lines are page headers only: no data, no line.
+            VRL_InsertDataBlocks(handle, ptrs.data(), static_cast<int32_t>(ptrs.size()), 0,
+                                 nullptr);
+            EXPECT_EQ(lines(), whole);
+            for (std::size_t i = 0; i < ptrs.size(); ++i)
+                ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), VRL_OK);
+        }
 }
 
 // Every kind of filter run on every column, over generated readouts of each
 // exchange family, passes the lines the same filter passes over the report
-// as text, in order.
+// as text, in order; with digits of numbers hidden too.
 TEST_F(ReportTest, FiltersOnStoredRecordsMatchFiltersOverTheirText) {
     const int columns[] = {col::Data, col::Godz, col::Wewn,  col::Linia, col::Kier, col::Numer,
                            col::Dzw,  col::Czas, col::Koszt, col::Konto, col::Kod};
@@ -110,35 +114,37 @@ TEST_F(ReportTest, FiltersOnStoredRecordsMatchFiltersOverTheirText) {
     callgen::Options mixed;
     mixed.format = Format::Mixed;
     all.push_back({"Mixed", mixed});
-    for (const Variant& v : all) {
-        SCOPED_TRACE(v.name);
-        callgen::Options o = v.options;
-        o.bytes = 200000;
-        o.seed = 9;
-        o.lastDate = 20260301;
-        ASSERT_EQ(insert(callgen::generate(o), 0, "20260301"), VRL_OK);
-        const auto report = lines();
-        std::vector<const char*> text;
-        std::vector<uint8_t> isCall;
-        for (std::size_t i = 0; i < report.size(); ++i) {
-            text.push_back(report[i].c_str());
-            VRL_Fields f{};
-            ASSERT_EQ(VRL_GetFields(handle, static_cast<int32_t>(i), &f), VRL_OK);
-            isCall.push_back(static_cast<uint8_t>(f.isCall));
+    for (int hide : {0, 4})
+        for (const Variant& v : all) {
+            SCOPED_TRACE(std::string(v.name) + " hide " + std::to_string(hide));
+            ASSERT_EQ(VRL_HideDigits(handle, hide), VRL_OK);
+            callgen::Options o = v.options;
+            o.bytes = 200000;
+            o.seed = 9;
+            o.lastDate = 20260301;
+            ASSERT_EQ(insert(callgen::generate(o), 0, "20260301"), VRL_OK);
+            const auto report = lines();
+            std::vector<const char*> text;
+            std::vector<uint8_t> isCall;
+            for (std::size_t i = 0; i < report.size(); ++i) {
+                text.push_back(report[i].c_str());
+                VRL_Fields f{};
+                ASSERT_EQ(VRL_GetFields(handle, static_cast<int32_t>(i), &f), VRL_OK);
+                isCall.push_back(static_cast<uint8_t>(f.isCall));
+            }
+            for (const std::string& f : filters) {
+                std::vector<uint8_t> match(report.size());
+                ASSERT_EQ(VRL_FilterLines(f.c_str(), text.data(), isCall.data(),
+                                          static_cast<int32_t>(report.size()), match.data()),
+                          VRL_OK);
+                std::vector<std::string> expected;
+                for (std::size_t i = 0; i < report.size(); ++i)
+                    if (match[i])
+                        expected.push_back(report[i]);
+                EXPECT_EQ(lines(f), expected) << "[" << f << "]";
+            }
+            ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), VRL_OK);
         }
-        for (const std::string& f : filters) {
-            std::vector<uint8_t> match(report.size());
-            ASSERT_EQ(VRL_FilterLines(f.c_str(), text.data(), isCall.data(),
-                                      static_cast<int32_t>(report.size()), match.data()),
-                      VRL_OK);
-            std::vector<std::string> expected;
-            for (std::size_t i = 0; i < report.size(); ++i)
-                if (match[i])
-                    expected.push_back(report[i]);
-            EXPECT_EQ(lines(f), expected) << "[" << f << "]";
-        }
-        ASSERT_EQ(VRL_RemoveDataBlock(handle, 0), VRL_OK);
-    }
 }
 
 } // namespace
