@@ -163,14 +163,16 @@ private:
 struct LoadScratch {
     std::array<FieldTable, ColumnCount> tables;
     std::array<std::vector<std::uint16_t>, ColumnCount> codes;
+    std::vector<std::uint32_t> clocks;
     std::vector<std::uint64_t> numbers;
-    std::size_t rows = 0; // room in codes and numbers
+    std::size_t rows = 0; // room in codes, clocks and numbers
     void room(std::size_t n) {
         if (n <= rows)
             return;
         rows = std::min<std::size_t>(std::max<std::size_t>(n, 2 * rows), kRecordsPerChunk);
         for (auto& c : codes)
             c.resize(rows);
+        clocks.resize(rows);
         numbers.resize(rows);
     }
 };
@@ -264,7 +266,19 @@ private:
     // Every column but Numer, each as codes of its distinct fields.
     template <std::size_t... C> void code(std::index_sequence<C...>) { (column<C>(), ...); }
     template <std::size_t C> void column() {
-        if constexpr (C != Numer) {
+        if constexpr (C == Godz) {
+            FieldTable& t = s_->tables[C];
+            std::uint32_t* out = s_->clocks.data() + filled_;
+            for (int r = 0; r < staged_; ++r) {
+                const Record& rec = stage_[r];
+                const char* f = rec.field(Godz);
+                std::uint32_t v = clockWord(f, rec.side[SideClock]);
+                if (v == kClockCoded)
+                    v |= static_cast<std::uint32_t>(
+                        t.template code<kColumns[Godz].width>(f, rec.side[SideClock]));
+                out[r] = v;
+            }
+        } else if constexpr (C != Numer) {
             constexpr int w = kColumns[C].width;
             constexpr int side = sideOf(C);
             FieldTable& t = s_->tables[C];
@@ -287,13 +301,14 @@ private:
         std::array<std::size_t, ColumnCount> at{};
         std::size_t size = 0;
         for (int k = 0; k < ColumnCount; ++k) {
-            if (k == Numer)
+            if (k == Numer || k == Godz)
                 continue;
             c.fields[k].codeBytes = s_->tables[k].count() <= 256 ? 1 : 2;
             at[k] = size;
             size += n * static_cast<std::size_t>(c.fields[k].codeBytes);
         }
-        c.numberOffset = (size + 7) & ~std::size_t{7};
+        c.clockOffset = (size + 7) & ~std::size_t{7};
+        c.numberOffset = (c.clockOffset + 4 * n + 7) & ~std::size_t{7};
         size = c.numberOffset + 8 * n;
         c.data.reset(new std::uint8_t[size]);
         populate(reinterpret_cast<char*>(c.data.get()), size);
@@ -303,7 +318,9 @@ private:
             FieldCodes& f = c.fields[k];
             std::uint8_t* out = c.data.get() + at[k];
             const std::uint16_t* in = s_->codes[k].data();
-            if (f.codeBytes == 1) {
+            if (k == Godz) {
+                out = nullptr; // clock words instead, below
+            } else if (f.codeBytes == 1) {
                 for (std::size_t r = 0; r < n; ++r)
                     out[r] = static_cast<std::uint8_t>(in[r]);
             } else {
@@ -322,6 +339,7 @@ private:
                             t.sides().size() * sizeof(std::int32_t));
             }
         }
+        std::memcpy(c.data.get() + c.clockOffset, s_->clocks.data(), 4 * n);
         std::memcpy(c.data.get() + c.numberOffset, s_->numbers.data(), 8 * n);
         c.rawNumbers = std::move(rawNumbers_);
         rawNumbers_.clear();
@@ -489,15 +507,18 @@ template <int C> void copyColumn(const Chunk& c, char* out) {
 
 template <std::size_t... C>
 void copyColumn(const Chunk& c, int column, char* out, std::index_sequence<C...>) {
-    ((C == static_cast<std::size_t>(column) ? copyColumn<C>(c, out) : void()), ...);
+    ((C == static_cast<std::size_t>(column) && C != Numer && C != Godz ? copyColumn<C>(c, out)
+                                                                       : void()),
+     ...);
 }
 
 template <std::size_t... C>
 void formatFields(const Chunk& c, int r, char* out, std::index_sequence<C...>) {
-    ((C != Numer ? std::memcpy(out + kGeometry.linePos[C], c.field(C, r),
-                               static_cast<std::size_t>(kColumns[C].width))
-                 : nullptr),
+    ((C != Numer && C != Godz ? std::memcpy(out + kGeometry.linePos[C], c.field(C, r),
+                                            static_cast<std::size_t>(kColumns[C].width))
+                              : nullptr),
      ...);
+    c.clockField(r, out + kGeometry.linePos[Godz]);
     ((C > 0 ? void(out[kGeometry.linePos[C] - 1] = ' ') : void()), ...);
 }
 
@@ -508,6 +529,10 @@ void Chunk::columnText(int c, char* out) const {
         constexpr int w = kColumns[Numer].width;
         for (int r = 0; r < n; ++r)
             number(r, out + static_cast<std::ptrdiff_t>(r) * w);
+    } else if (c == Godz) {
+        constexpr int w = kColumns[Godz].width;
+        for (int r = 0; r < n; ++r)
+            clockField(r, out + static_cast<std::ptrdiff_t>(r) * w);
     } else {
         copyColumn(*this, c, out, std::make_index_sequence<ColumnCount>());
     }
@@ -515,6 +540,11 @@ void Chunk::columnText(int c, char* out) const {
 }
 
 void Chunk::sideColumn(Side s, std::int32_t* out) const {
+    if (s == SideClock) {
+        for (int r = 0; r < n; ++r)
+            out[r] = side(s, r);
+        return;
+    }
     const FieldCodes& f = fields[static_cast<std::size_t>(kSideColumn[s])];
     const std::int32_t* sides = f.sides.get();
     if (f.codeBytes == 1) {

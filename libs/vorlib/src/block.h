@@ -80,12 +80,51 @@ struct FieldCodes {
 // The column of each side number.
 inline constexpr std::array<int, SideCount> kSideColumn = {Data, Godz, Dzw, Czas, Koszt};
 
+// Godz. mostly follows from its seconds (hh:mm:ss or hh:mm): a clock word
+// holds them and the form, or kClockCoded and the field's code among the
+// chunk's distinct Godz. fields where it does not.
+inline constexpr std::uint32_t kClockCoded = 0x80000000u;
+inline constexpr std::uint32_t kClockShort = 1u << 17; // hh:mm, blanks after
+// The clock word of a Godz. field and its seconds; kClockCoded where it
+// does not follow from them.
+inline std::uint32_t clockWord(const char* field, std::int32_t seconds);
+// The Godz. field of a clock word other than kClockCoded | code.
+inline void clockText(std::uint32_t v, char* out) {
+    const unsigned s = v & (kClockShort - 1), h = s / 3600, m = s / 60 % 60, sec = s % 60;
+    out[0] = static_cast<char>('0' + h / 10);
+    out[1] = static_cast<char>('0' + h % 10);
+    out[2] = ':';
+    out[3] = static_cast<char>('0' + m / 10);
+    out[4] = static_cast<char>('0' + m % 10);
+    const bool full = (v & kClockShort) == 0;
+    out[5] = full ? ':' : ' ';
+    out[6] = full ? static_cast<char>('0' + sec / 10) : ' ';
+    out[7] = full ? static_cast<char>('0' + sec % 10) : ' ';
+}
+inline std::uint32_t clockWord(const char* field, std::int32_t seconds) {
+    static_assert(kColumns[Godz].width == 8);
+    if (seconds < 0 || seconds >= 86400)
+        return kClockCoded;
+    std::uint64_t have, full, shortForm;
+    char text[8];
+    const auto v = static_cast<std::uint32_t>(seconds);
+    std::memcpy(&have, field, 8);
+    clockText(v, text);
+    std::memcpy(&full, text, 8);
+    if (have == full)
+        return v;
+    clockText(v | kClockShort, text);
+    std::memcpy(&shortForm, text, 8);
+    return have == shortForm ? v | kClockShort : kClockCoded;
+}
+
 struct Chunk {
     int n = 0; // records
-    // The codes of each column, then Numer packed, n words from numberOffset.
+    // The codes of each column but Godz. and Numer, then Godz.'s clock
+    // words, n from clockOffset, then Numer packed, n words from numberOffset.
     std::unique_ptr<std::uint8_t[]> data;
-    std::size_t numberOffset = 0;
-    std::array<FieldCodes, ColumnCount> fields; // every column but Numer
+    std::size_t clockOffset = 0, numberOffset = 0;
+    std::array<FieldCodes, ColumnCount> fields; // every column but Numer; Godz. where coded
     std::vector<RawNumber> rawNumbers;          // mostly none
     // The chunk's numbers longer than Numer, by row; mostly none.
     std::vector<LongNumber> longNumbers;
@@ -100,11 +139,27 @@ struct Chunk {
     // Made by the filter on first use (layout.h); the records never change.
     mutable std::array<std::unique_ptr<TextCodes>, ColumnCount> textCodes;
 
-    // Column c (not Numer) of row r: its place among the distinct fields,
-    // followed by at least kChunkPadding readable bytes.
+    // Column c (not Godz. or Numer) of row r: its place among the distinct
+    // fields, followed by at least kChunkPadding readable bytes.
     const char* field(int c, int r) const {
         return fields[c].values.get() +
                static_cast<std::ptrdiff_t>(fields[c].code(r)) * kColumns[c].width;
+    }
+    std::uint32_t clock(int r) const {
+        std::uint32_t v;
+        std::memcpy(&v, data.get() + clockOffset + 4 * static_cast<std::size_t>(r), sizeof v);
+        return v;
+    }
+    // The Godz. field of row r into out (its width).
+    void clockField(int r, char* out) const {
+        const std::uint32_t v = clock(r);
+        if (v & kClockCoded) [[unlikely]]
+            std::memcpy(out,
+                        fields[Godz].values.get() +
+                            static_cast<std::ptrdiff_t>(v & ~kClockCoded) * kColumns[Godz].width,
+                        kColumns[Godz].width);
+        else
+            clockText(v, out);
     }
     std::uint64_t packedNumber(int r) const {
         std::uint64_t v;
@@ -117,6 +172,11 @@ struct Chunk {
     // seconds of "Czas", side(SideCost) its "Koszt" in grosze, kNone where
     // the report shows none. Filters compare these; totals add them up.
     std::int32_t side(Side s, int r) const {
+        if (s == SideClock) {
+            const std::uint32_t v = clock(r);
+            return v & kClockCoded ? fields[Godz].sides[v & ~kClockCoded]
+                                   : static_cast<std::int32_t>(v & (kClockShort - 1));
+        }
         const FieldCodes& f = fields[static_cast<std::size_t>(kSideColumn[s])];
         return f.sides[f.code(r)];
     }

@@ -182,7 +182,7 @@ public:
     }
 
     bool distinct(int column, DistinctFields& out) override {
-        if (column == Numer)
+        if (column == Numer || column == Godz)
             return false;
         const FieldCodes& f = chunk_->fields[static_cast<std::size_t>(column)];
         out.values = f.values.get();
