@@ -331,8 +331,10 @@ private:
             const std::size_t bytes = t.values().size();
             f.count = t.count();
             f.values.reset(new char[bytes + kChunkPadding]);
-            std::memcpy(f.values.get(), t.values().data(), bytes);
             std::memset(f.values.get() + bytes, 0, kChunkPadding);
+            if (bytes == 0)
+                continue; // Godz. all by its seconds
+            std::memcpy(f.values.get(), t.values().data(), bytes);
             if (sideOf(k) < SideCount) {
                 f.sides.reset(new std::int32_t[t.sides().size()]);
                 std::memcpy(f.sides.get(), t.sides().data(),
