@@ -308,6 +308,13 @@ bool frmRoot::Form_Load(const QString& argument) {
     zastosujUstawienia(ustawienia.wpisy);
     if (!ustawienia.odczytane)
         komunikat(QStringLiteral("Błąd odczytu pliku konfiguracyjnego."), QMessageBox::Critical);
+    // Numbers set to be hidden are never shown whole: an engine that cannot hide them stops here.
+    if (Raport::HideDigits(X.uchwytRaportu, X.ukryteCyfry) != VRL_OK) {
+        obrazek.hide();
+        komunikat(QStringLiteral("Błąd dll."));
+        zakonczProgram();
+        return false;
+    }
 
     const QPalette paleta = QApplication::palette();
     X.kolorTla = paleta.color(QPalette::Base);
