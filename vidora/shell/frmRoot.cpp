@@ -298,7 +298,10 @@ bool frmRoot::Form_Load(const QString& argument) {
     X.katalogProgramu = kv::joinPath(katalogDanych(), QString());
     X.odczytyWybrane.clear();
 
-    if (pokazStatusPliku(przegladajArchiwum(X.listaOdczytow), QString(), QString(), false)) {
+    QStringList pominiete;
+    const uint8_t archiwum = przegladajArchiwum(X.listaOdczytow, &pominiete);
+    pokazPominiete(pominiete);
+    if (pokazStatusPliku(archiwum, QString(), QString(), false)) {
         obrazek.hide();
         komunikat(QStringLiteral("Błąd odczytu plików Kolvara."), QMessageBox::Critical);
         zakonczProgram();
@@ -539,7 +542,10 @@ void frmRoot::ustawPolozenieKolumn() {
 
 void frmRoot::cmdOdczytaj_Click() {
     if (!X.trybLiniiKomend) {
-        if (pokazStatusPliku(przegladajArchiwum(X.listaOdczytow), QString(), QString(), false)) {
+        QStringList pominiete;
+        const uint8_t archiwum = przegladajArchiwum(X.listaOdczytow, &pominiete);
+        pokazPominiete(pominiete);
+        if (pokazStatusPliku(archiwum, QString(), QString(), false)) {
             komunikat(QStringLiteral("Błąd odczytu plików Kolvara."), QMessageBox::Critical);
             zakonczProgram();
             return;
