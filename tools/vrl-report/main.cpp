@@ -365,8 +365,10 @@ std::string weekHourKey(const std::string& line, int dateAt, int timeAt) {
     const auto number = [&](int at, int digits) {
         int v = 0;
         for (int k = 0; k < digits; ++k) {
-            const std::size_t i = static_cast<std::size_t>(at + k);
-            if (at < 0 || i >= line.size() || line[i] < '0' || line[i] > '9')
+            if (at < 0)
+                return -1;
+            const std::size_t i = static_cast<std::size_t>(at) + static_cast<std::size_t>(k);
+            if (i >= line.size() || line[i] < '0' || line[i] > '9')
                 return -1;
             v = v * 10 + (line[i] - '0');
         }
