@@ -15,7 +15,9 @@
 namespace {
 
 // --list: the readouts the viewer offers, oldest first, one "label<TAB>path"
-// a line, for scripts and for checking an installation without a screen.
+// a line, for scripts and for checking an installation without a screen. A day
+// folder that cannot be read is named on stderr and fails the listing: a
+// script must not take a list without it for the whole.
 int wypiszOdczyty() {
     if (!Raport::zaladuj(Raport::sciezkaBiblioteki(QString()))) {
         std::fputs("Błąd dll.\n", stderr);
@@ -23,14 +25,18 @@ int wypiszOdczyty() {
     }
     X.katalogProgramu = kv::joinPath(katalogDanych(), QString());
     QVector<Odczyt> lista;
-    przegladajArchiwum(lista);
+    QStringList pominiete;
+    przegladajArchiwum(lista, &pominiete);
     for (const Odczyt& o : lista) {
         if (o.sciezka.isEmpty())
             continue;
         std::printf("%s\t%s\n", o.opis.toUtf8().constData(),
                     QFile::encodeName(o.sciezka).constData());
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    for (const QString& katalog : pominiete)
+        std::fprintf(stderr, "vidora: Brak dostępu do katalogu %s.\n",
+                     QFile::encodeName(katalog).constData());
+    return std::fflush(stdout) == 0 && pominiete.isEmpty() ? 0 : 1;
 }
 
 } // namespace

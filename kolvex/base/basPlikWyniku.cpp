@@ -25,8 +25,7 @@ QString liniaWyniku(uint8_t kod) {
 }
 
 bool zapiszWynik(uint8_t kod) {
-    const QString sciezka =
-        kv::resolveName(basZmienne.katalogRoboczy.trimmed(), QStringLiteral("kolvex.rsl"));
+    const QString sciezka = kv::resolveName(katalogRoboczy(), QStringLiteral("kolvex.rsl"));
     // Written beside and renamed, on the disk before this answers: a crash or
     // a power cut must not bring back an older result or leave an empty file.
     const kv::FileResult wynik =

@@ -18,8 +18,7 @@ QString urzadzeniePortu(int n) {
     const QString zmienna = qEnvironmentVariable(("KV3_PORT" + QByteArray::number(n)).constData());
     if (!zmienna.isEmpty())
         return zmienna;
-    const QString plik =
-        kv::resolveName(basZmienne.katalogRoboczy.trimmed(), QStringLiteral("KV3PORTS.INI"));
+    const QString plik = kv::resolveName(katalogRoboczy(), QStringLiteral("KV3PORTS.INI"));
     QByteArray tresc;
     // Only a plain file: a FIFO in its place must not block the dialog.
     if (kv::readRegularFile(plik, tresc, 1 << 20).ok()) {

@@ -51,7 +51,7 @@ bool uruchomPrzegladarke() {
     // Only a file that lies directly in the working folder is browsed.
     const QString cel = basZmienne.plikDocelowy.trimmed();
     const QFileInfo plik(cel);
-    const QString katalog = basZmienne.katalogRoboczy.trimmed();
+    const QString katalog = katalogRoboczy();
     const bool jest = !cel.isEmpty() && plik.isFile() &&
                       QFileInfo(plik.absolutePath()) == QFileInfo(katalog) &&
                       cel.compare(kv::joinPath(katalog, plik.fileName()), Qt::CaseInsensitive) == 0;

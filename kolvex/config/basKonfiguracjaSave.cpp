@@ -35,7 +35,7 @@ const QString kluczOddzialu = QStringLiteral("Oddzial:");
 constexpr qint64 najwiecejBajtow = 16 * 1024 * 1024;
 
 QString sciezkaKonfiguracji() {
-    return kv::resolveName(basZmienne.katalogRoboczy.trimmed(), QStringLiteral("KOLVEX.INI"));
+    return kv::resolveName(katalogRoboczy(), QStringLiteral("KOLVEX.INI"));
 }
 
 bool koniecLinii(QChar c) {

@@ -224,7 +224,7 @@ diaUstawieniaProgramu::diaUstawieniaProgramu() {
 }
 
 void diaUstawieniaProgramu::odswiezListe() {
-    const QString katalog = basZmienne.katalogRoboczy.trimmed();
+    const QString katalog = katalogRoboczy();
     filPlikDocelowy->clear();
     if (katalog.isEmpty())
         return;
@@ -291,7 +291,7 @@ void diaUstawieniaProgramu::filPlikDocelowy_Click() {
     const QString zapamietana = txtNazwaZbioru->text();
     // Programs and libraries here have no extension: their content tells.
     if (typNiebezpieczny(nazwa) ||
-        dostawa::plikWykonywalny(kv::joinPath(basZmienne.katalogRoboczy.trimmed(), nazwa))) {
+        dostawa::plikWykonywalny(kv::joinPath(katalogRoboczy(), nazwa))) {
         basZmienne.decyzjaPotwierdzona = 0;
         decyzja.pokazModalnie();
         if (basZmienne.decyzjaPotwierdzona != 1)

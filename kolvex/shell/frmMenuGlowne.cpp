@@ -329,8 +329,7 @@ void frmMenuGlowne::przeglad() {
     if (!wczytajKonfiguracje())
         return;
     // Names match without regard to letter case, as on the original system.
-    basZmienne.plikDocelowy =
-        kv::resolveName(basZmienne.katalogRoboczy.trimmed(), basZmienne.plikDocelowy.trimmed());
+    basZmienne.plikDocelowy = kv::resolveName(katalogRoboczy(), basZmienne.plikDocelowy.trimmed());
     uruchomPrzegladarke();
 }
 

@@ -45,6 +45,8 @@ QString titleOf(Grouping by, bool money) {
         return what + QStringLiteral(" według dnia");
     case Grouping::Month:
         return what + QStringLiteral(" według miesiąca");
+    case Grouping::WeekHour:
+        return what + QStringLiteral(" według godziny tygodnia");
     case Grouping::Site:
         return what + QStringLiteral(" według oddziału");
     }

@@ -17,7 +17,7 @@ class QPainter;
 namespace charts {
 
 // In the engine's order of groupings; a site only from a database.
-enum class Grouping { Extension, Line, Day, Month, Site };
+enum class Grouping { Extension, Line, Day, Month, WeekHour, Site };
 
 // One row of the summary: its key as the report shows it (an empty key:
 // calls without one), its calls and their cost in grosze.

@@ -198,7 +198,8 @@ void groupRow(Writer& w, const GroupRow& row) {
 std::string_view groupKeyHeading(int by) {
     static constexpr std::string_view headings[] = {"Wewn.", "Linia", "Data",
                                                     "Miesi\xB9"
-                                                    "c"};
+                                                    "c",
+                                                    "Godzina tygodnia"};
     return by >= 0 && by < static_cast<int>(std::size(headings)) ? headings[by]
                                                                  : std::string_view();
 }

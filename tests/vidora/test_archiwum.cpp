@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <algorithm>
 #include <unistd.h>
 
@@ -144,13 +145,11 @@ TEST_F(Archiwum, BadArchiveStillBuilds) {
     const QString zamkniety = dodajOdczyt(QStringLiteral("20000107"), QStringLiteral("111111.DAT"));
     QFile::setPermissions(arc + QStringLiteral("/20000108"), QFileDevice::Permissions());
     QFile::setPermissions(zamkniety, QFileDevice::Permissions());
-    // Only a user bound by permissions is told of the closed folder.
-    std::shared_ptr<Komunikat> k;
-    if (::geteuid() != 0)
-        k = odpowiedz();
-
     QVector<Odczyt> lista;
-    EXPECT_EQ(przegladajArchiwum(lista), 0);
+    QStringList pominiete;
+    EXPECT_EQ(przegladajArchiwum(lista, &pominiete), 0);
+    // Only a user bound by permissions meets the closed folder.
+    EXPECT_EQ(pominiete.size(), ::geteuid() != 0 ? 1 : 0);
     EXPECT_TRUE(opisy(lista).contains(QStringLiteral("05-01-2000 01:02:03")));
     EXPECT_TRUE(opisy(lista).contains(QStringLiteral("07-01-2000 11:11:11")));
     EXPECT_EQ(lista.size(), 2);
@@ -179,10 +178,13 @@ TEST_F(Archiwum, UnreadableFoldersAreToldOnce) {
     // Links that lead nowhere cannot be read by anyone, the superuser included.
     ASSERT_TRUE(QFile::link(arc + QStringLiteral("/20020528"), arc + QStringLiteral("/20020528")));
     ASSERT_TRUE(QFile::link(arc + QStringLiteral("/brak"), arc + QStringLiteral("/20020529")));
-    auto k = odpowiedz();
     QVector<Odczyt> lista;
-    EXPECT_EQ(przegladajArchiwum(lista), 0);
+    QStringList pominiete;
+    EXPECT_EQ(przegladajArchiwum(lista, &pominiete), 0);
     EXPECT_EQ(opisy(lista), QStringList(QStringLiteral("27-05-2002 06:44:39")));
+    EXPECT_EQ(pominiete.size(), 2);
+    auto k = odpowiedz();
+    pokazPominiete(pominiete);
     EXPECT_TRUE(k->tekst.startsWith(QStringLiteral("Brak dostępu do pliku ") + arc + u'/'))
         << k->tekst.toStdString();
     EXPECT_TRUE(k->tekst.endsWith(QStringLiteral("\rPominięto folderów archiwum: 2.")));
@@ -263,14 +265,27 @@ TEST_F(Archiwum, AnUnreadableDayFolderIsTheSameForEveryProgram) {
     const QString arc = katalog.filePath(QStringLiteral("KOLVEX.ARC"));
     const QString brak = arc + QStringLiteral("/20020529");
     ASSERT_TRUE(QFile::link(arc + QStringLiteral("/brak"), brak));
-    auto k = odpowiedz();
     QVector<Odczyt> lista;
-    EXPECT_EQ(przegladajArchiwum(lista), 0);
+    QStringList pominiete;
+    EXPECT_EQ(przegladajArchiwum(lista, &pominiete), 0);
     EXPECT_EQ(opisy(lista), QStringList(QStringLiteral("27-05-2002 06:44:39")));
-    EXPECT_TRUE(k->tekst.contains(brak)) << k->tekst.toStdString();
+    EXPECT_EQ(pominiete, QStringList{brak});
 
     std::vector<std::string> pliki;
     std::string blad;
     EXPECT_FALSE(vrlreport::expand(kv::toFsPath(folder()).string(), pliki, blad));
     EXPECT_EQ(blad, "Brak dostępu do katalogu " + kv::toFsPath(brak).string() + ".");
+
+    // vidora --list, for scripts: no box, the folder on stderr, and a failure.
+    QProcess p;
+    p.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    p.start(QStringLiteral(KV_BIN_DIR "/vidora"),
+            {QStringLiteral("--folder"), folder(), QStringLiteral("--list")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardOutput().startsWith("27-05-2002 06:44:39\t"));
+    const QString bledy = QString::fromUtf8(p.readAllStandardError()); // Qt may note more
+    EXPECT_TRUE(bledy.endsWith(QStringLiteral("vidora: Brak dostępu do katalogu ") + brak +
+                               QStringLiteral(".\n")))
+        << bledy.toStdString();
 }

@@ -1,6 +1,9 @@
 #include "chart.h"
 
 #include "charts.h"
+#include "vorlib.h"
+
+#include <cstdlib>
 
 #include <QApplication>
 
@@ -26,9 +29,23 @@ bool writeChart(int by, const std::vector<reportcsv::GroupRow>& rows, const std:
         chartRows.push_back({QString::fromStdString(key), r.calls, r.cost});
     }
     QString why;
-    const bool ok = charts::save(
-        charts::series(static_cast<charts::Grouping>(by), chartRows), QString::fromStdString(path),
-        svg ? charts::Format::Svg : charts::Format::Png, QSize(1000, 600), &why);
+    const charts::Format format = svg ? charts::Format::Svg : charts::Format::Png;
+    if (by == VRL_BY_WEEKHOUR) { // the busy-hours map: keys "d hh", d 1 = Monday
+        charts::Heat heat{};
+        for (const reportcsv::GroupRow& r : rows) {
+            const int d = r.key.size() == 4 ? r.key[0] - '1' : -1;
+            const int h = d >= 0 ? std::atoi(r.key.c_str() + 2) : -1;
+            if (d >= 0 && d < 7 && h >= 0 && h < 24)
+                heat[static_cast<std::size_t>(d)][static_cast<std::size_t>(h)] = r.calls;
+        }
+        const bool ok =
+            charts::saveHeat(heat, QString::fromStdString(path), format, QSize(1000, 600), &why);
+        if (!ok)
+            error = why.toStdString();
+        return ok;
+    }
+    const bool ok = charts::save(charts::series(static_cast<charts::Grouping>(by), chartRows),
+                                 QString::fromStdString(path), format, QSize(1000, 600), &why);
     if (!ok)
         error = why.toStdString();
     return ok;

@@ -8,7 +8,7 @@
 
 namespace vrlreport {
 
-// by: 0..4 as --totals names them; svg or else PNG. False with the reason.
+// by: as --totals names them, 0..5; svg or else PNG. False with the reason.
 bool writeChart(int by, const std::vector<reportcsv::GroupRow>& rows, const std::string& path,
                 bool svg, std::string& error);
 

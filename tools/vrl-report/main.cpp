@@ -6,10 +6,12 @@
 #include "store.h"
 #include "vorlib.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -21,23 +23,26 @@ namespace {
 constexpr int kOk = 0, kUnreadable = 1, kUsage = 2, kFailed = 3;
 
 const char* const kUsageText =
-    "Użycie: vrl-report [--filter TEKST] [--totals extension|line|day|month] [--csv]\n"
-    "                   [--lines N] PLIK|KATALOG...\n"
+    "Użycie: vrl-report [--filter TEKST] [--totals extension|line|day|month|weekhour]\n"
+    "                   [--csv] [--lines N] [--mask N] PLIK|KATALOG...\n"
     "       vrl-report --db ADRES [--site NAZWA] [--from RRRRMMDD] [--to RRRRMMDD]\n"
     "                   [--settings PLIK] [--filter TEKST] [--totals ...|site] [--csv]\n"
     "       (z --totals także [--svg PLIK] albo [--png PLIK]: wykres sum)\n"
     "Raport połączeń z odczytów Kolvara, w kolejności podanej; katalog to wszystkie\n"
     "odczyty archiwum (KOLVEX.ARC lub katalog, który go zawiera), od najstarszego.\n"
     "  --filter TEKST  filtr jak w przeglądarce: tekst pod kolumnami raportu\n"
-    "  --totals BY     sumy według wewnętrznego, linii, dnia albo miesiąca, z wierszem Razem\n"
+    "  --totals BY     sumy według wewnętrznego, linii, dnia, miesiąca albo godziny\n"
+    "                  tygodnia (weekhour: dzień i godzina), z wierszem Razem\n"
     "  --csv           CSV dla arkusza (UTF-8, średniki, przecinek dziesiętny)\n"
     "  --lines N       najwyżej N linii raportu\n"
+    "  --mask N        ostatnie N cyfr numerów zewnętrznych jako X (także w filtrze)\n"
     "  --db ADRES      raport z bazy kolvar-sync (postgresql://... albo sqlite:ŚCIEŻKA)\n"
     "  --site NAZWA    tylko ten oddział; --totals site: sumy według oddziału\n"
     "  --from, --to    tylko połączenia z tych dni (inne linie raportu wtedy pominięte)\n"
     "  --settings PLIK plik ustawień bazy z prawami 0600 (password=, sslmode=, ...)\n"
     "  --svg PLIK      wykres sum do pliku SVG (koszt, a bez kosztów liczba połączeń;\n"
-    "  --png PLIK      dni i miesiące jako linia), taki jak w oknie Zestawienie\n"
+    "  --png PLIK      dni i miesiące jako linia, godziny tygodnia jako mapa), taki jak\n"
+    "                  w oknie Zestawienie\n"
     "Kod wyjścia: 0 gotowe, 1 plik nie dał się odczytać, 2 złe argumenty,\n"
     "3 błąd silnika raportów albo zapisu wyniku.\n";
 
@@ -69,6 +74,7 @@ struct Options {
     int by = -1;
     bool csv = false;
     long lines = -1;
+    long mask = 0; // digits of external numbers shown as X
     std::vector<std::string> paths;
     std::string db, site, settings;
     int32_t from = 0, to = 0;
@@ -133,11 +139,15 @@ void printLines(int32_t handle, int32_t count, const Options& o, Out& out) {
     out.put(w.take());
 }
 
-// By site only from a database: files hold one site.
-constexpr int kBySite = 4;
-const char* const kByNames[] = {"extension", "line", "day", "month", "site"};
+// The engine's groupings, then by site, only from a database: files hold one site.
+constexpr int kByDay = VRL_BY_DAY, kByMonth = VRL_BY_MONTH, kByWeekHour = VRL_BY_WEEKHOUR;
+constexpr int kBySite = 5;
+const char* const kByNames[] = {"extension", "line", "day", "month", "weekhour", "site"};
 
 bool printGroups(const Options& o, std::vector<reportcsv::GroupRow> rows, Out& out);
+
+// Days of the week as the summary window's map names them, Windows-1250.
+const char* const kWeekDays[7] = {"pn", "wt", "\x9Cr", "cz", "pt", "sb", "nd"};
 
 // The engine's groups; false when the engine fails.
 bool groupRows(int32_t handle, const Options& o, std::vector<reportcsv::GroupRow>& rows) {
@@ -166,6 +176,10 @@ bool printGroups(const Options& o, std::vector<reportcsv::GroupRow> rows, Out& o
     }
     const std::string keyHeading =
         o.by == kBySite ? std::string("Oddzia\xB3") : std::string(reportcsv::groupKeyHeading(o.by));
+    if (o.by == kByWeekHour) // "d hh" read as a day and an hour: "pn 08:00"
+        for (auto& r : rows)
+            if (r.key.size() == 4 && r.key[0] >= '1' && r.key[0] <= '7')
+                r.key = std::string(kWeekDays[r.key[0] - '1']) + r.key.substr(1) + ":00";
     if (o.csv) {
         out.put(reportcsv::groupsCsv(keyHeading, rows));
         return true;
@@ -219,7 +233,7 @@ int parse(int argc, char** argv, Options& o) {
                 return kUsage;
             const std::string by = argv[++i];
             o.by = -1;
-            for (int k = 0; k < 5; ++k)
+            for (int k = 0; k < static_cast<int>(std::size(kByNames)); ++k)
                 if (by == kByNames[k])
                     o.by = k;
             if (o.by < 0)
@@ -231,6 +245,13 @@ int parse(int argc, char** argv, Options& o) {
             o.lines = std::strtol(argv[++i], &end, 10);
             if (!*argv[i] || *end || o.lines < 0)
                 return usage("--lines wymaga liczby nieujemnej");
+        } else if (a == "--mask") {
+            if (!arg("--mask"))
+                return kUsage;
+            char* end = nullptr;
+            o.mask = std::strtol(argv[++i], &end, 10);
+            if (!*argv[i] || *end || o.mask < 0 || o.mask > VRL_MOST_HIDDEN)
+                return usage("--mask wymaga liczby cyfr od 0 do 32");
         } else if (a == "--svg" || a == "--png") {
             if (!arg(a.c_str()))
                 return kUsage;
@@ -266,6 +287,9 @@ int parse(int argc, char** argv, Options& o) {
             return usage("brak plików");
     } else if (!o.paths.empty()) {
         return usage("z --db bez plików");
+    } else if (o.mask > 0) {
+        // The database holds the lines as read: hiding digits is the engine's, on files.
+        return usage("--mask tylko z plikami odczytów, bez --db");
     }
     return kOk;
 }
@@ -322,17 +346,45 @@ std::string trimmed(const std::string& s) {
 // before other text, the empty key first.
 std::string sortKey(int by, const std::string& key) {
     const bool digits = !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
-    if (by == 2 && key.size() == 10)
+    if (by == kByDay && key.size() == 10)
         return key.substr(6, 4) + key.substr(3, 2) + key.substr(0, 2) + '\0' + key;
-    if (by == 3 && key.size() == 7)
+    if (by == kByMonth && key.size() == 7)
         return key.substr(3, 4) + key.substr(0, 2) + '\0' + key;
     if ((by == 0 || by == 1) && digits) {
         const std::size_t nz = std::min(key.find_first_not_of('0'), key.size() - 1);
         return std::string(1, static_cast<char>('0' + (key.size() - nz))) + key.substr(nz) + key;
     }
-    if (by == kBySite)
+    if (by == kBySite || by == kByWeekHour) // "d hh": in time order as it stands
         return key;
     return key.empty() ? std::string() : "\xFF" + key;
+}
+
+// The engine's hour-of-week key of a stored line, "d hh" (d 1 = Monday),
+// from its Data (dd-mm-yyyy) and Godz. (hh:...) columns; empty without them.
+std::string weekHourKey(const std::string& line, int dateAt, int timeAt) {
+    const auto number = [&](int at, int digits) {
+        int v = 0;
+        for (int k = 0; k < digits; ++k) {
+            if (at < 0)
+                return -1;
+            const std::size_t i = static_cast<std::size_t>(at) + static_cast<std::size_t>(k);
+            if (i >= line.size() || line[i] < '0' || line[i] > '9')
+                return -1;
+            v = v * 10 + (line[i] - '0');
+        }
+        return v;
+    };
+    const int d = number(dateAt, 2), m = number(dateAt + 3, 2), y = number(dateAt + 6, 4),
+              h = number(timeAt, 2);
+    const std::chrono::year_month_day ymd{std::chrono::year(y),
+                                          std::chrono::month(static_cast<unsigned>(m)),
+                                          std::chrono::day(static_cast<unsigned>(d))};
+    if (d < 0 || m < 0 || y < 0 || h < 0 || h > 23 || !ymd.ok())
+        return {};
+    const unsigned wd = std::chrono::weekday(std::chrono::sys_days(ymd)).iso_encoding();
+    char key[5] = {static_cast<char>('0' + wd), ' ', static_cast<char>('0' + h / 10),
+                   static_cast<char>('0' + h % 10), '\0'};
+    return key;
 }
 
 // The report or its totals from a kolvar-sync database: the lines as they
@@ -366,6 +418,7 @@ int reportFromDb(const Options& o) {
     };
     const reportcsv::Column keyColumn[] = {columnOf("Wewn."), columnOf("Linia"), columnOf("Data"),
                                            columnOf("Data")};
+    const reportcsv::Column timeColumn = columnOf("Godz.");
 
     std::string filter = o.filter;
     const bool filtering = filter.find_first_not_of(' ') != std::string::npos;
@@ -425,11 +478,13 @@ int reportFromDb(const Options& o) {
             std::string key;
             if (o.by == kBySite) {
                 key = reportcsv::toAnsi(r.site);
+            } else if (o.by == kByWeekHour) {
+                key = weekHourKey(ansi[i], keyColumn[kByDay].position, timeColumn.position);
             } else {
                 const reportcsv::Column& c = keyColumn[o.by];
                 const std::string& t = ansi[i];
-                const int from = c.position + (o.by == 3 ? 3 : 0);
-                const int width = o.by == 3 ? 7 : o.by == 2 ? 10 : c.width;
+                const int from = c.position + (o.by == kByMonth ? 3 : 0);
+                const int width = o.by == kByMonth ? 7 : o.by == kByDay ? 10 : c.width;
                 key = static_cast<int>(t.size()) > from
                           ? trimmed(t.substr(static_cast<std::size_t>(from),
                                              static_cast<std::size_t>(width)))
@@ -507,6 +562,11 @@ int main(int argc, char** argv) {
     const int32_t handle = VRL_Open();
     if (handle == 0) {
         std::fputs("vrl-report: nie można otworzyć silnika raportów\n", stderr);
+        return kFailed;
+    }
+    if (VRL_HideDigits(handle, static_cast<int32_t>(o.mask)) != VRL_OK) {
+        VRL_Close(handle);
+        std::fputs("vrl-report: błąd silnika raportów\n", stderr);
         return kFailed;
     }
     // All readouts at once: the engine reads them side by side.

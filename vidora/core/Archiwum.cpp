@@ -31,8 +31,10 @@ int64_t kluczZOpisu(const QString& opis) {
                               bajt(17));
 }
 
-uint8_t przegladajArchiwum(QVector<Odczyt>& lista) {
+uint8_t przegladajArchiwum(QVector<Odczyt>& lista, QStringList* pominiete) {
     lista = {Odczyt{}};
+    if (pominiete)
+        pominiete->clear();
     const std::filesystem::path znalezione = kv::archive::find(
         kv::toFsPath(X.katalogProgramu.isEmpty() ? QStringLiteral(".") : X.katalogProgramu));
     if (znalezione.empty())
@@ -55,15 +57,23 @@ uint8_t przegladajArchiwum(QVector<Odczyt>& lista) {
     if (!odczyty.isEmpty())
         lista = std::move(odczyty);
     sortujOdczyty(lista);
-    // Folders that cannot be read are skipped and told once, after the scan.
-    if (!spis.unreadable.empty())
-        pokazStatusPliku(
-            brakDostepu, kv::fromFsPath(spis.unreadable.front()),
-            spis.unreadable.size() == 1
-                ? QStringLiteral("Odczyty z tego folderu pominięto.")
-                : QStringLiteral("Pominięto folderów archiwum: %1.").arg(spis.unreadable.size()),
-            true);
+    // Folders that cannot be read are skipped; the caller tells of them.
+    if (pominiete) {
+        pominiete->clear();
+        for (const auto& f : spis.unreadable)
+            pominiete->append(kv::fromFsPath(f));
+    }
     return 0;
+}
+
+void pokazPominiete(const QStringList& pominiete) {
+    if (pominiete.isEmpty())
+        return;
+    pokazStatusPliku(brakDostepu, pominiete.front(),
+                     pominiete.size() == 1
+                         ? QStringLiteral("Odczyty z tego folderu pominięto.")
+                         : QStringLiteral("Pominięto folderów archiwum: %1.").arg(pominiete.size()),
+                     true);
 }
 
 void sortujOdczyty(QVector<Odczyt>& lista) {

@@ -32,6 +32,7 @@ struct Funkcje {
     // Newer calls; without them the viewer does as before.
     VRL_InsertDataBlocks_t insertMany = nullptr;
     VRL_GetNumber_t number = nullptr;
+    VRL_HideDigits_t hide = nullptr;
 };
 
 Funkcje f;
@@ -70,6 +71,7 @@ bool zaladuj(const QString& sciezka) {
     wez(lib, "VRL_GetGroup", n.getGroup);
     wez(lib, "VRL_InsertDataBlocks", n.insertMany);
     wez(lib, "VRL_GetNumber", n.number);
+    wez(lib, "VRL_HideDigits", n.hide);
     f = n;
     return true;
 }
@@ -81,6 +83,15 @@ int32_t Open() {
 void Close(int32_t uchwyt) {
     if (f.close && uchwyt != 0)
         f.close(uchwyt);
+}
+
+uint8_t HideDigits(int32_t uchwyt, int32_t cyfry) {
+    if (cyfry == 0)
+        return VRL_OK;
+    // An engine that cannot hide digits would show them: refused, not ignored.
+    if (!f.hide || uchwyt == 0)
+        return brakSilnika;
+    return f.hide(uchwyt, cyfry);
 }
 
 uint8_t InsertDataBlock(int32_t uchwyt, const QString& sciezka, int32_t pozycja) {

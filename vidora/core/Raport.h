@@ -18,6 +18,9 @@ QString sciezkaBiblioteki(const QString& katalog);
 
 int32_t Open();
 void Close(int32_t uchwyt);
+// The last cyfry digits of external numbers shown as X in everything the engine
+// gives, set before the first readout; an engine without the call fails it.
+uint8_t HideDigits(int32_t uchwyt, int32_t cyfry);
 uint8_t InsertDataBlock(int32_t uchwyt, const QString& sciezka, int32_t pozycja);
 // Several readouts at pozycja onwards, read side by side; statusy gets one
 // status per file, as InsertDataBlock would give them one at a time (which

@@ -52,6 +52,8 @@ struct XZmienne {
     // The web address in the footer of prints and exports (VIDORA.INI [WWW]);
     // empty: the footer names the program and its version.
     QString adresStopki;
+    // The last digits of external numbers hidden as X (VIDORA.INI [MASKA]), 0: none.
+    int ukryteCyfry = 0;
     // The main window's place and size at the last exit (VIDORA.INI [OKNO]);
     // empty: centred, as wide as a report line.
     QRect polozenieOkna;

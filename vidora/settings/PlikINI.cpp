@@ -5,6 +5,7 @@
 #include "kvfile.h"
 #include "kvpaths.h"
 #include "kvtext.h"
+#include "vorlib.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -65,6 +66,10 @@ void zastosuj(const QString& element, QVector<WpisUstawien>& wpisy) {
         X.czcionkaWydruku = wartosc.trimmed().isEmpty() ? domyslnaCzcionka : wartosc;
     } else if (k == QLatin1String("[WWW]")) {
         X.adresStopki = wartosc.trimmed();
+    } else if (k == QLatin1String("[MASKA]")) {
+        // Beyond the engine's most is all it hides, never none.
+        if (liczba(wartosc, n))
+            X.ukryteCyfry = std::clamp(n, 0, VRL_MOST_HIDDEN);
     } else if (k == QLatin1String("[OKNO]")) {
         // Left, top, width and height, separated by blanks.
         const QStringList liczby = wartosc.split(u' ', Qt::SkipEmptyParts);
@@ -130,6 +135,9 @@ void zapiszUstawienia(int drukarka, const QString& innyPort, const QRect& r) {
         QString(),
         QStringLiteral("#ADRES INTERNETOWY W STOPCE WYDRUKU"),
         QStringLiteral("[WWW]=") + X.adresStopki,
+        QString(),
+        QStringLiteral("#UKRYTE OSTATNIE CYFRY NUMEROW ZEWNETRZNYCH"),
+        QStringLiteral("[MASKA]=") + QString::number(X.ukryteCyfry),
         QString(),
         QStringLiteral("#POLOZENIE I ROZMIAR OKNA"),
         QStringLiteral("[OKNO]=") + okno,

@@ -298,7 +298,10 @@ bool frmRoot::Form_Load(const QString& argument) {
     X.katalogProgramu = kv::joinPath(katalogDanych(), QString());
     X.odczytyWybrane.clear();
 
-    if (pokazStatusPliku(przegladajArchiwum(X.listaOdczytow), QString(), QString(), false)) {
+    QStringList pominiete;
+    const uint8_t archiwum = przegladajArchiwum(X.listaOdczytow, &pominiete);
+    pokazPominiete(pominiete);
+    if (pokazStatusPliku(archiwum, QString(), QString(), false)) {
         obrazek.hide();
         komunikat(QStringLiteral("Błąd odczytu plików Kolvara."), QMessageBox::Critical);
         zakonczProgram();
@@ -308,6 +311,13 @@ bool frmRoot::Form_Load(const QString& argument) {
     zastosujUstawienia(ustawienia.wpisy);
     if (!ustawienia.odczytane)
         komunikat(QStringLiteral("Błąd odczytu pliku konfiguracyjnego."), QMessageBox::Critical);
+    // Numbers set to be hidden are never shown whole: an engine that cannot hide them stops here.
+    if (Raport::HideDigits(X.uchwytRaportu, X.ukryteCyfry) != VRL_OK) {
+        obrazek.hide();
+        komunikat(QStringLiteral("Błąd dll."));
+        zakonczProgram();
+        return false;
+    }
 
     const QPalette paleta = QApplication::palette();
     X.kolorTla = paleta.color(QPalette::Base);
@@ -532,7 +542,10 @@ void frmRoot::ustawPolozenieKolumn() {
 
 void frmRoot::cmdOdczytaj_Click() {
     if (!X.trybLiniiKomend) {
-        if (pokazStatusPliku(przegladajArchiwum(X.listaOdczytow), QString(), QString(), false)) {
+        QStringList pominiete;
+        const uint8_t archiwum = przegladajArchiwum(X.listaOdczytow, &pominiete);
+        pokazPominiete(pominiete);
+        if (pokazStatusPliku(archiwum, QString(), QString(), false)) {
             komunikat(QStringLiteral("Błąd odczytu plików Kolvara."), QMessageBox::Critical);
             zakonczProgram();
             return;

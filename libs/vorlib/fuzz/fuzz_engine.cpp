@@ -3,7 +3,8 @@
 // Built with clang when configured with KV_FUZZ (scripts/fuzz.sh).
 //
 // Input: first byte = length of the filter text (taken from the end), second
-// byte = where the readout is cut in two; the rest is the readout's bytes.
+// byte = where the readout is cut in two (its bits 2-7 also: hidden digits);
+// the rest is the readout's bytes.
 
 #include "vorlib.h"
 
@@ -48,6 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write(a, data, cut);
     write(b, data + cut, bodyLen - cut);
     const int32_t h = VRL_Open();
+    if (cutByte & 4) // hidden digits: 0..31
+        VRL_HideDigits(h, static_cast<int32_t>(cutByte >> 3));
     if (cutByte & 2) { // both at once, read side by side
         char* both[] = {a.data(), b.data()};
         uint8_t statuses[2];

@@ -71,6 +71,7 @@ Outcome sync(const std::string& url, const std::string& site, const std::string&
         {"--totals", "line"},
         {"--totals", "day", "--csv"},
         {"--totals", "month"},
+        {"--totals", "weekhour", "--csv"},
         // Outgoing calls only: the viewer's filter on both.
         {"--filter", std::string(33, ' ') + "WYCH", "--totals", "extension"},
     };

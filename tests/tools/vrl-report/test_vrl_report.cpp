@@ -222,7 +222,8 @@ TEST_F(VrlReportTest, TotalsCsvPerGroupWithRazem) {
     };
     for (const Case& c :
          {Case{"extension", VRL_BY_EXTENSION, "Wewn."}, Case{"line", VRL_BY_LINE, "Linia"},
-          Case{"day", VRL_BY_DAY, "Data"}, Case{"month", VRL_BY_MONTH, "Miesiąc"}}) {
+          Case{"day", VRL_BY_DAY, "Data"}, Case{"month", VRL_BY_MONTH, "Miesiąc"},
+          Case{"weekhour", VRL_BY_WEEKHOUR, "Godzina tygodnia"}}) {
         for (const std::string& f : {std::string(), wych}) {
             SCOPED_TRACE(std::string(c.by) + " [" + f + "]");
             const Result r =
@@ -242,11 +243,17 @@ TEST_F(VrlReportTest, TotalsCsvPerGroupWithRazem) {
                 char key[VRL_KEY_SIZE];
                 VRL_Totals t{};
                 ASSERT_EQ(VRL_GetGroup(handle, g, key, &t), 0);
-                EXPECT_EQ(
-                    rows[static_cast<std::size_t>(g) + 1],
-                    (std::vector<std::string>{utf8(key), std::to_string(t.calls),
-                                              reportcsv::duration(t.talkSeconds),
-                                              reportcsv::money(t.cost), std::to_string(t.noCost)}));
+                std::string shown = utf8(key);
+                if (c.code == VRL_BY_WEEKHOUR && shown.size() == 4) // "d hh", d 1 = Monday
+                    shown =
+                        std::vector<std::string>{
+                            "pn", "wt", "śr", "cz", "pt", "sb", "nd"}[static_cast<std::size_t>(
+                            key[0] - '1')] +
+                        shown.substr(1) + ":00";
+                EXPECT_EQ(rows[static_cast<std::size_t>(g) + 1],
+                          (std::vector<std::string>{
+                              shown, std::to_string(t.calls), reportcsv::duration(t.talkSeconds),
+                              reportcsv::money(t.cost), std::to_string(t.noCost)}));
             }
             VRL_Totals all{};
             ASSERT_EQ(VRL_GetTotals(handle, 0, n, &all), 0);
@@ -293,6 +300,59 @@ TEST_F(VrlReportTest, ChartOfTheTotalsShowsTheEnginesGroups) {
                   .code,
               0);
     EXPECT_EQ(QImage(png).size(), QSize(1000, 600));
+
+    const QString map = dir.filePath(QStringLiteral("godziny.svg"));
+    ASSERT_EQ(run({QStringLiteral("--totals"), QStringLiteral("weekhour"), QStringLiteral("--svg"),
+                   map, root})
+                  .code,
+              0);
+    QFile m(map);
+    ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(m.readAll().contains(">śr<")); // the map's days, not a bar chart
+}
+
+// --mask: no external number is left whole in the text or the CSV, long
+// numbers included, and typing the hidden digits finds nothing.
+TEST_F(VrlReportTest, MaskHidesTheLastDigitsOfExternalNumbers) {
+    constexpr int kHidden = 3, kNumer = 39;
+    std::vector<std::string> external, internal;
+    const int32_t n = filter({});
+    for (int32_t i = 0; i < n; ++i) {
+        VRL_Fields f{};
+        ASSERT_EQ(VRL_GetFields(handle, i, &f), 0);
+        char whole[VRL_LINE_SIZE] = {};
+        ASSERT_EQ(VRL_GetNumber(handle, i, whole), 0);
+        const std::string number = whole;
+        if (f.isCall && number.size() >= 7 &&
+            number.find_first_not_of("0123456789") == std::string::npos)
+            (std::string(f.direction) == "WEWN" ? internal : external).push_back(number);
+    }
+    ASSERT_GT(external.size(), 20u);
+    const Result text = run({QStringLiteral("--mask"), QString::number(kHidden), root});
+    const Result csv =
+        run({QStringLiteral("--mask"), QString::number(kHidden), QStringLiteral("--csv"), root});
+    ASSERT_EQ(text.code, 0) << text.err.toStdString();
+    ASSERT_EQ(csv.code, 0) << csv.err.toStdString();
+    for (const std::string& number : external) {
+        SCOPED_TRACE(number);
+        const std::string hidden = number.substr(0, number.size() - kHidden) + "XXX";
+        for (const QByteArray& out : {text.out, csv.out}) {
+            EXPECT_FALSE(out.contains(QByteArray::fromStdString(number)));
+            EXPECT_TRUE(out.contains(QByteArray::fromStdString(hidden.substr(0, 25))));
+        }
+    }
+    for (const std::string& number : internal)
+        EXPECT_TRUE(text.out.contains(QByteArray::fromStdString(number.substr(0, 25))));
+    EXPECT_TRUE(csv.out.contains("0012125550147P98765432101#4XXX")); // longer than Numer
+
+    // The filter compares what is shown: the whole number finds nothing.
+    const std::string whole = std::string(kNumer, ' ') + external.front();
+    const Result found = run({QStringLiteral("--mask"), QString::number(kHidden),
+                              QStringLiteral("--filter"), QString::fromStdString(whole), root});
+    ASSERT_EQ(found.code, 0);
+    EXPECT_EQ(found.out.count('\n'), 1) << found.out.toStdString(); // the headings only
+    EXPECT_GT(
+        run({QStringLiteral("--filter"), QString::fromStdString(whole), root}).out.count('\n'), 1);
 }
 
 TEST_F(VrlReportTest, ExitStatusesAndMessages) {
@@ -317,6 +377,13 @@ TEST_F(VrlReportTest, ExitStatusesAndMessages) {
         {{QStringLiteral("--totals"), QStringLiteral("week"), one}, 2, "week", false},
         {{one, QStringLiteral("--filter")}, 2, "--filter", false},
         {{QStringLiteral("--lines"), QStringLiteral("x"), one}, 2, "--lines", false},
+        {{QStringLiteral("--mask"), QStringLiteral("33"), one}, 2, "--mask", false},
+        {{QStringLiteral("--mask"), QStringLiteral("-1"), one}, 2, "--mask", false},
+        {{QStringLiteral("--mask"), QStringLiteral("2"), QStringLiteral("--db"),
+          QStringLiteral("sqlite:x")},
+         2,
+         "--mask tylko z plikami",
+         false},
         {{QStringLiteral("--svg"), dir.filePath(QStringLiteral("w.svg")), one},
          2,
          "tylko z --totals",

@@ -15,25 +15,29 @@
 
 namespace {
 
-const QByteArray domyslny = kv::toAnsi(QStringLiteral("#PLIK KONFIGURACYJNY PROGRAMU Vidora\r\n"
-                                                      "#PROSZĘ NIE MODYFIKOWAĆ\r\n"
-                                                      "\r\n"
-                                                      "#WYBRANA DRUKARKA\r\n"
-                                                      "[DRUKARKA]=0\r\n"
-                                                      "\r\n"
-                                                      "#WYBRANY PORT LPT\r\n"
-                                                      "[LPT]=0\r\n"
-                                                      "[INNY]=LPT4\r\n"
-                                                      "\r\n"
-                                                      "#CZCIONKA WYDRUKU\r\n"
-                                                      "[CZCIONKA]=Courier New CE\r\n"
-                                                      "\r\n"
-                                                      "#ADRES INTERNETOWY W STOPCE WYDRUKU\r\n"
-                                                      "[WWW]=\r\n"
-                                                      "\r\n"
-                                                      "#POLOZENIE I ROZMIAR OKNA\r\n"
-                                                      "[OKNO]=%1\r\n"
-                                                      "\r\n"));
+const QByteArray domyslny =
+    kv::toAnsi(QStringLiteral("#PLIK KONFIGURACYJNY PROGRAMU Vidora\r\n"
+                              "#PROSZĘ NIE MODYFIKOWAĆ\r\n"
+                              "\r\n"
+                              "#WYBRANA DRUKARKA\r\n"
+                              "[DRUKARKA]=0\r\n"
+                              "\r\n"
+                              "#WYBRANY PORT LPT\r\n"
+                              "[LPT]=0\r\n"
+                              "[INNY]=LPT4\r\n"
+                              "\r\n"
+                              "#CZCIONKA WYDRUKU\r\n"
+                              "[CZCIONKA]=Courier New CE\r\n"
+                              "\r\n"
+                              "#ADRES INTERNETOWY W STOPCE WYDRUKU\r\n"
+                              "[WWW]=\r\n"
+                              "\r\n"
+                              "#UKRYTE OSTATNIE CYFRY NUMEROW ZEWNETRZNYCH\r\n"
+                              "[MASKA]=0\r\n"
+                              "\r\n"
+                              "#POLOZENIE I ROZMIAR OKNA\r\n"
+                              "[OKNO]=%1\r\n"
+                              "\r\n"));
 
 class Ustawienia : public DrukTest {
 protected:
@@ -114,7 +118,7 @@ TEST_F(Ustawienia, ValuesAreAppliedAndWrittenBack) {
         Dialogi d;
         zamknij(okno, d);
         const QStringList linie = kv::splitLines(kv::fromAnsi(tresc(ini())));
-        ASSERT_EQ(linie.size(), 19);
+        ASSERT_EQ(linie.size(), 22);
         EXPECT_EQ(linie[4], QStringLiteral("[DRUKARKA]=%1").arg(p.drukarka));
         EXPECT_EQ(linie[7], QStringLiteral("[LPT]=%1").arg(p.port));
         EXPECT_EQ(linie[8], QStringLiteral("[INNY]=") + p.inny);
@@ -138,9 +142,9 @@ TEST_F(Ustawienia, FooterAddressAndWindowPlace) {
     Dialogi d;
     zamknij(okno, d);
     const QStringList linie = kv::splitLines(kv::fromAnsi(tresc(ini())));
-    ASSERT_EQ(linie.size(), 19);
+    ASSERT_EQ(linie.size(), 22);
     EXPECT_EQ(linie[14], QStringLiteral("[WWW]=www.kolvex.pl/vidora, dział serwisu"));
-    EXPECT_EQ(linie[17], QStringLiteral("[OKNO]=60 50 900 550"));
+    EXPECT_EQ(linie[20], QStringLiteral("[OKNO]=60 50 900 550"));
 
     // A place off every screen, or a size that is no size, is not used.
     for (const QByteArray& zly :
