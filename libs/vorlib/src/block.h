@@ -23,10 +23,11 @@ namespace vorlib {
 // Records of a block, at most kRecordsPerChunk to a chunk (the last one, and
 // those of a small file, hold fewer). A readout repeats most of its fields
 // (a few extensions, lines, days, durations), so a chunk keeps each column
-// but Numer as codes into the column's distinct fields in the chunk, each
-// with its side number; Numer is packed four bits a character (see
-// packNumber). A record takes some 20 bytes instead of its 115 of text and
-// numbers; the report line and a filter's column are made from the codes.
+// as codes into the column's distinct fields in the chunk, each with its
+// side number; Godz. mostly as its seconds (clockWord), Numer packed four
+// bits a character (packNumber). A record takes some 25 bytes instead of its
+// 115 of text and numbers; the report line and a filter's column are made
+// from them.
 inline constexpr int kRecordsPerChunk = 1 << 16;
 // Bytes after a column's text made for a filter, and after a chunk's
 // distinct fields, so that a word may be read at any field.
