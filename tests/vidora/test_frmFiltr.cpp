@@ -4,6 +4,7 @@
 #include "frmFiltr.h"
 #include "kvtext.h"
 #include "modal.h"
+#include "pelnydysk.h"
 #include "vidora_fixture.h"
 
 #include <QDesktopServices>
@@ -15,8 +16,6 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -258,13 +257,8 @@ TEST_F(Filtry, AFullDiskKeepsTheFileAndTheWindow) {
         f->cmdDodaj->click();
     }
     ASSERT_EQ(f->Filtry->topLevelItemCount(), 4);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit przedtem{};
-    getrlimit(RLIMIT_FSIZE, &przedtem);
-    rlimit r = przedtem;
     // Room for the old list (filtry.bak) and a part of the new one.
-    r.rlim_cur = 600;
-    setrlimit(RLIMIT_FSIZE, &r);
+    auto pelny = std::make_unique<PelnyDysk>(600);
     for (int sposob = 0; sposob < 3; ++sposob) {
         SCOPED_TRACE(sposob);
         auto k = odpowiedz();
@@ -279,7 +273,7 @@ TEST_F(Filtry, AFullDiskKeepsTheFileAndTheWindow) {
         EXPECT_TRUE(f->isVisible());
         EXPECT_EQ(tresc("filtry.dat"), stary);
     }
-    setrlimit(RLIMIT_FSIZE, &przedtem);
+    pelny.reset();
     EXPECT_EQ(QDir(katalog.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("filtry.bak"), QStringLiteral("filtry.dat")}));
     f->cmdZamknij->click();

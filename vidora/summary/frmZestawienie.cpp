@@ -62,7 +62,9 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     naglowki->setSectionsClickable(true);
     naglowki->setSortIndicatorShown(true);
     naglowki->setSortIndicator(kolumnaSortu, kierunekSortu);
-    naglowki->setStretchLastSection(true);
+    // Every column as wide as its contents, the share too: a stretched last
+    // column gets only what the others leave.
+    naglowki->setStretchLastSection(false);
     naglowki->setToolTip(
         QStringLiteral("Kliknięcie nagłówka porządkuje zestawienie według kolumny"));
 
