@@ -119,6 +119,7 @@ QChart* makeChart(const Series& s) {
     chart->setTitle(s.title);
     chart->legend()->hide();
     chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setMargins(QMargins(4, 4, 4, 4));
     auto* values = new QValueAxis;
     values->setLabelFormat(s.money ? QStringLiteral("%.2f") : QStringLiteral("%.0f"));
     values->setMin(0);
@@ -134,7 +135,14 @@ QChart* makeChart(const Series& s) {
         chart->addSeries(bars);
         auto* keys = new QBarCategoryAxis;
         keys->append(s.labels);
-        keys->setLabelsAngle(s.labels.size() > 10 ? -90 : 0);
+        // Many keys: slanted and a point smaller, so that the bars keep the
+        // height of the plot rather than the labels.
+        if (s.labels.size() > 10) {
+            keys->setLabelsAngle(-45);
+            QFont small = keys->labelsFont();
+            small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1));
+            keys->setLabelsFont(small);
+        }
         chart->addAxis(keys, Qt::AlignBottom);
         chart->addAxis(values, Qt::AlignLeft);
         bars->attachAxis(keys);
@@ -161,6 +169,18 @@ QChart* makeChart(const Series& s) {
     return chart;
 }
 
+namespace {
+
+// White for none, the darkest blue for the busiest hour.
+QColor heatColour(std::int64_t n, std::int64_t most) {
+    if (n <= 0 || most <= 0)
+        return Qt::white;
+    const int shade = static_cast<int>(220 * n / most);
+    return QColor(235 - shade, 240 - shade * 3 / 4, 255 - shade / 4);
+}
+
+} // namespace
+
 void paintHeat(QPainter& p, const QRectF& area, const Heat& heat) {
     std::int64_t most = 0;
     for (const auto& day : heat)
@@ -169,7 +189,9 @@ void paintHeat(QPainter& p, const QRectF& area, const Heat& heat) {
     const QFontMetricsF fm(p.font());
     const qreal left = fm.horizontalAdvance(QStringLiteral("śr")) + 8;
     const qreal top = fm.height() * 2 + 4;
-    const qreal w = (area.width() - left) / 24, h = (area.height() - top) / 7;
+    // Below the map: the colour scale, its numbers under it.
+    const qreal bottom = fm.height() * 2 + 8;
+    const qreal w = (area.width() - left) / 24, h = (area.height() - top - bottom) / 7;
     p.save();
     p.setPen(Qt::black);
     p.drawText(QRectF(area.left(), area.top(), area.width(), fm.height()), Qt::AlignHCenter,
@@ -182,16 +204,36 @@ void paintHeat(QPainter& p, const QRectF& area, const Heat& heat) {
         const qreal y = area.top() + top + d * h;
         p.drawText(QRectF(area.left(), y, left - 4, h), Qt::AlignRight | Qt::AlignVCenter,
                    QString::fromUtf8(kDays[d]));
-        for (int hour = 0; hour < 24; ++hour) {
-            const std::int64_t n =
-                heat[static_cast<std::size_t>(d)][static_cast<std::size_t>(hour)];
-            // White for none, the darkest blue for the busiest hour.
-            const int shade = most ? static_cast<int>(220 * n / most) : 0;
+        for (int hour = 0; hour < 24; ++hour)
             p.fillRect(QRectF(area.left() + left + hour * w, y, w - 1, h - 1),
-                       n ? QColor(235 - shade, 240 - shade * 3 / 4, 255 - shade / 4)
-                         : QColor(Qt::white));
-        }
+                       heatColour(heat[static_cast<std::size_t>(d)][static_cast<std::size_t>(hour)],
+                                  most));
     }
+
+    // The scale: from 0 (white) to the busiest hour's count, in the map's colours.
+    const qreal scaleTop = area.top() + top + 7 * h + 6;
+    const qreal scaleHeight = fm.height() * 0.8;
+    const qreal scaleWidth = std::min(area.width() - left, w * 12);
+    const QRectF scale(area.left() + left, scaleTop, scaleWidth, scaleHeight);
+    const int steps = 48;
+    for (int i = 0; i < steps; ++i) {
+        const std::int64_t n = i == 0 ? 0 : std::max<std::int64_t>(most * i / (steps - 1), 1);
+        p.fillRect(QRectF(scale.left() + scale.width() * i / steps, scale.top(),
+                          scale.width() / steps + 0.5, scale.height()),
+                   heatColour(n, most));
+    }
+    p.setPen(Qt::gray);
+    p.drawRect(scale);
+    p.setPen(Qt::black);
+    const QLocale& pl = polish();
+    const qreal numbers = scale.bottom() + 2;
+    p.drawText(QRectF(scale.left(), numbers, scale.width(), fm.height()), Qt::AlignLeft,
+               QStringLiteral("0"));
+    p.drawText(QRectF(scale.left(), numbers, scale.width(), fm.height()), Qt::AlignRight,
+               pl.toString(static_cast<qlonglong>(most)));
+    p.drawText(QRectF(scale.right() + 8, scale.top() - (fm.height() - scale.height()) / 2,
+                      area.right() - scale.right() - 8, fm.height()),
+               Qt::AlignLeft, QStringLiteral("połączeń"));
     p.restore();
 }
 
@@ -229,14 +271,18 @@ bool saveDrawing(const QString& path, Format format, QSize size, QString* error,
 
 } // namespace
 
+void paintChart(QPainter& p, const QRectF& area, const Series& s, QSizeF layout) {
+    QGraphicsScene scene;
+    QChart* chart = makeChart(s);
+    scene.addItem(chart); // the scene owns it
+    chart->setGeometry(QRectF(QPointF(0, 0), layout));
+    scene.setSceneRect(chart->geometry());
+    scene.render(&p, area, scene.sceneRect());
+}
+
 bool save(const Series& s, const QString& path, Format format, QSize size, QString* error) {
     return saveDrawing(path, format, size, error, [&](QPainter& p) {
-        QGraphicsScene scene;
-        QChart* chart = makeChart(s);
-        scene.addItem(chart); // the scene owns it
-        chart->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
-        scene.setSceneRect(chart->geometry());
-        scene.render(&p, QRectF(QPointF(0, 0), QSizeF(size)), scene.sceneRect());
+        paintChart(p, QRectF(QPointF(0, 0), QSizeF(size)), s, QSizeF(size));
     });
 }
 

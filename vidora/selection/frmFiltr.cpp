@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -66,15 +67,17 @@ public:
         p->setPen(o.palette.color(
             o.state & QStyle::State_Enabled ? QPalette::Active : QPalette::Disabled,
             o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        rysujKolumny(p, o.rect, tekst, linia->font());
+        rysujKolumny(p, o.rect, tekst, czcionka());
     }
     QSize sizeHint(const QStyleOptionViewItem& opcje, const QModelIndex& indeks) const override {
         const QSize s = QStyledItemDelegate::sizeHint(opcje, indeks);
-        return {s.width(), std::max(s.height(), QFontMetrics(linia->font()).height() + 4)};
+        return {s.width(), std::max(s.height(), QFontMetrics(czcionka()).height() + 4)};
     }
 
 private:
-    OrvEditBox* linia;
+    QFont czcionka() const { return linia ? linia->font() : QFont(); }
+    // The main window's filter line may go before this window on closing.
+    QPointer<OrvEditBox> linia;
 };
 
 // The heading "Definicja" over the report's own column headings, greyed as on
@@ -92,19 +95,21 @@ protected:
         const QString naglowek = naglowekRaportu();
         if (naglowek.trimmed().isEmpty())
             return;
-        const int wysokosc = QFontMetrics(linia->font()).height() + 2;
+        const int wysokosc = QFontMetrics(czcionka()).height() + 2;
         p->setPen(palette().color(QPalette::Disabled, QPalette::Text));
         rysujKolumny(p, QRect(r.x(), r.bottom() - wysokosc, r.width(), wysokosc), naglowek,
-                     linia->font());
+                     czcionka());
     }
     QSize sectionSizeFromContents(int kolumna) const override {
         QSize s = QHeaderView::sectionSizeFromContents(kolumna);
-        s.setHeight(s.height() + QFontMetrics(linia->font()).height() + 2);
+        s.setHeight(s.height() + QFontMetrics(czcionka()).height() + 2);
         return s;
     }
 
 private:
-    OrvEditBox* linia;
+    QFont czcionka() const { return linia ? linia->font() : QFont(); }
+    // The main window's filter line may go before this window on closing.
+    QPointer<OrvEditBox> linia;
 };
 
 } // namespace

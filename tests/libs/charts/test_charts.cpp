@@ -1,6 +1,10 @@
 #include "charts.h"
 
+#include <QChart>
+#include <QCoreApplication>
 #include <QFile>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -135,4 +139,39 @@ TEST(Files, TheBusiestHourIsTheDarkestCellAndAnEmptyOneStaysWhite) {
     EXPECT_GT(at.x(), image.width() * 9 / 24 - 10);
     EXPECT_LT(at.x(), image.width() * 11 / 24 + 10);
     EXPECT_LT(at.y(), image.height() / 2);
+}
+
+// The map's colour scale: from 0 to the busiest hour's count, named.
+TEST(Files, TheHeatMapCarriesItsScale) {
+    charts::Heat heat{};
+    heat[2][11] = 1234;
+    heat[6][3] = 5;
+    QTemporaryDir dir;
+    const QString svg = dir.filePath(QStringLiteral("godziny.svg"));
+    QString error;
+    ASSERT_TRUE(charts::saveHeat(heat, svg, charts::Format::Svg, QSize(24 * 30 + 100, 7 * 30 + 120),
+                                 &error))
+        << error.toStdString();
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(">połączeń<"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(">1234<")) ||
+                text.contains(QStringLiteral(">1 234<")) ||
+                text.contains(QStringLiteral(">1\u00a0234<")));
+}
+
+// Twenty slanted keys at the summary window's size leave the bars most of the height.
+TEST(Charts, TwentyKeysLeaveThePlotReadable) {
+    std::vector<Row> rows = extensions(40, true);
+    const charts::Series s = charts::series(Grouping::Extension, rows);
+    ASSERT_EQ(s.labels.size(), charts::kMaxBars);
+    QGraphicsScene scene;
+    QChart* chart = charts::makeChart(s);
+    scene.addItem(chart);
+    const QSizeF size(735, 230); // the chart's tab at the window's first size
+    chart->setGeometry(QRectF(QPointF(0, 0), size));
+    QCoreApplication::processEvents();
+    chart->layout()->activate();
+    EXPECT_GT(chart->plotArea().height(), size.height() * 0.45) << chart->plotArea().height();
 }

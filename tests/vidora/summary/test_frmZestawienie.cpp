@@ -458,6 +458,49 @@ TEST_F(Zestawienie, CsvAsVrlReport) {
     }
 }
 
+// Pages of a PDF as pdftotext -layout reads them.
+static QStringList stronyPdf(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    QStringList strony = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    if (!strony.isEmpty() && strony.last().trimmed().isEmpty())
+        strony.removeLast();
+    return strony;
+}
+
+// The PDF: the summary's lines as printed, then a page of its pictures: the
+// chart with its title and keys, the busy hours with their scale.
+TEST_F(Zestawienie, PdfHasTheLinesAndAPageOfCharts) {
+    start(znaneRozmowy);
+    frmZestawienie& z = zestawienie();
+    const QString cel = katalog.filePath(QStringLiteral("Zestawienie.pdf"));
+    Dialogi d;
+    d.zapiszJako(cel);
+    d.przycisk(QStringLiteral("Yes"));
+    d.przycisk(QStringLiteral("OK"));
+    z.cmdEksportPdf->click();
+    EXPECT_TRUE(d.wszystkie());
+    EXPECT_EQ(d.teksty.value(0), QStringLiteral("Liczba linii do wydruku : 9\rLiczba stron "
+                                                "wydruku   : 2\rCzy kontynuować?"));
+    EXPECT_EQ(d.teksty.value(1), QStringLiteral("Zapisano plik ") + cel);
+    const QStringList strony = stronyPdf(cel);
+    ASSERT_EQ(strony.size(), 2);
+    EXPECT_TRUE(strony[0].contains(QStringLiteral("Zestawienie według numeru wewnętrznego")));
+    EXPECT_TRUE(strony[0].contains(QStringLiteral("Razem")));
+    EXPECT_TRUE(strony[0].contains(QStringLiteral("Strona 1 z 2")));
+    const QString wykresy = strony[1];
+    EXPECT_TRUE(wykresy.contains(QStringLiteral("Koszt [zł] według numeru wewnętrznego")))
+        << wykresy.toStdString();
+    // The most costly extension's key, and the one without a cost.
+    static const QRegularExpression klucz(QStringLiteral("(^|\\s)100(\\s|$)"));
+    EXPECT_TRUE(klucz.match(wykresy).hasMatch());
+    EXPECT_TRUE(wykresy.contains(QStringLiteral("1001")));
+    EXPECT_TRUE(wykresy.contains(QStringLiteral("Połączenia według dnia tygodnia i godziny")));
+    EXPECT_TRUE(wykresy.contains(QStringLiteral("połączeń")));
+    EXPECT_TRUE(wykresy.contains(QStringLiteral("Strona 2 z 2")));
+}
+
 // One rule for a group without any cost, in the table and in the CSV: no cost
 // is a blank, not 0,00 (and the CSV still reads as vrl-report writes it).
 TEST_F(Zestawienie, NoCostIsBlankInTheTableAndInTheCsv) {
