@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollBar>
@@ -204,16 +205,34 @@ void BM_ZestawienieDane(benchmark::State& state) {
     QVector<WierszZestawienia> grupy;
     charts::Heat godziny{};
     std::size_t slupki = 0;
+    // Where the time goes, in ms per recompute: the groups, the busy hours, the
+    // order and the series.
+    double msGrupy = 0, msGodziny = 0, msSeria = 0;
+    QElapsedTimer zegar;
     for (auto _ : state) {
-        if (policzZestawienie(podzial, grupy) != 0 || policzGodziny(godziny) != 0) {
+        zegar.start();
+        if (policzZestawienie(podzial, grupy) != 0) {
             state.SkipWithError("engine failed");
             return;
         }
+        msGrupy += static_cast<double>(zegar.nsecsElapsed()) / 1e6;
+        zegar.start();
+        if (policzGodziny(godziny) != 0) {
+            state.SkipWithError("engine failed");
+            return;
+        }
+        msGodziny += static_cast<double>(zegar.nsecsElapsed()) / 1e6;
+        zegar.start();
         sortujZestawienie(grupy, kolPolaczenia, false);
         const charts::Series seria = seriaZestawienia(podzial, grupy);
+        msSeria += static_cast<double>(zegar.nsecsElapsed()) / 1e6;
         slupki = seria.values.size();
         benchmark::DoNotOptimize(godziny);
     }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ms_groups"] = msGrupy / n;
+    state.counters["ms_hours"] = msGodziny / n;
+    state.counters["ms_series"] = msSeria / n;
     state.counters["lines"] = X.liczbaLinii;
     state.counters["groups"] = static_cast<double>(grupy.size());
     state.counters["points"] = static_cast<double>(slupki);

@@ -29,10 +29,51 @@ const QLocale& polish() {
 }
 
 // dd-mm-yyyy or mm-yyyy as the report shows them; invalid: no date.
+// Read by hand: a chart of every day of many years reads thousands of keys at
+// each recompute of the summary.
 QDate keyDate(Grouping by, const QString& key) {
-    return by == Grouping::Day ? QDate::fromString(key, QStringLiteral("dd-MM-yyyy"))
-                               : QDate::fromString(key, QStringLiteral("MM-yyyy"));
+    const auto number = [&](qsizetype from, qsizetype n) {
+        int v = 0;
+        for (qsizetype i = from; i < from + n; ++i) {
+            const char16_t c = key.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    if (by == Grouping::Day)
+        return key.size() == 10 && key.at(2) == u'-' && key.at(5) == u'-'
+                   ? QDate(number(6, 4), number(3, 2), number(0, 2))
+                   : QDate();
+    return key.size() == 7 && key.at(2) == u'-' ? QDate(number(3, 4), number(0, 2), 1) : QDate();
 }
+
+// Noon of a day in local time, in ms since the epoch. The offset from UTC is
+// asked once a month (twice where it changes within the month): the time
+// zone's rules are slow to ask for each of thousands of days.
+class Noons {
+public:
+    std::int64_t of(QDate d) {
+        const QDate first(d.year(), d.month(), 1);
+        if (first != month) {
+            month = first;
+            const int a = QDateTime(first, QTime(12, 0)).offsetFromUtc();
+            const int b =
+                QDateTime(first.addDays(first.daysInMonth() - 1), QTime(12, 0)).offsetFromUtc();
+            offset = a == b ? a : kMixed;
+        }
+        if (offset == kMixed)
+            return QDateTime(d, QTime(12, 0)).toMSecsSinceEpoch();
+        const std::int64_t days = d.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+        return (days * 86400 + 12 * 3600 - offset) * 1000;
+    }
+
+private:
+    static constexpr int kMixed = 1 << 30;
+    QDate month;
+    int offset = 0;
+};
 
 QString titleOf(Grouping by, bool money) {
     const QString what = money ? QStringLiteral("Koszt [zł]") : QStringLiteral("Połączenia");
@@ -103,11 +144,15 @@ Series series(Grouping by, const std::vector<Row>& rows) {
     }
     std::stable_sort(dated.begin(), dated.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    Noons noons;
+    s.labels.reserve(static_cast<qsizetype>(dated.size()));
+    s.values.reserve(dated.size());
+    s.times.reserve(dated.size());
     for (const auto& [d, r] : dated) {
         s.labels << r->key;
         s.values.push_back(value(*r));
         // Noon, local time as the axis shows it: no daylight-saving hour moves a day.
-        s.times.push_back(QDateTime(d, QTime(12, 0)).toMSecsSinceEpoch());
+        s.times.push_back(noons.of(d));
     }
     return s;
 }

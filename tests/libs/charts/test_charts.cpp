@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 using charts::Grouping;
 using charts::Row;
@@ -174,4 +176,31 @@ TEST(Charts, TwentyKeysLeaveThePlotReadable) {
     QCoreApplication::processEvents();
     chart->layout()->activate();
     EXPECT_GT(chart->plotArea().height(), size.height() * 0.45) << chart->plotArea().height();
+}
+
+// Every day of two years, across the changes to and from summer time: each
+// point at the day's local noon, as the axis shows it.
+TEST(Series, DaysAtLocalNoonAcrossSummerTime) {
+    const QByteArray przedtem = qgetenv("TZ");
+    qputenv("TZ", "Europe/Warsaw");
+    tzset();
+    std::vector<Row> rows;
+    const QDate od(2024, 1, 1);
+    for (QDate d = od; d.year() < 2026; d = d.addDays(1))
+        rows.push_back({d.toString(QStringLiteral("dd-MM-yyyy")), 1, 0});
+    rows.push_back({QStringLiteral("**-**-****"), 1, 0});
+    const charts::Series s = charts::series(Grouping::Day, rows);
+    ASSERT_EQ(s.times.size(), rows.size() - 1);
+    for (std::size_t i = 0; i < s.times.size(); ++i) {
+        const QDate d = od.addDays(static_cast<qint64>(i));
+        ASSERT_EQ(s.times[i], QDateTime(d, QTime(12, 0)).toMSecsSinceEpoch()) << i;
+    }
+    const charts::Series m = charts::series(Grouping::Month, {{"03-2025", 2, 0}, {"3-2025", 1, 0}});
+    ASSERT_EQ(m.times.size(), 1u);
+    EXPECT_EQ(m.times[0], QDateTime(QDate(2025, 3, 1), QTime(12, 0)).toMSecsSinceEpoch());
+    if (przedtem.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", przedtem);
+    tzset();
 }
