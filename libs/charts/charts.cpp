@@ -180,10 +180,11 @@ QChart* makeChart(const Series& s) {
         chart->addSeries(bars);
         auto* keys = new QBarCategoryAxis;
         keys->append(s.labels);
-        // Many keys: slanted and a point smaller, so that the bars keep the
-        // height of the plot rather than the labels.
+        // Many keys: upright and a point smaller, so that the bars keep the
+        // height of the plot rather than the labels (slanted ones the chart
+        // cuts down to dots).
         if (s.labels.size() > 10) {
-            keys->setLabelsAngle(-45);
+            keys->setLabelsAngle(-90);
             QFont small = keys->labelsFont();
             small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1));
             keys->setLabelsFont(small);
@@ -195,8 +196,12 @@ QChart* makeChart(const Series& s) {
         return chart;
     }
     auto* line = new QLineSeries;
+    // All points at once: one change of the series, not one per day.
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(s.values.size()));
     for (std::size_t i = 0; i < s.values.size(); ++i)
-        line->append(static_cast<qreal>(s.times[i]), s.values[i]);
+        points.append(QPointF(static_cast<qreal>(s.times[i]), s.values[i]));
+    line->replace(points);
     chart->addSeries(line);
     auto* time = new QDateTimeAxis;
     time->setFormat(s.by == Grouping::Day ? QStringLiteral("dd-MM-yyyy")

@@ -163,7 +163,7 @@ TEST(Files, TheHeatMapCarriesItsScale) {
                 text.contains(QStringLiteral(">1\u00a0234<")));
 }
 
-// Twenty slanted keys at the summary window's size leave the bars most of the height.
+// Twenty upright keys at the summary window's size leave the bars much of the height.
 TEST(Charts, TwentyKeysLeaveThePlotReadable) {
     std::vector<Row> rows = extensions(40, true);
     const charts::Series s = charts::series(Grouping::Extension, rows);
