@@ -29,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -579,6 +580,13 @@ TEST_F(Zestawienie, RegroupingKeepsTheArrowAndTheShareFits) {
         EXPECT_EQ(h->sortIndicatorOrder(), kierunek);
         for (int i = 1; i < static_cast<int>(z.wiersze().size()); ++i)
             EXPECT_GE(z.wiersze().at(i - 1).czas, z.wiersze().at(i).czas) << i;
+        // Room for the arrow beside the heading, also where the numbers are
+        // narrower than the heading (talk times by extension).
+        const int strzalka = h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h);
+        const QString tekst = z.lstZestawienie->horizontalHeaderItem(kolCzas)->text();
+        EXPECT_GE(h->sectionSize(kolCzas),
+                  h->fontMetrics().horizontalAdvance(tekst) + strzalka +
+                      4 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h));
     }
     // Narrower than the columns together: every column keeps its contents' width.
     z.resize(420, z.height());
