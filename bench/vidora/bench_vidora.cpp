@@ -1,7 +1,8 @@
 // Page refill of the grid (1,000 and 1,000,000 report lines), marking a range of
 // 1,000,000 lines with a Shift click, the scan of an archive of 10,000
-// readouts, and the CSV export and the summary window over 1,000,000 call records
-// through the real engine. Run: build/bench/vidora/bench_vidora
+// readouts, and the CSV export and the summary window (the window with its chart and
+// busy-hours map, and its data alone) over 1,000,000 call records through the real
+// engine. Run: build/bench/vidora/bench_vidora
 #include "Archiwum.h"
 #include "Eksport.h"
 #include "Lista.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollBar>
@@ -184,6 +186,58 @@ void BM_Zestawienie(benchmark::State& state) {
     state.counters["groups"] = static_cast<double>(z->wiersze().size());
 }
 BENCHMARK(BM_Zestawienie)
+    ->ArgName("by")
+    ->Arg(VRL_BY_EXTENSION)
+    ->Arg(VRL_BY_DAY)
+    ->Unit(benchmark::kMillisecond);
+
+// What one recompute of the summary window is made of, without the drawing:
+// the groups from the engine in the order shown, the chart's series and the
+// busy hours (a second grouping by the engine). Argument: VRL_BY_*.
+void BM_ZestawienieDane(benchmark::State& state) {
+    QTemporaryDir katalog;
+    frmRoot okno;
+    if (!milionRozmow(okno, katalog)) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    const auto podzial = static_cast<int32_t>(state.range(0));
+    QVector<WierszZestawienia> grupy;
+    charts::Heat godziny{};
+    std::size_t slupki = 0;
+    // Where the time goes, in ms per recompute: the groups, the busy hours, the
+    // order and the series.
+    double msGrupy = 0, msGodziny = 0, msSeria = 0;
+    QElapsedTimer zegar;
+    for (auto _ : state) {
+        zegar.start();
+        if (policzZestawienie(podzial, grupy) != 0) {
+            state.SkipWithError("engine failed");
+            return;
+        }
+        msGrupy += static_cast<double>(zegar.nsecsElapsed()) / 1e6;
+        zegar.start();
+        if (policzGodziny(godziny) != 0) {
+            state.SkipWithError("engine failed");
+            return;
+        }
+        msGodziny += static_cast<double>(zegar.nsecsElapsed()) / 1e6;
+        zegar.start();
+        sortujZestawienie(grupy, kolPolaczenia, false);
+        const charts::Series seria = seriaZestawienia(podzial, grupy);
+        msSeria += static_cast<double>(zegar.nsecsElapsed()) / 1e6;
+        slupki = seria.values.size();
+        benchmark::DoNotOptimize(godziny);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ms_groups"] = msGrupy / n;
+    state.counters["ms_hours"] = msGodziny / n;
+    state.counters["ms_series"] = msSeria / n;
+    state.counters["lines"] = X.liczbaLinii;
+    state.counters["groups"] = static_cast<double>(grupy.size());
+    state.counters["points"] = static_cast<double>(slupki);
+}
+BENCHMARK(BM_ZestawienieDane)
     ->ArgName("by")
     ->Arg(VRL_BY_EXTENSION)
     ->Arg(VRL_BY_DAY)

@@ -29,10 +29,51 @@ const QLocale& polish() {
 }
 
 // dd-mm-yyyy or mm-yyyy as the report shows them; invalid: no date.
+// Read by hand: a chart of every day of many years reads thousands of keys at
+// each recompute of the summary.
 QDate keyDate(Grouping by, const QString& key) {
-    return by == Grouping::Day ? QDate::fromString(key, QStringLiteral("dd-MM-yyyy"))
-                               : QDate::fromString(key, QStringLiteral("MM-yyyy"));
+    const auto number = [&](qsizetype from, qsizetype n) {
+        int v = 0;
+        for (qsizetype i = from; i < from + n; ++i) {
+            const char16_t c = key.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    if (by == Grouping::Day)
+        return key.size() == 10 && key.at(2) == u'-' && key.at(5) == u'-'
+                   ? QDate(number(6, 4), number(3, 2), number(0, 2))
+                   : QDate();
+    return key.size() == 7 && key.at(2) == u'-' ? QDate(number(3, 4), number(0, 2), 1) : QDate();
 }
+
+// Noon of a day in local time, in ms since the epoch. The offset from UTC is
+// asked once a month (twice where it changes within the month): the time
+// zone's rules are slow to ask for each of thousands of days.
+class Noons {
+public:
+    std::int64_t of(QDate d) {
+        const QDate first(d.year(), d.month(), 1);
+        if (first != month) {
+            month = first;
+            const int a = QDateTime(first, QTime(12, 0)).offsetFromUtc();
+            const int b =
+                QDateTime(first.addDays(first.daysInMonth() - 1), QTime(12, 0)).offsetFromUtc();
+            offset = a == b ? a : kMixed;
+        }
+        if (offset == kMixed)
+            return QDateTime(d, QTime(12, 0)).toMSecsSinceEpoch();
+        const std::int64_t days = d.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
+        return (days * 86400 + 12 * 3600 - offset) * 1000;
+    }
+
+private:
+    static constexpr int kMixed = 1 << 30;
+    QDate month;
+    int offset = 0;
+};
 
 QString titleOf(Grouping by, bool money) {
     const QString what = money ? QStringLiteral("Koszt [zł]") : QStringLiteral("Połączenia");
@@ -105,11 +146,15 @@ Series series(Grouping by, const std::vector<Row>& rows) {
     }
     std::stable_sort(dated.begin(), dated.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    Noons noons;
+    s.labels.reserve(static_cast<qsizetype>(dated.size()));
+    s.values.reserve(dated.size());
+    s.times.reserve(dated.size());
     for (const auto& [d, r] : dated) {
         s.labels << r->key;
         s.values.push_back(value(*r));
         // Noon, local time as the axis shows it: no daylight-saving hour moves a day.
-        s.times.push_back(QDateTime(d, QTime(12, 0)).toMSecsSinceEpoch());
+        s.times.push_back(noons.of(d));
     }
     return s;
 }
@@ -121,6 +166,7 @@ QChart* makeChart(const Series& s) {
     chart->setTitle(s.title);
     chart->legend()->hide();
     chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setMargins(QMargins(4, 4, 4, 4));
     auto* values = new QValueAxis;
     values->setLabelFormat(s.money ? QStringLiteral("%.2f") : QStringLiteral("%.0f"));
     values->setMin(0);
@@ -136,7 +182,15 @@ QChart* makeChart(const Series& s) {
         chart->addSeries(bars);
         auto* keys = new QBarCategoryAxis;
         keys->append(s.labels);
-        keys->setLabelsAngle(s.labels.size() > 10 ? -90 : 0);
+        // Many keys: upright and a point smaller, so that the bars keep the
+        // height of the plot rather than the labels (slanted ones the chart
+        // cuts down to dots).
+        if (s.labels.size() > 10) {
+            keys->setLabelsAngle(-90);
+            QFont small = keys->labelsFont();
+            small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1));
+            keys->setLabelsFont(small);
+        }
         chart->addAxis(keys, Qt::AlignBottom);
         chart->addAxis(values, Qt::AlignLeft);
         bars->attachAxis(keys);
@@ -144,8 +198,12 @@ QChart* makeChart(const Series& s) {
         return chart;
     }
     auto* line = new QLineSeries;
+    // All points at once: one change of the series, not one per day.
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(s.values.size()));
     for (std::size_t i = 0; i < s.values.size(); ++i)
-        line->append(static_cast<qreal>(s.times[i]), s.values[i]);
+        points.append(QPointF(static_cast<qreal>(s.times[i]), s.values[i]));
+    line->replace(points);
     chart->addSeries(line);
     auto* time = new QDateTimeAxis;
     time->setFormat(s.by == Grouping::Day ? QStringLiteral("dd-MM-yyyy")
@@ -163,6 +221,18 @@ QChart* makeChart(const Series& s) {
     return chart;
 }
 
+namespace {
+
+// White for none, the darkest blue for the busiest hour.
+QColor heatColour(std::int64_t n, std::int64_t most) {
+    if (n <= 0 || most <= 0)
+        return Qt::white;
+    const int shade = static_cast<int>(220 * n / most);
+    return QColor(235 - shade, 240 - shade * 3 / 4, 255 - shade / 4);
+}
+
+} // namespace
+
 void paintHeat(QPainter& p, const QRectF& area, const Heat& heat) {
     std::int64_t most = 0;
     for (const auto& day : heat)
@@ -171,7 +241,9 @@ void paintHeat(QPainter& p, const QRectF& area, const Heat& heat) {
     const QFontMetricsF fm(p.font());
     const qreal left = fm.horizontalAdvance(QStringLiteral("śr")) + 8;
     const qreal top = fm.height() * 2 + 4;
-    const qreal w = (area.width() - left) / 24, h = (area.height() - top) / 7;
+    // Below the map: the colour scale, its numbers under it.
+    const qreal bottom = fm.height() * 2 + 8;
+    const qreal w = (area.width() - left) / 24, h = (area.height() - top - bottom) / 7;
     p.save();
     p.setPen(Qt::black);
     p.drawText(QRectF(area.left(), area.top(), area.width(), fm.height()), Qt::AlignHCenter,
@@ -184,16 +256,36 @@ void paintHeat(QPainter& p, const QRectF& area, const Heat& heat) {
         const qreal y = area.top() + top + d * h;
         p.drawText(QRectF(area.left(), y, left - 4, h), Qt::AlignRight | Qt::AlignVCenter,
                    QString::fromUtf8(kDays[d]));
-        for (int hour = 0; hour < 24; ++hour) {
-            const std::int64_t n =
-                heat[static_cast<std::size_t>(d)][static_cast<std::size_t>(hour)];
-            // White for none, the darkest blue for the busiest hour.
-            const int shade = most ? static_cast<int>(220 * n / most) : 0;
+        for (int hour = 0; hour < 24; ++hour)
             p.fillRect(QRectF(area.left() + left + hour * w, y, w - 1, h - 1),
-                       n ? QColor(235 - shade, 240 - shade * 3 / 4, 255 - shade / 4)
-                         : QColor(Qt::white));
-        }
+                       heatColour(heat[static_cast<std::size_t>(d)][static_cast<std::size_t>(hour)],
+                                  most));
     }
+
+    // The scale: from 0 (white) to the busiest hour's count, in the map's colours.
+    const qreal scaleTop = area.top() + top + 7 * h + 6;
+    const qreal scaleHeight = fm.height() * 0.8;
+    const qreal scaleWidth = std::min(area.width() - left, w * 12);
+    const QRectF scale(area.left() + left, scaleTop, scaleWidth, scaleHeight);
+    const int steps = 48;
+    for (int i = 0; i < steps; ++i) {
+        const std::int64_t n = i == 0 ? 0 : std::max<std::int64_t>(most * i / (steps - 1), 1);
+        p.fillRect(QRectF(scale.left() + scale.width() * i / steps, scale.top(),
+                          scale.width() / steps + 0.5, scale.height()),
+                   heatColour(n, most));
+    }
+    p.setPen(Qt::gray);
+    p.drawRect(scale);
+    p.setPen(Qt::black);
+    const QLocale& pl = polish();
+    const qreal numbers = scale.bottom() + 2;
+    p.drawText(QRectF(scale.left(), numbers, scale.width(), fm.height()), Qt::AlignLeft,
+               QStringLiteral("0"));
+    p.drawText(QRectF(scale.left(), numbers, scale.width(), fm.height()), Qt::AlignRight,
+               pl.toString(static_cast<qlonglong>(most)));
+    p.drawText(QRectF(scale.right() + 8, scale.top() - (fm.height() - scale.height()) / 2,
+                      area.right() - scale.right() - 8, fm.height()),
+               Qt::AlignLeft, QStringLiteral("połączeń"));
     p.restore();
 }
 
@@ -231,14 +323,18 @@ bool saveDrawing(const QString& path, Format format, QSize size, QString* error,
 
 } // namespace
 
+void paintChart(QPainter& p, const QRectF& area, const Series& s, QSizeF layout) {
+    QGraphicsScene scene;
+    QChart* chart = makeChart(s);
+    scene.addItem(chart); // the scene owns it
+    chart->setGeometry(QRectF(QPointF(0, 0), layout));
+    scene.setSceneRect(chart->geometry());
+    scene.render(&p, area, scene.sceneRect());
+}
+
 bool save(const Series& s, const QString& path, Format format, QSize size, QString* error) {
     return saveDrawing(path, format, size, error, [&](QPainter& p) {
-        QGraphicsScene scene;
-        QChart* chart = makeChart(s);
-        scene.addItem(chart); // the scene owns it
-        chart->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
-        scene.setSceneRect(chart->geometry());
-        scene.render(&p, QRectF(QPointF(0, 0), QSizeF(size)), scene.sceneRect());
+        paintChart(p, QRectF(QPointF(0, 0), QSizeF(size)), s, QSizeF(size));
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <QRectF>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -51,7 +52,11 @@ using Heat = std::array<std::array<std::int64_t, 24>, 7>;
 
 // A new chart of the series (the caller owns it), Polish labels and numbers.
 QChart* makeChart(const Series& s);
-// The busy-hours map: days down, hours across, darker for more calls.
+// The chart laid out at `layout` pixels (what its fonts are made for) and
+// drawn scaled into area, on any device (a page, a PDF).
+void paintChart(QPainter& p, const QRectF& area, const Series& s, QSizeF layout);
+// The busy-hours map: days down, hours across, darker for more calls, with its
+// colour scale from 0 to the busiest hour's count.
 void paintHeat(QPainter& p, const QRectF& area, const Heat& heat);
 
 enum class Format { Svg, Png };

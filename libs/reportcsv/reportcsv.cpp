@@ -190,7 +190,7 @@ void groupRow(Writer& w, const GroupRow& row) {
     w.field(row.key);
     w.value(std::to_string(row.calls));
     w.value(duration(row.talkSeconds));
-    w.value(money(row.cost));
+    w.value(row.calls > row.noCost ? money(row.cost) : std::string());
     w.value(std::to_string(row.noCost));
     w.endRow();
 }

@@ -66,6 +66,7 @@ private:
 };
 
 // Totals row of a grouping: key, calls, talk time, cost, calls without cost.
+// The cost is blank when no call of the group has one (0,00 is a cost).
 struct GroupRow {
     std::string key; // Windows-1250
     std::int64_t calls = 0, talkSeconds = 0, cost = 0, noCost = 0;

@@ -1,4 +1,5 @@
 #include "kvfile.h"
+#include "pelnydysk.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,26 +28,6 @@ QStringList wpisy(const QString& katalog) {
     return QDir(katalog).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                    QDir::NoDotAndDotDot);
 }
-
-// Writes past `limit` bytes fail with EFBIG, as a full disk fails them.
-class LimitPliku {
-public:
-    explicit LimitPliku(rlim_t limit) {
-        stary = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &przedtem);
-        rlimit r = przedtem;
-        r.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~LimitPliku() {
-        setrlimit(RLIMIT_FSIZE, &przedtem);
-        std::signal(SIGXFSZ, stary);
-    }
-
-private:
-    rlimit przedtem{};
-    void (*stary)(int) = nullptr;
-};
 
 } // namespace
 
@@ -79,7 +58,7 @@ TEST(KvFile, FailedWriteKeepsTheOldFileAndSaysDiskFull) {
     const QString p = dir.filePath("filtry.dat");
     zapisz(p, "the old filters");
     {
-        LimitPliku limit(4096);
+        PelnyDysk limit(4096);
         kv::AtomicFile f(p);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         EXPECT_EQ(f.write(QByteArray(3000, 'a')), 3000);
@@ -94,7 +73,7 @@ TEST(KvFile, FailedWriteKeepsTheOldFileAndSaysDiskFull) {
     EXPECT_EQ(wpisy(dir.path()), QStringList{"filtry.dat"});
 
     {
-        LimitPliku limit(10);
+        PelnyDysk limit(10);
         const kv::FileResult r = kv::writeFileAtomically(p, QByteArray(100, 'x'));
         EXPECT_TRUE(r.diskFull());
     }

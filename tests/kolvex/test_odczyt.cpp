@@ -4,16 +4,15 @@
 
 #include "basOdczytKolvara.h"
 #include "frmMenuGlowne.h"
+#include "pelnydysk.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <csignal>
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,23 +184,6 @@ private:
 
 const QString transfer = QStringLiteral("Odczyt danych z Kolvara");
 const QString kopiaZapasowa = QStringLiteral("Kopia zapasowa");
-
-// A full disk: no file of this process grows past `bajty` (a write beyond
-// fails with EFBIG, SIGXFSZ is ignored) while the object lives.
-class PelnyDysk {
-public:
-    explicit PelnyDysk(rlim_t bajty) {
-        getrlimit(RLIMIT_FSIZE, &stary_);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit nowy = stary_;
-        nowy.rlim_cur = bajty;
-        setrlimit(RLIMIT_FSIZE, &nowy);
-    }
-    ~PelnyDysk() { setrlimit(RLIMIT_FSIZE, &stary_); }
-
-private:
-    rlimit stary_{};
-};
 
 } // namespace
 

@@ -4,19 +4,19 @@
 #include "frmFiltr.h"
 #include "kvtext.h"
 #include "modal.h"
+#include "pelnydysk.h"
 #include "vidora_fixture.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrl>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -183,7 +183,8 @@ TEST_F(Filtry, RemoveApplyAndDoubleClick) {
     EXPECT_FALSE(X.zaznaczenia[1]);
 
     QTreeWidgetItem* drugi = f->Filtry->topLevelItem(1);
-    const QRect miejsce = f->Filtry->visualItemRect(drugi);
+    // On its name: the definition's column reaches far past the window.
+    const QRect miejsce = f->Filtry->visualRect(f->Filtry->model()->index(1, 0));
     QTest::mouseClick(f->Filtry->viewport(), Qt::LeftButton, Qt::NoModifier, miejsce.center());
     QTest::mousePress(f->Filtry->viewport(), Qt::LeftButton, Qt::NoModifier, miejsce.center());
     QTest::mouseDClick(f->Filtry->viewport(), Qt::LeftButton, Qt::NoModifier, miejsce.center());
@@ -258,13 +259,8 @@ TEST_F(Filtry, AFullDiskKeepsTheFileAndTheWindow) {
         f->cmdDodaj->click();
     }
     ASSERT_EQ(f->Filtry->topLevelItemCount(), 4);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit przedtem{};
-    getrlimit(RLIMIT_FSIZE, &przedtem);
-    rlimit r = przedtem;
     // Room for the old list (filtry.bak) and a part of the new one.
-    r.rlim_cur = 600;
-    setrlimit(RLIMIT_FSIZE, &r);
+    auto pelny = std::make_unique<PelnyDysk>(600);
     for (int sposob = 0; sposob < 3; ++sposob) {
         SCOPED_TRACE(sposob);
         auto k = odpowiedz();
@@ -279,12 +275,50 @@ TEST_F(Filtry, AFullDiskKeepsTheFileAndTheWindow) {
         EXPECT_TRUE(f->isVisible());
         EXPECT_EQ(tresc("filtry.dat"), stary);
     }
-    setrlimit(RLIMIT_FSIZE, &przedtem);
+    pelny.reset();
     EXPECT_EQ(QDir(katalog.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("filtry.bak"), QStringLiteral("filtry.dat")}));
     f->cmdZamknij->click();
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(tresc("filtry.dat").size(), 4 * 275);
+}
+
+// Definitions are drawn one character per column at the report's pitch, under
+// the report's own headings in the list's heading, as on the filter line: the
+// leading blanks keep a definition in its column.
+TEST_F(Filtry, DefinitionsStandInTheReportsColumns) {
+    zapisz("filtry.dat",
+           rekord(QStringLiteral("data"), QStringLiteral("DATA")) +
+               rekord(QStringLiteral("godzina"), QStringLiteral("           GODZINA")));
+    frmFiltr* f = okno->oknoFiltrow();
+    okno->cmdFiltr->click();
+    ASSERT_TRUE(f->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f));
+    const int cw = OrvEditBox::CharWidth(okno->txtFiltr->font());
+    // The leftmost dark pixel of a rectangle of w, in the list's coordinates.
+    const auto lewy = [&](QWidget* w, const QRect& r, int prog = 110) {
+        const QImage obraz = w->grab().toImage();
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                if (qGray(obraz.pixel(x, y)) < prog)
+                    return w->mapTo(f->Filtry, QPoint(x, 0)).x();
+        return -1;
+    };
+    QWidget* pole = f->Filtry->viewport();
+    const auto komorka = [&](int wiersz) {
+        return f->Filtry->visualRect(f->Filtry->model()->index(wiersz, 1));
+    };
+    const int data = lewy(pole, komorka(0));
+    const int godzina = lewy(pole, komorka(1));
+    ASSERT_GE(data, 0);
+    EXPECT_EQ(godzina - data, 11 * cw);
+    EXPECT_NEAR(data, f->kolumnaDefinicji(0), 2);
+    // The heading's DATA (greyed) stands exactly over the definition's.
+    QHeaderView* h = f->Filtry->header();
+    // Past the border between the sections.
+    const QRect naglowek(h->sectionViewportPosition(1) + 3, h->height() / 2,
+                         h->sectionSize(1) > 4 * cw ? 4 * cw : h->sectionSize(1), h->height() / 2);
+    EXPECT_NEAR(lewy(h->viewport(), naglowek, 200), data, 1);
 }
 
 // Closing the program with the window open saves the list once.

@@ -1,5 +1,8 @@
 // The readout dialog keeps the engine's blocks in step with the chosen readouts.
 #include "Archiwum.h"
+#include "OrvEditBox.h"
+#include "Raport.h"
+#include "callgen.h"
 #include "frmPliki.h"
 #include "modal.h"
 #include "vidora_fixture.h"
@@ -212,6 +215,54 @@ TEST_F(PlikiSilnik, UnreadableReadoutDoesNotShiftTheReport) {
             EXPECT_EQ(raport(), QStringList({QStringLiteral("01"), QStringLiteral("05")}));
         }
     }
+}
+
+// Neighbouring readouts moved together go to the shipped engine in one call;
+// the report is the one that moving them one at a time gives, line for line.
+TEST_F(PlikiSilnik, NeighboursTogetherGiveTheReportOfOneAtATime) {
+    X.bibliotekaRaportu = QStringLiteral(KV_BIN_DIR "/libvorlib.so");
+    for (int dzien = 1; dzien <= 5; ++dzien) {
+        callgen::Options o;
+        o.lastDate = 20260500 + dzien;
+        o.bytes = 6 * 1024;
+        o.seed = static_cast<uint32_t>(dzien);
+        dodajOdczyt(QStringLiteral("202605%1").arg(dzien, 2, 10, QChar(u'0')),
+                    QStringLiteral("080000.DAT"), QByteArray::fromStdString(callgen::generate(o)));
+    }
+    // The report as the engine holds it after the moves: every line, in order.
+    const auto raport = [this](const std::vector<QStringList>& ruchy) {
+        X.odczytyWybrane.clear();
+        auto okno = uruchom();
+        EXPECT_TRUE(okno);
+        if (!okno)
+            return QList<QByteArray>();
+        {
+            frmPliki d(okno.get());
+            for (const QStringList& razem : ruchy) {
+                zaznacz(d.lstOdczyty, razem);
+                d.cmdPrzenies[0]->click();
+            }
+            EXPECT_EQ(teksty(d.lstOdczyty_wybrane),
+                      QStringList({maj(1), maj(2), maj(3), maj(4), maj(5)}));
+        }
+        okno->Filter_modify();
+        QList<QByteArray> linie;
+        QByteArray linia;
+        for (int32_t i = 0; i < X.liczbaLinii; ++i) {
+            EXPECT_EQ(Raport::GetReportLine(X.uchwytRaportu, linia, i), VRL_OK) << i;
+            linie << linia;
+        }
+        return linie;
+    };
+    const QList<QByteArray> pojedynczo = raport({{maj(1)}, {maj(2)}, {maj(3)}, {maj(4)}, {maj(5)}});
+    ASSERT_GT(pojedynczo.size(), 100);
+    // The ends first, then the three between them at once; then all five at once.
+    const QList<QByteArray> sasiedzi = raport({{maj(5)}, {maj(1)}, {maj(2), maj(3), maj(4)}});
+    EXPECT_EQ(sasiedzi.size(), pojedynczo.size());
+    EXPECT_EQ(sasiedzi, pojedynczo);
+    const QList<QByteArray> wszystkie = raport({{maj(1), maj(2), maj(3), maj(4), maj(5)}});
+    EXPECT_EQ(wszystkie.size(), pojedynczo.size());
+    EXPECT_EQ(wszystkie, pojedynczo);
 }
 
 TEST_F(Pliki, DaneLoadsAndShowsTheChosenReadouts) {

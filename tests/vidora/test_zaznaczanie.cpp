@@ -191,6 +191,58 @@ TEST_P(ZaznaczanieNaSilniku, DragMarksAndDragFromAMarkedLineUnmarks) {
     EXPECT_FALSE(pomalowany(wiersz(2)));
 }
 
+// Held past an edge, a drag moves the report a line at a time and marks the
+// lines it brings in; the half-hidden last row is never marked unseen.
+TEST_P(ZaznaczanieNaSilniku, DragPastAnEdgeScrollsAndMarksWhatComesIn) {
+    const int widoczne = [&] {
+        int r = 0;
+        while ((r + 1) * lista->rowHeight(0) <= pole()->height())
+            ++r;
+        return r;
+    }();
+    ASSERT_GE(widoczne, 12);
+    // The pointer stays somewhere, the button held, until the report has moved by `o`.
+    const auto czekaj = [&](int o) {
+        const int v0 = lista->VScroll->value();
+        for (int i = 0; i < 200 && std::abs(lista->VScroll->value() - v0) < o; ++i)
+            QTest::qWait(10);
+    };
+    for (const int ponizej : {lista->rowHeight(0) * widoczne + 1, pole()->height() + 20}) {
+        SCOPED_TRACE(ponizej);
+        okno->zastosujDefinicje(okno->txtFiltr->Text());
+        lista->VScroll->setValue(0);
+        const QPoint pod(40, ponizej);
+        QTest::mousePress(pole(), Qt::LeftButton, Qt::NoModifier, punkt(wiersz(5)));
+        QTest::mouseMove(pole(), pod);
+        // At once, before any step: up to the last whole row, not the half-hidden one.
+        EXPECT_EQ(zaznaczone(), zakres(5, widoczne - 1));
+        czekaj(6);
+        QTest::mouseRelease(pole(), Qt::LeftButton, Qt::NoModifier, pod);
+        const int v = lista->VScroll->value();
+        EXPECT_GE(v, 6);
+        EXPECT_EQ(zaznaczone(), zakres(5, v + widoczne - 1));
+        EXPECT_TRUE(pomalowany(widoczne - 1));
+        // Released: the report stays where it is.
+        QTest::qWait(150);
+        EXPECT_EQ(lista->VScroll->value(), v);
+        EXPECT_EQ(lista->wierszKotwicy, -1);
+    }
+
+    // Upwards, from a marked line: unmarks down to the line that came in last.
+    okno->zastosujDefinicje(okno->txtFiltr->Text());
+    lista->VScroll->setValue(100);
+    ciagnij(100, 110);
+    ASSERT_EQ(zaznaczone(), zakres(100, 110));
+    QTest::mousePress(pole(), Qt::LeftButton, Qt::NoModifier, punkt(wiersz(108)));
+    QTest::mouseMove(pole(), QPoint(40, -5));
+    czekaj(5);
+    QTest::mouseRelease(pole(), Qt::LeftButton, Qt::NoModifier, QPoint(40, -5));
+    const int v = lista->VScroll->value();
+    EXPECT_LE(v, 95);
+    for (int l = v; l <= 110; ++l)
+        EXPECT_EQ(X.zaznaczenia[l], l > 108) << l;
+}
+
 TEST_P(ZaznaczanieNaSilniku, DoubleClickTogglesAfterTheClick) {
     // The first click marks line 3 alone, the double click toggles it off again.
     klik(7);

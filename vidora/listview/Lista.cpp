@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,8 @@ constexpr int marginesTekstu = 3;
 // Lines a wheel notch moves, as the desktop does by default.
 constexpr int linieNaZabek = 3;
 constexpr int katZabka = 120;
+// A line every this many milliseconds while a drag is held past an edge, as lists scroll.
+constexpr int odstepPrzewijania = 50;
 
 // Paints a row character by character at the filter line's pitch, so that
 // column n of a report line stands exactly under column n of the filter line
@@ -97,6 +100,10 @@ Lista::Lista(QWidget* okno, OrvEditBox* filtr) : QTableWidget(okno), filtr(filtr
     connect(HScroll, &QScrollBar::valueChanged, this, &Lista::HScroll_Change);
     VScroll->installEventFilter(this);
     HScroll->installEventFilter(this);
+
+    przewijanie = new QTimer(this);
+    przewijanie->setInterval(odstepPrzewijania);
+    connect(przewijanie, &QTimer::timeout, this, &Lista::krokPrzewijania);
 }
 
 void Lista::ustawCzcionke(const QFont& czcionka) {
@@ -426,23 +433,82 @@ void Lista::mousePressEvent(QMouseEvent* e) {
     wierszKotwicy = r;
 }
 
+int Lista::ostatniWidocznyWiersz() const {
+    const int wysokosc = verticalHeader()->defaultSectionSize();
+    return std::min(wysokosc > 0 ? viewport()->height() / wysokosc - 1 : -1, rowCount() - 1);
+}
+
+int Lista::wierszCiagniecia(const QPoint& punkt, int* kierunek) const {
+    const int ostatni = ostatniWidocznyWiersz();
+    int k = 0;
+    int r = wierszPod(punkt);
+    if (punkt.y() < 0) {
+        k = -1;
+        r = 0;
+    } else if (ostatni >= 0 &&
+               punkt.y() >= (ostatni + 1) * verticalHeader()->defaultSectionSize()) {
+        // On the half-hidden last row or below the list: the report moves up
+        // under the pointer instead of marking a line the user cannot see.
+        k = 1;
+        r = ostatni;
+    }
+    if (kierunek)
+        *kierunek = k;
+    return r;
+}
+
 void Lista::mouseMoveEvent(QMouseEvent* e) {
     e->accept();
-    if (e->buttons() == Qt::NoButton)
+    if (e->buttons() == Qt::NoButton || wierszKotwicy == -1)
         return;
-    const int r = wierszPod(e->position().toPoint());
-    if (!wierszMaLinie(r) || wierszKotwicy == -1 || r == wierszKotwicy)
+    int kierunek = 0;
+    const int r = wierszCiagniecia(e->position().toPoint(), &kierunek);
+    kierunekPrzewijania = kierunek;
+    if (kierunek == 0)
+        przewijanie->stop();
+    else if (!przewijanie->isActive())
+        przewijanie->start();
+    if (!wierszMaLinie(r) || r == wierszKotwicy)
         return;
     samoKlikniecie = false;
     zaznaczWiersze(r, wierszKotwicy, !odznaczanie);
     wierszKotwicy = r;
 }
 
-void Lista::mouseReleaseEvent(QMouseEvent* e) {
-    e->accept();
+void Lista::krokPrzewijania() {
+    // The release ends the drag (wierszKotwicy -1), also one outside the list.
+    if (wierszKotwicy == -1 || kierunekPrzewijania == 0 || zajety) {
+        przewijanie->stop();
+        return;
+    }
+    const int32_t ostatniaLinia = wierszKotwicy + v();
+    const int v0 = VScroll->value();
+    VScroll->setValue(v0 + kierunekPrzewijania);
+    // The refill lets events run: a release there has ended the drag.
     if (wierszKotwicy == -1)
         return;
-    const int r = wierszPod(e->position().toPoint());
+    if (VScroll->value() == v0) {
+        // At the end of the report: nothing more comes in.
+        przewijanie->stop();
+        return;
+    }
+    const int brzeg = kierunekPrzewijania < 0 ? 0 : ostatniWidocznyWiersz();
+    if (!wierszMaLinie(brzeg))
+        return;
+    samoKlikniecie = false;
+    // The line at the edge before the step is now one row further in.
+    zaznaczWiersze(ostatniaLinia - v(), brzeg, !odznaczanie);
+    wierszKotwicy = brzeg;
+}
+
+void Lista::mouseReleaseEvent(QMouseEvent* e) {
+    e->accept();
+    przewijanie->stop();
+    kierunekPrzewijania = 0;
+    if (wierszKotwicy == -1)
+        return;
+    // Past an edge the release stands for the edge row, as the drag did.
+    const int r = wierszCiagniecia(e->position().toPoint());
     // A release over a row without a line still ends the gesture.
     if (wierszMaLinie(r)) {
         const Qt::KeyboardModifiers klawisze =

@@ -9,6 +9,7 @@
 
 class OrvEditBox;
 class QScrollBar;
+class QTimer;
 
 class Lista : public QTableWidget {
     Q_OBJECT
@@ -96,8 +97,19 @@ private:
     void VScroll_Change();
     void HScroll_Change();
     void wyzerujWlasnePrzewijanie();
+    // The lowest grid row that is wholly visible; -1: none.
+    int ostatniWidocznyWiersz() const;
+    // During a drag: the row a pointer outside the visible rows stands for
+    // (the edge row), and which way the report runs under it (0: it does not).
+    int wierszCiagniecia(const QPoint& punkt, int* kierunek = nullptr) const;
+    // One step of the drag past an edge: the report moves a line and the line
+    // brought in is marked as the drag marks.
+    void krokPrzewijania();
 
     OrvEditBox* filtr;
     bool brakPasujacych = false;
     int resztaKolka = 0;
+    // Runs while a drag holds the pointer above or below the visible rows.
+    QTimer* przewijanie = nullptr;
+    int kierunekPrzewijania = 0;
 };

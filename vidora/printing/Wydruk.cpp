@@ -56,6 +56,7 @@ struct Przebieg {
         return Raport::GetReportLine(X.uchwytRaportu, l, n);
     };
     QString nazwaPliku = QStringLiteral("Raport.txt"); // proposed for an ASCII file
+    RysunekWydruku rysunek; // pages only: a page of its own after the lines
     QString tytulPostepu = QStringLiteral("Drukowanie...");
 
     // Target 0: the pages go to a printer or, for an export, to a PDF file
@@ -353,7 +354,10 @@ void drukujLinie(Przebieg& p) {
         zaznaczonych += zaznaczona(p, n) ? 1 : 0;
     const bool wszystkie = zaznaczonych == 0;
     p.doWydruku = wszystkie ? p.liczbaLinii : zaznaczonych;
-    const int stron = X.celWydruku == 0 ? liczbaStron(p.doWydruku, p.geometria.liniiNaKartce) : 0;
+    const bool zRysunkiem = X.celWydruku == 0 && p.rysunek;
+    const int stron = X.celWydruku == 0 ? liczbaStron(p.doWydruku, p.geometria.liniiNaKartce) +
+                                              (zRysunkiem ? 1 : 0)
+                                        : 0;
 
     const QChar cr(13);
     const QString pytanie = QStringLiteral("Liczba linii do wydruku : ") +
@@ -415,6 +419,23 @@ void drukujLinie(Przebieg& p) {
     if (p.bladZapisu)
         return;
     obsluzZdarzenia(p, true);
+
+    if (zRysunkiem) {
+        tekstWWierszu(p, g.wierszStopki, 0, linijkaStrony(strona, stron));
+        if (!p.strony->newPage()) {
+            komunikat(p.bladStron);
+            p.bladZapisu = true;
+            return;
+        }
+        ++strona;
+        // The page between its first row and the page line.
+        const double szerokosc =
+            p.strony->pageLayout().paintRectPixels(p.strony->logicalDpiY()).width();
+        p.malarz.save();
+        p.rysunek(p.malarz, QRectF(0, p.wierszPx, szerokosc, (g.wierszStopki - 2) * p.wierszPx));
+        p.malarz.restore();
+        p.malarz.setFont(p.czcionka);
+    }
 
     if (X.celWydruku == 0) {
         tekstWWierszu(p, g.wierszStopki, 0, linijkaStrony(strona, stron));
@@ -578,7 +599,7 @@ void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka) {
 }
 
 void drukujTekst(QWidget* glowne, QComboBox* cboDrukarka, int32_t liczba, LiniaWydruku linia,
-                 const QString& nazwaPliku) {
+                 const QString& nazwaPliku, RysunekWydruku rysunek) {
     if (X.drukowanie)
         return;
     Przebieg p;
@@ -586,6 +607,7 @@ void drukujTekst(QWidget* glowne, QComboBox* cboDrukarka, int32_t liczba, LiniaW
     p.liczbaLinii = liczba;
     p.linia = std::move(linia);
     p.nazwaPliku = nazwaPliku;
+    p.rysunek = std::move(rysunek);
     wydrukuj(p, cboDrukarka);
 }
 
@@ -622,6 +644,25 @@ bool drukujPdf(QWidget* glowne, const QString& sciezka) {
     p.glowne = glowne;
     p.liczbaLinii = X.liczbaLinii;
     p.zaznaczenia = X.zaznaczenia;
+    p.tytulPostepu = QStringLiteral("Zapisywanie pliku PDF...");
+    X.celWydruku = 0;
+    if (ustawPdf(p, sciezka))
+        drukujLinie(p);
+    zakonczWydruk(p);
+    X.drukowanie = false;
+    return p.gotowe;
+}
+
+bool drukujTekstPdf(QWidget* glowne, int32_t liczba, LiniaWydruku linia, RysunekWydruku rysunek,
+                    const QString& sciezka) {
+    if (X.drukowanie)
+        return false;
+    X.drukowanie = true;
+    Przebieg p;
+    p.glowne = glowne;
+    p.liczbaLinii = liczba;
+    p.linia = std::move(linia);
+    p.rysunek = std::move(rysunek);
     p.tytulPostepu = QStringLiteral("Zapisywanie pliku PDF...");
     X.celWydruku = 0;
     if (ustawPdf(p, sciezka))

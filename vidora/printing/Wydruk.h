@@ -10,6 +10,8 @@
 #include <functional>
 
 class QComboBox;
+class QPainter;
+class QRectF;
 class QWidget;
 
 // The Click of "&Drukuj": glowne is the main window, cboDrukarka its printer list.
@@ -18,11 +20,18 @@ void drukujRaport(QWidget* glowne, QComboBox* cboDrukarka);
 // Line n (0-based) of a text to print, Windows-1250, into linia; answers an engine
 // status, 0 when the line is there.
 using LiniaWydruku = std::function<uint8_t(int32_t n, QByteArray& linia)>;
+// A picture to go with a text (the summary's charts), drawn into the area given.
+using RysunekWydruku = std::function<void(QPainter& p, const QRectF& obszar)>;
 // Prints liczba lines of another text (a summary) through the target chosen in
 // cboDrukarka, with the same question, progress, pages and footer as the report;
-// nazwaPliku is the name proposed for an ASCII file.
+// nazwaPliku is the name proposed for an ASCII file. On a printer the picture,
+// when given, gets a page of its own after the lines; a port and an ASCII file
+// take text only.
 void drukujTekst(QWidget* glowne, QComboBox* cboDrukarka, int32_t liczba, LiniaWydruku linia,
-                 const QString& nazwaPliku);
+                 const QString& nazwaPliku, RysunekWydruku rysunek = {});
+// The same pages, picture included, into a PDF file as drukujPdf makes it.
+bool drukujTekstPdf(QWidget* glowne, int32_t liczba, LiniaWydruku linia, RysunekWydruku rysunek,
+                    const QString& sciezka);
 
 // The report pages as the printer would get them, into a PDF file (A4): the
 // marked lines, or all when none is marked. True once the file is complete

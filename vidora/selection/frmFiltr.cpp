@@ -9,11 +9,17 @@
 #include "kvpaths.h"
 #include "kvtext.h"
 
+#include "Filtr.h"
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +31,86 @@ constexpr int dlugoscRekordu = frmFiltr::dlugoscNazwy + frmFiltr::dlugoscDefinic
 QByteArray pole(const QString& tekst, int dlugosc) {
     return kv::toAnsi(tekst).left(dlugosc).leftJustified(dlugosc, ' ');
 }
+
+// Pixels between the definitions' column edge and its first character.
+constexpr int marginesDefinicji = 3;
+
+// Text one character per column at the filter line's pitch, as the report list
+// and the filter line draw it, so a definition reads in the report's columns.
+void rysujKolumny(QPainter* p, const QRect& r, const QString& tekst, const QFont& czcionka) {
+    p->save();
+    p->setFont(czcionka);
+    p->setClipRect(r);
+    const QFontMetrics fm(czcionka);
+    const int cw = OrvEditBox::CharWidth(czcionka);
+    const int y = r.y() + (r.height() - fm.height()) / 2 + fm.ascent();
+    for (int i = 0; i < tekst.size(); ++i)
+        if (tekst.at(i) != u' ')
+            p->drawText(r.x() + marginesDefinicji + i * cw, y, QString(tekst.at(i)));
+    p->restore();
+}
+
+class RysowanieDefinicji : public QStyledItemDelegate {
+public:
+    RysowanieDefinicji(OrvEditBox* linia, QObject* rodzic)
+        : QStyledItemDelegate(rodzic), linia(linia) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& opcje,
+               const QModelIndex& indeks) const override {
+        QStyleOptionViewItem o(opcje);
+        initStyleOption(&o, indeks);
+        const QString tekst = o.text;
+        o.text.clear();
+        const QWidget* w = o.widget;
+        QStyle* styl = w ? w->style() : QApplication::style();
+        styl->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+        p->setPen(o.palette.color(
+            o.state & QStyle::State_Enabled ? QPalette::Active : QPalette::Disabled,
+            o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        rysujKolumny(p, o.rect, tekst, czcionka());
+    }
+    QSize sizeHint(const QStyleOptionViewItem& opcje, const QModelIndex& indeks) const override {
+        const QSize s = QStyledItemDelegate::sizeHint(opcje, indeks);
+        return {s.width(), std::max(s.height(), QFontMetrics(czcionka()).height() + 4)};
+    }
+
+private:
+    QFont czcionka() const { return linia ? linia->font() : QFont(); }
+    // The main window's filter line may go before this window on closing.
+    QPointer<OrvEditBox> linia;
+};
+
+// The heading "Definicja" over the report's own column headings, greyed as on
+// the empty filter line, at the columns the definitions are drawn in.
+class NaglowekDefinicji : public QHeaderView {
+public:
+    explicit NaglowekDefinicji(OrvEditBox* linia, QWidget* rodzic)
+        : QHeaderView(Qt::Horizontal, rodzic), linia(linia) {}
+
+protected:
+    void paintSection(QPainter* p, const QRect& r, int kolumna) const override {
+        QHeaderView::paintSection(p, r, kolumna);
+        if (kolumna != 1)
+            return;
+        const QString naglowek = naglowekRaportu();
+        if (naglowek.trimmed().isEmpty())
+            return;
+        const int wysokosc = QFontMetrics(czcionka()).height() + 2;
+        p->setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        rysujKolumny(p, QRect(r.x(), r.bottom() - wysokosc, r.width(), wysokosc), naglowek,
+                     czcionka());
+    }
+    QSize sectionSizeFromContents(int kolumna) const override {
+        QSize s = QHeaderView::sectionSizeFromContents(kolumna);
+        s.setHeight(s.height() + QFontMetrics(czcionka()).height() + 2);
+        return s;
+    }
+
+private:
+    QFont czcionka() const { return linia ? linia->font() : QFont(); }
+    // The main window's filter line may go before this window on closing.
+    QPointer<OrvEditBox> linia;
+};
 
 } // namespace
 
@@ -43,8 +129,17 @@ frmFiltr::frmFiltr(OrvEditBox* linia, QWidget* rodzic) : QDialog(rodzic), linia(
     Filtry->setHeaderLabels({QStringLiteral("Nazwa"), QStringLiteral("Definicja")});
     Filtry->setRootIsDecorated(false);
     Filtry->setSelectionMode(QAbstractItemView::SingleSelection);
+    auto* naglowek = new NaglowekDefinicji(linia, Filtry);
+    naglowek->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Filtry->setHeader(naglowek);
+    Filtry->setHeaderLabels({QStringLiteral("Nazwa"), QStringLiteral("Definicja")});
+    Filtry->setItemDelegateForColumn(1, new RysowanieDefinicji(linia, Filtry));
+    // Whole pixels sideways, so a scrolled definition stays under its headings.
+    Filtry->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    Filtry->setUniformRowHeights(true);
     Filtry->setColumnWidth(0, 150);
     Filtry->setGeometry(6, 6, 468, 250);
+    dopasujKolumne();
 
     cmdDodaj = przycisk(this, "cmdDodaj", QStringLiteral("&Dodaj"),
                         QStringLiteral("Dodaje linie filtru do listy filtrów"));
@@ -71,6 +166,21 @@ frmFiltr::frmFiltr(OrvEditBox* linia, QWidget* rodzic) : QDialog(rodzic), linia(
                        static_cast<QWidget*>(cmdFiltr), static_cast<QWidget*>(cmdUsun),
                        static_cast<QWidget*>(cmdZamknij), static_cast<QWidget*>(Filtry)})
         pomoc->naZwolnienie(w);
+}
+
+void frmFiltr::dopasujKolumne() {
+    // Room for every column a definition can have.
+    Filtry->setColumnWidth(1, 2 * marginesDefinicji +
+                                  dlugoscDefinicji * OrvEditBox::CharWidth(linia->font()));
+    Filtry->header()->setStretchLastSection(false);
+    Filtry->header()->updateGeometry();
+}
+
+int frmFiltr::kolumnaDefinicji(int n) const {
+    return Filtry->viewport()
+               ->mapTo(Filtry, QPoint(Filtry->header()->sectionViewportPosition(1), 0))
+               .x() +
+           marginesDefinicji + n * OrvEditBox::CharWidth(linia->font());
 }
 
 QString frmFiltr::sciezka(const QString& nazwa) const {
@@ -183,9 +293,9 @@ void frmFiltr::reject() {
 // in view: right of it, else below, else left; else below as far as the screen
 // allows, over the report's last rows.
 void frmFiltr::showEvent(QShowEvent* e) {
-    // Definitions in the filter line's fixed font, blanks and all, so that
-    // their columns stand as they stood under the report's columns.
-    Filtry->setFont(linia->font());
+    // The report's font may have changed since the last show.
+    dopasujKolumne();
+    Filtry->header()->viewport()->update();
     QDialog::showEvent(e);
     QWidget* glowne = parentWidget();
     if (!glowne)

@@ -27,6 +27,10 @@ public:
     void cmdFiltr_Click();
     void cmdZamknij_Click();
 
+    // Pixels from the list's left edge to column n of the definitions, as
+    // drawn (the column scrolled to its start).
+    int kolumnaDefinicji(int n) const;
+
     // Size of a stored name and of a stored definition, in characters.
     static constexpr int dlugoscNazwy = 20;
     static constexpr int dlugoscDefinicji = 255;
@@ -48,6 +52,8 @@ protected:
 
 private:
     QString sciezka(const QString& nazwa) const;
+    // The definitions' column fitted to the report's font.
+    void dopasujKolumne();
 
     OrvEditBox* linia;
     // "Z&amknij" has saved already: the close that follows does not save again.

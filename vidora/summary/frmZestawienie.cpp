@@ -13,12 +13,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     : QDialog(rodzic), drukarki(drukarki) {
@@ -62,7 +64,9 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     naglowki->setSectionsClickable(true);
     naglowki->setSortIndicatorShown(true);
     naglowki->setSortIndicator(kolumnaSortu, kierunekSortu);
-    naglowki->setStretchLastSection(true);
+    // Every column as wide as its contents, the share too: a stretched last
+    // column gets only what the others leave.
+    naglowki->setStretchLastSection(false);
     naglowki->setToolTip(
         QStringLiteral("Kliknięcie nagłówka porządkuje zestawienie według kolumny"));
 
@@ -77,6 +81,8 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
                          QStringLiteral("Drukuje zestawienie"));
     cmdEksportCsv = przycisk(this, "cmdEksportCsv", QStringLiteral("&Eksport CSV..."),
                              QStringLiteral("Zapisuje zestawienie w pliku CSV dla arkusza"));
+    cmdEksportPdf = przycisk(this, "cmdEksportPdf", QStringLiteral("Eksport &PDF..."),
+                             QStringLiteral("Zapisuje zestawienie z wykresami w pliku PDF"));
     cmdZamknij =
         przycisk(this, "cmdZamknij", QStringLiteral("&Zamknij"), QStringLiteral("Zamyka okno"));
 
@@ -88,6 +94,7 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     dol->addWidget(cboDrukarka);
     dol->addWidget(cmdDrukuj);
     dol->addWidget(cmdEksportCsv);
+    dol->addWidget(cmdEksportPdf);
     dol->addStretch(1);
     dol->addWidget(cmdZamknij);
     wykZestawienie = new QChartView(this);
@@ -124,13 +131,14 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     });
     connect(cmdDrukuj, &QPushButton::clicked, this, &frmZestawienie::cmdDrukuj_Click);
     connect(cmdEksportCsv, &QPushButton::clicked, this, &frmZestawienie::cmdEksportCsv_Click);
+    connect(cmdEksportPdf, &QPushButton::clicked, this, &frmZestawienie::cmdEksportPdf_Click);
     connect(cmdZamknij, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* pomoc = new KlawiszPomocy(this);
     for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(cboPodzial),
                        static_cast<QWidget*>(lstZestawienie), static_cast<QWidget*>(cboDrukarka),
                        static_cast<QWidget*>(cmdDrukuj), static_cast<QWidget*>(cmdEksportCsv),
-                       static_cast<QWidget*>(cmdZamknij)})
+                       static_cast<QWidget*>(cmdEksportPdf), static_cast<QWidget*>(cmdZamknij)})
         pomoc->naZwolnienie(w);
 }
 
@@ -207,6 +215,18 @@ QString frmZestawienie::tytul() const {
     return QStringLiteral("Zestawienie według ") + cboPodzial->currentText();
 }
 
+void frmZestawienie::rysujWykresy(QPainter& p, const QRectF& obszar) const {
+    // Laid out as on a screen of about this size, then scaled to the page.
+    const QSizeF uklad(900, 560);
+    const double wysokosc = obszar.height() * 0.58;
+    const QRectF gora(obszar.left(), obszar.top(), obszar.width(),
+                      std::min(wysokosc, obszar.width() * uklad.height() / uklad.width()));
+    charts::paintChart(p, gora, seriaZestawienia(podzial(), grupy), uklad);
+    const QRectF dol(obszar.left(), gora.bottom() + obszar.height() * 0.04, obszar.width(),
+                     obszar.bottom() - gora.bottom() - obszar.height() * 0.04);
+    charts::paintHeat(p, dol, wykGodziny->dane());
+}
+
 void frmZestawienie::cmdDrukuj_Click() {
     const QList<QByteArray> linie = linieZestawienia(tytul(), podzial(), grupy);
     drukujTekst(
@@ -215,7 +235,27 @@ void frmZestawienie::cmdDrukuj_Click() {
             linia = linie.value(n);
             return 0;
         },
-        QStringLiteral("Zestawienie.txt"));
+        QStringLiteral("Zestawienie.txt"),
+        [this](QPainter& p, const QRectF& obszar) { rysujWykresy(p, obszar); });
+}
+
+void frmZestawienie::cmdEksportPdf_Click() {
+    // The count question that follows confirms the replacing of a file.
+    const QString sciezka = plikDoZapisu(this, QStringLiteral("Plik PDF (*.pdf)"),
+                                         QStringLiteral("Zestawienie.pdf"), false);
+    if (sciezka.isEmpty())
+        return;
+    const QList<QByteArray> linie = linieZestawienia(tytul(), podzial(), grupy);
+    const bool ok = drukujTekstPdf(
+        this, static_cast<int32_t>(linie.size()),
+        [linie](int32_t n, QByteArray& linia) -> uint8_t {
+            linia = linie.value(n);
+            return 0;
+        },
+        [this](QPainter& p, const QRectF& obszar) { rysujWykresy(p, obszar); }, sciezka);
+    if (ok)
+        komunikat(QStringLiteral("Zapisano plik ") + sciezka, QMessageBox::Information,
+                  QMessageBox::Ok, this);
 }
 
 void frmZestawienie::cmdEksportCsv_Click() {

@@ -1,10 +1,11 @@
 #pragma once
 // The summary window: the filter result grouped by extension, line, day or month,
 // with calls, talk and ring time, cost and share per group and the "Razem" row;
-// sortable by any column, printed through the report's print targets and saved
-// as CSV. Under the table, the groups as a chart and the busy hours as a map. Made on first use and
-// only hidden afterwards; recomputed at every show and at every change of the grouping. Modal, so
-// the filter cannot change under it.
+// sortable by any column, printed through the report's print targets (on a
+// printer with its charts on a page of their own) and saved as CSV or PDF. Under the table, the
+// groups as a chart and the busy hours as a map. Made on first use and only hidden afterwards;
+// recomputed at every show and at every change of the grouping. Modal, so the filter cannot change
+// under it.
 
 #include "Zestawienie.h"
 
@@ -13,6 +14,8 @@
 class QChartView;
 class QComboBox;
 class QLabel;
+class QPainter;
+class QRectF;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -35,6 +38,7 @@ public:
 
     void cmdDrukuj_Click();
     void cmdEksportCsv_Click();
+    void cmdEksportPdf_Click();
 
     QLabel* lblPodzial;
     QComboBox* cboPodzial;
@@ -42,6 +46,7 @@ public:
     QComboBox* cboDrukarka;
     QPushButton* cmdDrukuj;
     QPushButton* cmdEksportCsv;
+    QPushButton* cmdEksportPdf;
     QPushButton* cmdZamknij;
     QTabWidget* tabWykresy;
     QChartView* wykZestawienie;
@@ -54,6 +59,8 @@ private:
     void pokazWiersze();
     void pokazWykresy();
     QString tytul() const;
+    // The summary's pictures on a page: the chart above, the busy hours below.
+    void rysujWykresy(QPainter& p, const QRectF& obszar) const;
 
     QComboBox* drukarki;
     QVector<WierszZestawienia> grupy;

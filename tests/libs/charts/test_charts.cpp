@@ -1,10 +1,16 @@
 #include "charts.h"
 
+#include <QChart>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 using charts::Grouping;
 using charts::Row;
@@ -135,4 +141,66 @@ TEST(Files, TheBusiestHourIsTheDarkestCellAndAnEmptyOneStaysWhite) {
     EXPECT_GT(at.x(), image.width() * 9 / 24 - 10);
     EXPECT_LT(at.x(), image.width() * 11 / 24 + 10);
     EXPECT_LT(at.y(), image.height() / 2);
+}
+
+// The map's colour scale: from 0 to the busiest hour's count, named.
+TEST(Files, TheHeatMapCarriesItsScale) {
+    charts::Heat heat{};
+    heat[2][11] = 1234;
+    heat[6][3] = 5;
+    QTemporaryDir dir;
+    const QString svg = dir.filePath(QStringLiteral("godziny.svg"));
+    QString error;
+    ASSERT_TRUE(charts::saveHeat(heat, svg, charts::Format::Svg, QSize(24 * 30 + 100, 7 * 30 + 120),
+                                 &error))
+        << error.toStdString();
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral(">połączeń<"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(">1234<")) ||
+                text.contains(QStringLiteral(">1 234<")) ||
+                text.contains(QStringLiteral(">1\u00a0234<")));
+}
+
+// Twenty upright keys at the summary window's size leave the bars much of the height.
+TEST(Charts, TwentyKeysLeaveThePlotReadable) {
+    std::vector<Row> rows = extensions(40, true);
+    const charts::Series s = charts::series(Grouping::Extension, rows);
+    ASSERT_EQ(s.labels.size(), charts::kMaxBars);
+    QGraphicsScene scene;
+    QChart* chart = charts::makeChart(s);
+    scene.addItem(chart);
+    const QSizeF size(735, 230); // the chart's tab at the window's first size
+    chart->setGeometry(QRectF(QPointF(0, 0), size));
+    QCoreApplication::processEvents();
+    chart->layout()->activate();
+    EXPECT_GT(chart->plotArea().height(), size.height() * 0.45) << chart->plotArea().height();
+}
+
+// Every day of two years, across the changes to and from summer time: each
+// point at the day's local noon, as the axis shows it.
+TEST(Series, DaysAtLocalNoonAcrossSummerTime) {
+    const QByteArray przedtem = qgetenv("TZ");
+    qputenv("TZ", "Europe/Warsaw");
+    tzset();
+    std::vector<Row> rows;
+    const QDate od(2024, 1, 1);
+    for (QDate d = od; d.year() < 2026; d = d.addDays(1))
+        rows.push_back({d.toString(QStringLiteral("dd-MM-yyyy")), 1, 0});
+    rows.push_back({QStringLiteral("**-**-****"), 1, 0});
+    const charts::Series s = charts::series(Grouping::Day, rows);
+    ASSERT_EQ(s.times.size(), rows.size() - 1);
+    for (std::size_t i = 0; i < s.times.size(); ++i) {
+        const QDate d = od.addDays(static_cast<qint64>(i));
+        ASSERT_EQ(s.times[i], QDateTime(d, QTime(12, 0)).toMSecsSinceEpoch()) << i;
+    }
+    const charts::Series m = charts::series(Grouping::Month, {{"03-2025", 2, 0}, {"3-2025", 1, 0}});
+    ASSERT_EQ(m.times.size(), 1u);
+    EXPECT_EQ(m.times[0], QDateTime(QDate(2025, 3, 1), QTime(12, 0)).toMSecsSinceEpoch());
+    if (przedtem.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", przedtem);
+    tzset();
 }

@@ -214,6 +214,10 @@ TEST_F(VrlReportTest, CsvOfTheArchiveHasEveryReportLineInDateOrder) {
 }
 
 TEST_F(VrlReportTest, TotalsCsvPerGroupWithRazem) {
+    // A group where no call has a cost has none, not 0,00.
+    const auto koszt = [](const VRL_Totals& t) {
+        return t.calls > t.noCost ? reportcsv::money(t.cost) : std::string();
+    };
     const std::string wych = std::string(33, ' ') + "WYCH";
     struct Case {
         const char* by;
@@ -251,16 +255,16 @@ TEST_F(VrlReportTest, TotalsCsvPerGroupWithRazem) {
                             key[0] - '1')] +
                         shown.substr(1) + ":00";
                 EXPECT_EQ(rows[static_cast<std::size_t>(g) + 1],
-                          (std::vector<std::string>{
-                              shown, std::to_string(t.calls), reportcsv::duration(t.talkSeconds),
-                              reportcsv::money(t.cost), std::to_string(t.noCost)}));
+                          (std::vector<std::string>{shown, std::to_string(t.calls),
+                                                    reportcsv::duration(t.talkSeconds), koszt(t),
+                                                    std::to_string(t.noCost)}));
             }
             VRL_Totals all{};
             ASSERT_EQ(VRL_GetTotals(handle, 0, n, &all), 0);
-            EXPECT_EQ(rows.back(), (std::vector<std::string>{"Razem", std::to_string(all.calls),
-                                                             reportcsv::duration(all.talkSeconds),
-                                                             reportcsv::money(all.cost),
-                                                             std::to_string(all.noCost)}));
+            EXPECT_EQ(rows.back(),
+                      (std::vector<std::string>{"Razem", std::to_string(all.calls),
+                                                reportcsv::duration(all.talkSeconds), koszt(all),
+                                                std::to_string(all.noCost)}));
             EXPECT_GT(all.calls, 0);
         }
     }

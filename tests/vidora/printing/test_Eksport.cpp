@@ -11,6 +11,7 @@
 #include "druk_fixture.h"
 #include "kvtext.h"
 #include "modal.h"
+#include "pelnydysk.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,8 +20,6 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QToolButton>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -254,15 +253,8 @@ TEST_F(Eksport, AFullDiskKeepsTheOldFile) {
         d.przycisk(QStringLiteral("OK"));
         bool wynik = true;
         {
-            // Writes beyond 2000 bytes fail in this process, as on a full disk.
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit przedtem{};
-            getrlimit(RLIMIT_FSIZE, &przedtem);
-            rlimit r = przedtem;
-            r.rlim_cur = 2000;
-            setrlimit(RLIMIT_FSIZE, &r);
+            const PelnyDysk pelny(2000);
             wynik = pdf ? drukujPdf(okno.get(), cel) : zapiszCsv(cel);
-            setrlimit(RLIMIT_FSIZE, &przedtem);
         }
         EXPECT_FALSE(wynik);
         EXPECT_TRUE(d.wszystkie());

@@ -5,13 +5,12 @@
 #include "druk_fixture.h"
 #include "frmOpcje_Drukarki.h"
 #include "kvtext.h"
+#include "pelnydysk.h"
 
 #include <QDir>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -192,17 +191,13 @@ TEST_F(Ustawienia, AFailedWriteKeepsTheOldFileAndTheProgramStillEnds) {
     zapiszIni("[LPT]=2\r\n");
     auto okno = uruchom();
     ASSERT_TRUE(okno);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit przedtem{};
-    getrlimit(RLIMIT_FSIZE, &przedtem);
-    rlimit r = przedtem;
-    r.rlim_cur = 50;
-    setrlimit(RLIMIT_FSIZE, &r);
     Dialogi d;
     d.przycisk(QStringLiteral("Yes"));
     d.przycisk(QStringLiteral("OK"));
-    okno->close();
-    setrlimit(RLIMIT_FSIZE, &przedtem);
+    {
+        const PelnyDysk pelny(50);
+        okno->close();
+    }
     EXPECT_TRUE(d.wszystkie());
     EXPECT_TRUE(okno->zakonczony());
     ASSERT_EQ(d.teksty.size(), 2);

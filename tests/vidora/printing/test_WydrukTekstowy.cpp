@@ -7,6 +7,7 @@
 #include "frmProgress.h"
 #include "kvtext.h"
 #include "modal.h"
+#include "pelnydysk.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,9 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -61,19 +60,6 @@ struct Terminal {
             b.append(buf, n);
         return b;
     }
-};
-
-// Writes beyond lit bytes fail in this process as on a full disk.
-struct PelnyDysk {
-    rlimit przedtem{};
-    explicit PelnyDysk(rlim_t limit) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &przedtem);
-        rlimit r = przedtem;
-        r.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~PelnyDysk() { setrlimit(RLIMIT_FSIZE, &przedtem); }
 };
 
 // The stand-in engine's made-up lines "linia 0000000"...; none marked.

@@ -10,6 +10,7 @@
 #include "frmZestawienie.h"
 #include "kvtext.h"
 #include "modal.h"
+#include "pelnydysk.h"
 #include "reportcsv.h"
 #include "vidora_fixture.h"
 
@@ -20,13 +21,18 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineSeries>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <map>
 
 namespace {
@@ -450,6 +456,151 @@ TEST_F(Zestawienie, CsvAsVrlReport) {
                   (QStringList{naglowkiZestawienia(podzial, {}).at(0), "Połączenia", "Czas",
                                "Koszt", "Bez kosztu"}));
         EXPECT_TRUE(wiersze.last().startsWith(QStringLiteral("Razem")));
+    }
+}
+
+// Pages of a PDF as pdftotext -layout reads them.
+static QStringList stronyPdf(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    QStringList strony = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    if (!strony.isEmpty() && strony.last().trimmed().isEmpty())
+        strony.removeLast();
+    return strony;
+}
+
+// The PDF: the summary's lines as printed, then a page of its pictures: the
+// chart with its title and keys, the busy hours with their scale.
+TEST_F(Zestawienie, PdfHasTheLinesAndAPageOfCharts) {
+    start(znaneRozmowy);
+    frmZestawienie& z = zestawienie();
+    const QString cel = katalog.filePath(QStringLiteral("Zestawienie.pdf"));
+    Dialogi d;
+    d.zapiszJako(cel);
+    d.przycisk(QStringLiteral("Yes"));
+    d.przycisk(QStringLiteral("OK"));
+    z.cmdEksportPdf->click();
+    EXPECT_TRUE(d.wszystkie());
+    EXPECT_EQ(d.teksty.value(0), QStringLiteral("Liczba linii do wydruku : 9\rLiczba stron "
+                                                "wydruku   : 2\rCzy kontynuować?"));
+    EXPECT_EQ(d.teksty.value(1), QStringLiteral("Zapisano plik ") + cel);
+    const QStringList strony = stronyPdf(cel);
+    ASSERT_EQ(strony.size(), 2);
+    EXPECT_TRUE(strony[0].contains(QStringLiteral("Zestawienie według numeru wewnętrznego")));
+    EXPECT_TRUE(strony[0].contains(QStringLiteral("Razem")));
+    EXPECT_TRUE(strony[0].contains(QStringLiteral("Strona 1 z 2")));
+    const QString wykresy = strony[1];
+    EXPECT_TRUE(wykresy.contains(QStringLiteral("Koszt [zł] według numeru wewnętrznego")))
+        << wykresy.toStdString();
+    // The most costly extension's key, and the one without a cost.
+    static const QRegularExpression klucz(QStringLiteral("(^|\\s)100(\\s|$)"));
+    EXPECT_TRUE(klucz.match(wykresy).hasMatch());
+    EXPECT_TRUE(wykresy.contains(QStringLiteral("1001")));
+    EXPECT_TRUE(wykresy.contains(QStringLiteral("Połączenia według dnia tygodnia i godziny")));
+    EXPECT_TRUE(wykresy.contains(QStringLiteral("połączeń")));
+    EXPECT_TRUE(wykresy.contains(QStringLiteral("Strona 2 z 2")));
+}
+
+// One rule for a group without any cost, in the table and in the CSV: no cost
+// is a blank, not 0,00 (and the CSV still reads as vrl-report writes it).
+TEST_F(Zestawienie, NoCostIsBlankInTheTableAndInTheCsv) {
+    start(znaneRozmowy);
+    frmZestawienie& z = zestawienie();
+    const QString cel = katalog.filePath(QStringLiteral("znane.csv"));
+    eksport(z, cel);
+    QProcess p;
+    p.start(QStringLiteral(PYTHON3), {QStringLiteral(CSVROWS), cel});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QStringList wiersze =
+        QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(wiersze.size(), z.lstZestawienie->rowCount() + 2);
+    for (int r = 0; r < z.lstZestawienie->rowCount(); ++r) {
+        const QStringList pola = wiersze.at(r + 2).split(QChar(0x1f));
+        ASSERT_EQ(pola.size(), 5) << r;
+        EXPECT_EQ(pola.at(0), komorka(z, r, kolKlucz)) << r;
+        EXPECT_EQ(pola.at(3), komorka(z, r, kolKoszt)) << r;
+    }
+    EXPECT_EQ(komorka(z, 2, kolKlucz), QStringLiteral("1001"));
+    EXPECT_EQ(komorka(z, 2, kolKoszt), QString());
+    EXPECT_EQ(tresc(cel), vrlReport({QStringLiteral("--totals"), QStringLiteral("extension"),
+                                     QStringLiteral("--csv")}));
+}
+
+// A full disk: the message, and the old file stays whole with nothing beside it.
+TEST_F(Zestawienie, CsvOnAFullDiskKeepsTheOldFile) {
+    start(znaneRozmowy);
+    frmZestawienie& z = zestawienie();
+    const QString cel = katalog.filePath(QStringLiteral("stary.csv"));
+    {
+        QFile f(cel);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("stary");
+    }
+    Dialogi d;
+    d.zapiszJako(cel);
+    d.przycisk(QStringLiteral("OK"));
+    // The Save As dialog's own question whether to replace the file comes while
+    // the answer above is still being given: answered apart.
+    QTimer nadpisz;
+    QObject::connect(&nadpisz, &QTimer::timeout, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && qobject_cast<QFileDialog*>(box->parentWidget()))
+            box->button(QMessageBox::Yes)->click();
+    });
+    nadpisz.start(20);
+    {
+        const PelnyDysk pelny(100);
+        z.cmdEksportCsv->click();
+    }
+    EXPECT_TRUE(d.wszystkie());
+    ASSERT_EQ(d.teksty.size(), 1);
+    EXPECT_TRUE(d.teksty.at(0).startsWith(QStringLiteral("Dysk jest pełny ")))
+        << d.teksty.at(0).toStdString();
+    EXPECT_EQ(tresc(cel), "stary");
+    EXPECT_EQ(
+        QDir(katalog.path()).entryList({QStringLiteral("*stary*")}, QDir::Files | QDir::Hidden),
+        QStringList{QStringLiteral("stary.csv")});
+}
+
+// A new grouping keeps the order and its arrow; the share column is never
+// cut, however wide the other columns are.
+TEST_F(Zestawienie, RegroupingKeepsTheArrowAndTheShareFits) {
+    start();
+    frmZestawienie& z = zestawienie();
+    QHeaderView* h = z.lstZestawienie->horizontalHeader();
+    kliknijNaglowek(z, kolCzas);
+    ASSERT_EQ(h->sortIndicatorSection(), kolCzas);
+    const Qt::SortOrder kierunek = h->sortIndicatorOrder();
+    for (int podzial : {VRL_BY_DAY, VRL_BY_LINE, VRL_BY_EXTENSION}) {
+        SCOPED_TRACE(podzial);
+        z.cboPodzial->setCurrentIndex(podzial);
+        EXPECT_TRUE(h->isSortIndicatorShown());
+        EXPECT_EQ(h->sortIndicatorSection(), kolCzas);
+        EXPECT_EQ(h->sortIndicatorOrder(), kierunek);
+        for (int i = 1; i < static_cast<int>(z.wiersze().size()); ++i)
+            EXPECT_GE(z.wiersze().at(i - 1).czas, z.wiersze().at(i).czas) << i;
+        // Room for the arrow beside the heading, also where the numbers are
+        // narrower than the heading (talk times by extension).
+        const int strzalka = h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h);
+        const QString tekst = z.lstZestawienie->horizontalHeaderItem(kolCzas)->text();
+        EXPECT_GE(h->sectionSize(kolCzas),
+                  h->fontMetrics().horizontalAdvance(tekst) + strzalka +
+                      4 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h));
+    }
+    // Narrower than the columns together: every column keeps its contents' width.
+    z.resize(420, z.height());
+    z.przelicz();
+    QCoreApplication::processEvents();
+    for (int k = 0; k < liczbaKolumn; ++k) {
+        SCOPED_TRACE(k);
+        for (int r = 0; r < z.lstZestawienie->rowCount(); ++r) {
+            const QTableWidgetItem* c = z.lstZestawienie->item(r, k);
+            EXPECT_GT(z.lstZestawienie->columnWidth(k),
+                      QFontMetrics(c->font()).horizontalAdvance(c->text()))
+                << r;
+        }
+        EXPECT_GE(z.lstZestawienie->columnWidth(k), h->sectionSizeHint(k));
     }
 }
 
