@@ -96,7 +96,8 @@ TEST_F(KolvexRead, RecordsStoredDuringAReadAreReadByTheNext) {
 // A READ ended during the transfer at 115200 leaves the device there; the next
 // READ finds it at once and reads everything.
 TEST_F(KolvexRead, NextReadAfterATransferEndedAt115200) {
-    ASSERT_TRUE(sim.fillGenerated(40000));
+    // About 10 s at 115200: the stop lands in the transfer also on a loaded machine.
+    ASSERT_TRUE(sim.fillGenerated(120000));
     const QByteArray memory = sim.memory();
     for (const int signal : {SIGKILL, SIGTERM}) {
         SCOPED_TRACE(signal);
