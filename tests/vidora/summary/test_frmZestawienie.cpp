@@ -287,7 +287,7 @@ TEST_F(Zestawienie, ChartsFollowTheTable) {
                     suma += zbior->at(i);
                 for (const auto& w : wiersze)
                     wszystko += w.second;
-                EXPECT_NEAR(suma, wszystko, 0.001); // nothing lost in "pozostałe"
+                EXPECT_NEAR(suma, wszystko, 0.001); // nothing lost in "inne"
             } else {
                 auto* linia = qobject_cast<QLineSeries*>(wykres->series().at(0));
                 ASSERT_TRUE(linia);
