@@ -191,6 +191,35 @@ BENCHMARK(BM_Zestawienie)
     ->Arg(VRL_BY_DAY)
     ->Unit(benchmark::kMillisecond);
 
+// As BM_Zestawienie with the window on the screen: the recompute and the
+// drawing of the window at its first size (the visible rows, the chart, the
+// busy hours), as a user waits for them. Argument: VRL_BY_*.
+void BM_ZestawienieNaEkranie(benchmark::State& state) {
+    QTemporaryDir katalog;
+    frmRoot okno;
+    if (!milionRozmow(okno, katalog)) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    frmZestawienie* z = okno.oknoZestawienia();
+    z->cboPodzial->setCurrentIndex(static_cast<int>(state.range(0)));
+    z->show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        z->przelicz();
+        // The chart lays itself out and the scene asks for its drawing in events.
+        QCoreApplication::processEvents();
+        z->repaint();
+    }
+    z->hide();
+    state.counters["groups"] = static_cast<double>(z->wiersze().size());
+}
+BENCHMARK(BM_ZestawienieNaEkranie)
+    ->ArgName("by")
+    ->Arg(VRL_BY_EXTENSION)
+    ->Arg(VRL_BY_DAY)
+    ->Unit(benchmark::kMillisecond);
+
 // What one recompute of the summary window is made of, without the drawing:
 // the groups from the engine in the order shown, the chart's series and the
 // busy hours (a second grouping by the engine). Argument: VRL_BY_*.

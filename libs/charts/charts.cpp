@@ -131,7 +131,8 @@ Series series(Grouping by, const std::vector<Row>& rows) {
             double rest = 0;
             for (std::size_t i = shown; i < order.size(); ++i)
                 rest += value(*order[i]);
-            s.labels << QStringLiteral("pozostałe (%1)").arg(order.size() - shown);
+            // Short, so that an upright label at the window's size keeps its count.
+            s.labels << QStringLiteral("inne (%1)").arg(order.size() - shown);
             s.values.push_back(rest);
         }
         return s;

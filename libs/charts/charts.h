@@ -42,7 +42,7 @@ struct Series {
 };
 
 // More bars than this do not read at the window's size: the rest become one
-// bar, "pozostałe (N)".
+// bar, "inne (N)".
 inline constexpr int kMaxBars = 20;
 
 Series series(Grouping by, const std::vector<Row>& rows);

@@ -1,6 +1,7 @@
 #include "frmZestawienie.h"
 
 #include "Kontrolki.h"
+#include "ModelZestawienia.h"
 #include "Obsluga_statusu.h"
 #include "Pomoc.h"
 #include "WidokGodzin.h"
@@ -17,8 +18,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -40,8 +42,10 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
                           QStringLiteral("dnia"), QStringLiteral("miesiąca")});
     lblPodzial->setBuddy(cboPodzial);
 
-    lstZestawienie = new QTableWidget(0, liczbaKolumn, this);
+    model = new ModelZestawienia(this);
+    lstZestawienie = new QTableView(this);
     lstZestawienie->setObjectName(QStringLiteral("lstZestawienie"));
+    lstZestawienie->setModel(model);
     lstZestawienie->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstZestawienie->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstZestawienie->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -51,15 +55,6 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     lstZestawienie->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lstZestawienie->verticalHeader()->setDefaultSectionSize(lstZestawienie->fontMetrics().height() +
                                                             6);
-    for (int k = 0; k < liczbaKolumn; ++k) {
-        auto* naglowek = new QTableWidgetItem;
-        // Numbers show the largest first at the first click, keys the first key.
-        naglowek->setData(Qt::InitialSortOrderRole,
-                          k == kolKlucz ? Qt::AscendingOrder : Qt::DescendingOrder);
-        naglowek->setTextAlignment(k == kolKlucz ? Qt::AlignLeft | Qt::AlignVCenter
-                                                 : Qt::AlignRight | Qt::AlignVCenter);
-        lstZestawienie->setHorizontalHeaderItem(k, naglowek);
-    }
     QHeaderView* naglowki = lstZestawienie->horizontalHeader();
     naglowki->setSectionsClickable(true);
     naglowki->setSortIndicatorShown(true);
@@ -158,7 +153,7 @@ void frmZestawienie::showEvent(QShowEvent* e) {
 void frmZestawienie::przelicz() {
     pokazStatusRaportu(policzZestawienie(podzial(), grupy), QString(), QString(), true);
     sortujZestawienie(grupy, kolumnaSortu, kierunekSortu == Qt::AscendingOrder);
-    pokazWiersze();
+    pokazWiersze(true);
     pokazWykresy();
 }
 
@@ -180,35 +175,31 @@ void frmZestawienie::sortuj(int kolumna, Qt::SortOrder kierunek) {
         naglowki->setSortIndicator(kolumna, kierunek);
     }
     sortujZestawienie(grupy, kolumna, kierunek == Qt::AscendingOrder);
-    pokazWiersze();
+    pokazWiersze(false);
 }
 
 // The groups in their order and "Razem" last, in bold, whatever the order.
-void frmZestawienie::pokazWiersze() {
-    const WierszZestawienia razem = razemZestawienia(grupy);
-    const QStringList naglowki = naglowkiZestawienia(podzial(), razem);
-    for (int k = 0; k < liczbaKolumn; ++k)
-        lstZestawienie->horizontalHeaderItem(k)->setText(naglowki.at(k));
-
-    const int wierszy = static_cast<int>(grupy.size());
-    lstZestawienie->setUpdatesEnabled(false);
-    lstZestawienie->clearContents();
-    lstZestawienie->setRowCount(wierszy + 1);
+void frmZestawienie::pokazWiersze(bool szerokosci) {
+    if (!szerokosci) {
+        model->przestaw(grupy);
+        return;
+    }
     QFont gruba = lstZestawienie->font();
     gruba.setBold(true);
-    for (int r = 0; r <= wierszy; ++r) {
-        const WierszZestawienia& w = r < wierszy ? grupy.at(r) : razem;
-        for (int k = 0; k < liczbaKolumn; ++k) {
-            auto* komorka = new QTableWidgetItem(tekstKomorki(w, k, razem));
-            komorka->setTextAlignment(k == kolKlucz ? Qt::AlignLeft | Qt::AlignVCenter
-                                                    : Qt::AlignRight | Qt::AlignVCenter);
-            if (r == wierszy)
-                komorka->setFont(gruba);
-            lstZestawienie->setItem(r, k, komorka);
-        }
-    }
-    lstZestawienie->resizeColumnsToContents();
-    lstZestawienie->setUpdatesEnabled(true);
+    model->ustaw(grupy, naglowkiZestawienia(podzial(), razemZestawienia(grupy)), gruba);
+    // Every column as wide as its widest text (the margins an item view gives a
+    // text, the grid line) or its heading with the order arrow, whichever is
+    // wider: measured once here rather than cell by cell by the view.
+    const auto teksty =
+        model->szerokosci(QFontMetricsF(lstZestawienie->font()), QFontMetricsF(gruba));
+    const int margines = 2 * (lstZestawienie->style()->pixelMetric(QStyle::PM_FocusFrameHMargin,
+                                                                   nullptr, lstZestawienie) +
+                              1) +
+                         (lstZestawienie->showGrid() ? 1 : 0);
+    QHeaderView* naglowki = lstZestawienie->horizontalHeader();
+    for (int k = 0; k < liczbaKolumn; ++k)
+        naglowki->resizeSection(k, std::max(teksty[static_cast<std::size_t>(k)] + margines,
+                                            naglowki->sectionSizeHint(k)));
 }
 
 QString frmZestawienie::tytul() const {

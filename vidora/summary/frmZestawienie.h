@@ -18,7 +18,8 @@ class QPainter;
 class QRectF;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
+class ModelZestawienia;
 class WidokGodzin;
 
 class frmZestawienie : public QDialog {
@@ -42,7 +43,7 @@ public:
 
     QLabel* lblPodzial;
     QComboBox* cboPodzial;
-    QTableWidget* lstZestawienie;
+    QTableView* lstZestawienie;
     QComboBox* cboDrukarka;
     QPushButton* cmdDrukuj;
     QPushButton* cmdEksportCsv;
@@ -56,13 +57,15 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void pokazWiersze();
+    // szerokosci: new rows, so the columns are fitted to them again.
+    void pokazWiersze(bool szerokosci);
     void pokazWykresy();
     QString tytul() const;
     // The summary's pictures on a page: the chart above, the busy hours below.
     void rysujWykresy(QPainter& p, const QRectF& obszar) const;
 
     QComboBox* drukarki;
+    ModelZestawienia* model;
     QVector<WierszZestawienia> grupy;
     int kolumnaSortu = kolKlucz;
     Qt::SortOrder kierunekSortu = Qt::AscendingOrder;

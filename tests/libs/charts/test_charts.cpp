@@ -60,7 +60,7 @@ TEST(Series, BarsBeyondWhatReadsBecomeOneForTheRest) {
     const charts::Series s = charts::series(Grouping::Line, rows);
     ASSERT_EQ(s.values.size(), static_cast<std::size_t>(charts::kMaxBars));
     EXPECT_EQ(s.labels.first(), rows.back().key);
-    EXPECT_EQ(s.labels.last(), QStringLiteral("pozostałe (6)"));
+    EXPECT_EQ(s.labels.last(), QStringLiteral("inne (6)"));
     double rest = 0, all = 0, shown = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         all += static_cast<double>(rows[i].cost) / 100;

@@ -19,6 +19,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -30,7 +31,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <map>
@@ -115,8 +116,16 @@ std::map<QByteArray, Suma> policzRecznie(int32_t podzial) {
 }
 
 QString komorka(const frmZestawienie& z, int wiersz, int kolumna) {
-    const QTableWidgetItem* k = z.lstZestawienie->item(wiersz, kolumna);
-    return k ? k->text() : QStringLiteral("<brak>");
+    const QModelIndex k = z.lstZestawienie->model()->index(wiersz, kolumna);
+    return k.isValid() ? k.data().toString() : QStringLiteral("<brak>");
+}
+
+int wierszy(const frmZestawienie& z) {
+    return z.lstZestawienie->model()->rowCount();
+}
+
+QString naglowek(const frmZestawienie& z, int kolumna) {
+    return z.lstZestawienie->model()->headerData(kolumna, Qt::Horizontal).toString();
 }
 
 // A click on a column's heading, as the mouse gives it.
@@ -225,10 +234,10 @@ TEST_F(Zestawienie, GroupsMatchTheReportLines) {
                 EXPECT_EQ(pokazane[klucz], suma) << "[" << klucz.toStdString() << "]";
             EXPECT_EQ(pokazane.size(), oczekiwane.size());
             // The table: the groups, then "Razem" with every call of them.
-            const int wierszy = z.lstZestawienie->rowCount();
-            ASSERT_EQ(wierszy, static_cast<int>(oczekiwane.size()) + 1);
-            EXPECT_EQ(komorka(z, wierszy - 1, kolKlucz), QStringLiteral("Razem"));
-            EXPECT_EQ(komorka(z, wierszy - 1, kolPolaczenia), QString::number(razem.polaczenia));
+            const int n = wierszy(z);
+            ASSERT_EQ(n, static_cast<int>(oczekiwane.size()) + 1);
+            EXPECT_EQ(komorka(z, n - 1, kolKlucz), QStringLiteral("Razem"));
+            EXPECT_EQ(komorka(z, n - 1, kolPolaczenia), QString::number(razem.polaczenia));
         }
         z.hide();
     }
@@ -278,7 +287,7 @@ TEST_F(Zestawienie, ChartsFollowTheTable) {
                     suma += zbior->at(i);
                 for (const auto& w : wiersze)
                     wszystko += w.second;
-                EXPECT_NEAR(suma, wszystko, 0.001); // nothing lost in "pozostałe"
+                EXPECT_NEAR(suma, wszystko, 0.001); // nothing lost in "inne"
             } else {
                 auto* linia = qobject_cast<QLineSeries*>(wykres->series().at(0));
                 ASSERT_TRUE(linia);
@@ -324,7 +333,7 @@ TEST_F(Zestawienie, ChartsFollowTheTable) {
 TEST_F(Zestawienie, CellsOfKnownCalls) {
     start(znaneRozmowy);
     frmZestawienie& z = zestawienie();
-    ASSERT_EQ(z.lstZestawienie->rowCount(), 4);
+    ASSERT_EQ(wierszy(z), 4);
     const QStringList oczekiwane[] = {
         {"99", "2", "0:01:10", "0:00:00", "0,52", "0", "25,7"},
         {"100", "1", "10:00:00", "0:00:00", "1,50", "0", "74,3"},
@@ -334,21 +343,19 @@ TEST_F(Zestawienie, CellsOfKnownCalls) {
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < liczbaKolumn; ++k)
             EXPECT_EQ(komorka(z, r, k), oczekiwane[r].at(k)) << r << " " << k;
-    EXPECT_EQ(z.lstZestawienie->horizontalHeaderItem(kolKlucz)->text(), QStringLiteral("Wewn."));
-    EXPECT_EQ(z.lstZestawienie->horizontalHeaderItem(kolUdzial)->text(),
-              QStringLiteral("% kosztu"));
+    EXPECT_EQ(naglowek(z, kolKlucz), QStringLiteral("Wewn."));
+    EXPECT_EQ(naglowek(z, kolUdzial), QStringLiteral("% kosztu"));
     // By month: across the turn of the year, in time order.
     z.cboPodzial->setCurrentIndex(VRL_BY_MONTH);
-    ASSERT_EQ(z.lstZestawienie->rowCount(), 3);
+    ASSERT_EQ(wierszy(z), 3);
     EXPECT_EQ(komorka(z, 0, kolKlucz), QStringLiteral("12-2025"));
     EXPECT_EQ(komorka(z, 1, kolKlucz), QStringLiteral("01-2026"));
-    EXPECT_EQ(z.lstZestawienie->horizontalHeaderItem(kolKlucz)->text(), QStringLiteral("Miesiąc"));
+    EXPECT_EQ(naglowek(z, kolKlucz), QStringLiteral("Miesiąc"));
     // Without any cost the share is of the calls.
     filtr(20, QStringLiteral("1001"));
     z.hide();
     frmZestawienie& bezKosztu = zestawienie();
-    EXPECT_EQ(bezKosztu.lstZestawienie->horizontalHeaderItem(kolUdzial)->text(),
-              QStringLiteral("% połączeń"));
+    EXPECT_EQ(naglowek(bezKosztu, kolUdzial), QStringLiteral("% połączeń"));
 }
 
 // Clicks on the headings: numbers largest first, again smallest first; days in
@@ -514,8 +521,8 @@ TEST_F(Zestawienie, NoCostIsBlankInTheTableAndInTheCsv) {
     ASSERT_TRUE(p.waitForFinished(60000));
     const QStringList wiersze =
         QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(wiersze.size(), z.lstZestawienie->rowCount() + 2);
-    for (int r = 0; r < z.lstZestawienie->rowCount(); ++r) {
+    ASSERT_EQ(wiersze.size(), wierszy(z) + 2);
+    for (int r = 0; r < wierszy(z); ++r) {
         const QStringList pola = wiersze.at(r + 2).split(QChar(0x1f));
         ASSERT_EQ(pola.size(), 5) << r;
         EXPECT_EQ(pola.at(0), komorka(z, r, kolKlucz)) << r;
@@ -583,25 +590,63 @@ TEST_F(Zestawienie, RegroupingKeepsTheArrowAndTheShareFits) {
         // Room for the arrow beside the heading, also where the numbers are
         // narrower than the heading (talk times by extension).
         const int strzalka = h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h);
-        const QString tekst = z.lstZestawienie->horizontalHeaderItem(kolCzas)->text();
+        const QString tekst = naglowek(z, kolCzas);
         EXPECT_GE(h->sectionSize(kolCzas),
                   h->fontMetrics().horizontalAdvance(tekst) + strzalka +
                       4 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h));
     }
     // Narrower than the columns together: every column keeps its contents' width.
     z.resize(420, z.height());
-    z.przelicz();
-    QCoreApplication::processEvents();
-    for (int k = 0; k < liczbaKolumn; ++k) {
-        SCOPED_TRACE(k);
-        for (int r = 0; r < z.lstZestawienie->rowCount(); ++r) {
-            const QTableWidgetItem* c = z.lstZestawienie->item(r, k);
-            EXPECT_GT(z.lstZestawienie->columnWidth(k),
-                      QFontMetrics(c->font()).horizontalAdvance(c->text()))
-                << r;
+    for (int podzial : {VRL_BY_EXTENSION, VRL_BY_DAY}) {
+        SCOPED_TRACE(podzial);
+        z.cboPodzial->setCurrentIndex(podzial);
+        z.przelicz();
+        QCoreApplication::processEvents();
+        for (int k = 0; k < liczbaKolumn; ++k) {
+            SCOPED_TRACE(k);
+            for (int r = 0; r < wierszy(z); ++r) {
+                const QModelIndex c = z.lstZestawienie->model()->index(r, k);
+                const QVariant czcionka = c.data(Qt::FontRole);
+                const QFont f =
+                    czcionka.isValid() ? czcionka.value<QFont>() : z.lstZestawienie->font();
+                EXPECT_GT(z.lstZestawienie->columnWidth(k),
+                          QFontMetrics(f).horizontalAdvance(c.data().toString()))
+                    << r;
+            }
+            EXPECT_GE(z.lstZestawienie->columnWidth(k), h->sectionSizeHint(k));
         }
-        EXPECT_GE(z.lstZestawienie->columnWidth(k), h->sectionSizeHint(k));
     }
+}
+
+// The table as it reads: keys left, numbers right, "Razem" in bold; one row
+// selected at a time; Ctrl+C copies the current cell as shown.
+TEST_F(Zestawienie, TableReadsAndCopiesAsShown) {
+    start(znaneRozmowy);
+    frmZestawienie& z = zestawienie();
+    const QAbstractItemModel* m = z.lstZestawienie->model();
+    for (int r = 0; r < wierszy(z); ++r)
+        for (int k = 0; k < liczbaKolumn; ++k) {
+            const QModelIndex c = m->index(r, k);
+            const auto wyrownanie = c.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+            EXPECT_EQ(wyrownanie & Qt::AlignHorizontal_Mask,
+                      k == kolKlucz ? Qt::AlignLeft : Qt::AlignRight)
+                << r << " " << k;
+            EXPECT_EQ(c.data(Qt::FontRole).value<QFont>().bold(), r == wierszy(z) - 1)
+                << r << " " << k;
+        }
+    z.activateWindow();
+    z.lstZestawienie->setFocus();
+    z.lstZestawienie->setCurrentIndex(m->index(0, kolKoszt));
+    QTest::keyClick(z.lstZestawienie, Qt::Key_Down);
+    QTest::keyClick(z.lstZestawienie, Qt::Key_Down, Qt::ShiftModifier);
+    const QModelIndexList wybrane = z.lstZestawienie->selectionModel()->selectedRows();
+    ASSERT_EQ(wybrane.size(), 1);
+    EXPECT_EQ(wybrane.at(0).row(), 2);
+    QApplication::clipboard()->clear();
+    QTest::keySequence(z.lstZestawienie, QKeySequence::Copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), komorka(z, 2, kolKoszt));
+    QTest::keyClick(z.lstZestawienie, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(z.lstZestawienie->currentIndex().row(), wierszy(z) - 1);
 }
 
 // Esc closes the window; F1 opens the help page.
