@@ -83,34 +83,6 @@ void codesOf(const FieldCodes& f, int first, int n, std::uint16_t* out) {
     }
 }
 
-// Side number s of rows first .. first + n - 1 (n <= kPiece), with kNone.
-void sidesOf(const Chunk& c, Side s, int first, int n, std::int32_t* out) {
-    const FieldCodes& f = c.fields[static_cast<std::size_t>(kSideColumn[s])];
-    std::uint16_t codes[kPiece];
-    codesOf(f, first, n, codes);
-    const std::int32_t* sides = f.sides.get();
-    for (int k = 0; k < n; ++k)
-        out[k] = sides[codes[k]];
-}
-
-// The numbers of a piece of a run, one row after another.
-struct PieceValues {
-    std::int32_t talk[kPiece], ring[kPiece], cost[kPiece];
-    void read(const Chunk& c, int first, int n) {
-        sidesOf(c, SideDuration, first, n, talk);
-        sidesOf(c, SideRing, first, n, ring);
-        sidesOf(c, SideCost, first, n, cost);
-    }
-    CallValues at(int k) const {
-        CallValues v;
-        v.talk = talk[k] == kNone ? 0 : talk[k];
-        v.ring = ring[k] == kNone ? 0 : ring[k];
-        v.hasCost = cost[k] != kNone;
-        v.cost = v.hasCost ? cost[k] : 0;
-        return v;
-    }
-};
-
 [[gnu::always_inline]] inline CallValues valuesOf(const StoredRow& r) {
     const std::int32_t talk = r.side(SideDuration), ring = r.side(SideRing),
                        cost = r.side(SideCost);
@@ -202,6 +174,11 @@ public:
         for (int k = 0; k < f.count; ++k)
             noCost_[static_cast<std::size_t>(k)] = f.sides[k] == kNone;
     }
+    // By code: talk and ring seconds, cost, 1 for no cost.
+    const std::int32_t* talk() const { return values_[0].data(); }
+    const std::int32_t* ring() const { return values_[1].data(); }
+    const std::int32_t* cost() const { return values_[2].data(); }
+    const std::uint8_t* noCost() const { return noCost_.data(); }
     // The sums of a run of the chunk in use, a column at a time.
     void add(Totals& t, const StoredRun& run) const { addRun(t, run); }
 
@@ -240,8 +217,8 @@ private:
                  [&]<typename Code>(Code) { s = sum<Code>(codes(run, c), table, run.n); });
         return s;
     }
-    // With marks the rows at once, the mark read once; without branches, as
-    // marks may take turns at random.
+    // With marks the rows at once, each mark read once; marks mostly come
+    // in stretches (lines picked by hand), so a branch skips the unmarked.
     template <typename A, typename B, typename C>
     void addMarked(Totals& t, const StoredRun& run) const {
         const std::uint8_t *talkCodes = codes(run, Czas), *ringCodes = codes(run, Dzw),
@@ -251,13 +228,14 @@ private:
         const std::uint8_t* noCost = noCost_.data();
         std::int64_t lines = 0, talkSum = 0, ringSum = 0, costSum = 0, noCostSum = 0;
         for (int k = 0; k < run.n; ++k) {
-            const std::int32_t m = -static_cast<std::int32_t>(run.marks[k] != 0);
+            if (!run.marks[k])
+                continue;
             const C cc = codeAt<C>(costCodes, k);
-            lines += m & 1;
-            talkSum += talk[codeAt<A>(talkCodes, k)] & m;
-            ringSum += ring[codeAt<B>(ringCodes, k)] & m;
-            costSum += cost[cc] & m;
-            noCostSum += noCost[cc] & m;
+            ++lines;
+            talkSum += talk[codeAt<A>(talkCodes, k)];
+            ringSum += ring[codeAt<B>(ringCodes, k)];
+            costSum += cost[cc];
+            noCostSum += noCost[cc];
         }
         t.lines += lines;
         t.calls += lines;
@@ -539,8 +517,8 @@ std::uint8_t Engine::group(std::int32_t by, std::int32_t* count) {
         // a run's rows find their group without hashing.
         const Chunk* chunk = nullptr;
         std::vector<std::int32_t> groupOf;
-        std::uint16_t codes[kPiece];
-        PieceValues values;
+        std::uint16_t codes[kPiece], talkCodes[kPiece], ringCodes[kPiece], costCodes[kPiece];
+        SumTables sums;
         eachLine(
             0, codes_.size(), nullptr,
             [&](const auto& line) {
@@ -549,19 +527,48 @@ std::uint8_t Engine::group(std::int32_t by, std::int32_t* count) {
                     if (line.chunk != chunk) {
                         chunk = line.chunk;
                         groupOf.assign(static_cast<std::size_t>(f.count), -1);
+                        sums.use(chunk);
                     }
+                    const std::int32_t *talk = sums.talk(), *ring = sums.ring(),
+                                       *cost = sums.cost();
+                    const std::uint8_t* noCost = sums.noCost();
                     for (int at = 0; at < line.n; at += kPiece) {
                         const int n = std::min(kPiece, line.n - at), first = line.first + at;
                         codesOf(f, first, n, codes);
-                        values.read(*chunk, first, n);
+                        codesOf(chunk->fields[Czas], first, n, talkCodes);
+                        codesOf(chunk->fields[Dzw], first, n, ringCodes);
+                        codesOf(chunk->fields[Koszt], first, n, costCodes);
+                        // Records of one day follow each other: their sums
+                        // are kept at hand until the day changes. Extensions
+                        // and lines take turns: their sums go straight to the
+                        // group.
+                        Totals day;
+                        std::int32_t dayGroup = -1;
                         for (int k = 0; k < n; ++k) {
                             std::int32_t& g = groupOf[codes[k]];
                             if (g < 0) {
                                 const char* text = chunk->field(column, first + k) + from;
                                 g = table.index(keyOf(text), text, length);
                             }
-                            add(table.sums[static_cast<std::size_t>(g)], values.at(k));
+                            Totals* to = &table.sums[static_cast<std::size_t>(g)];
+                            if constexpr (column == Data) {
+                                if (g != dayGroup) {
+                                    if (dayGroup >= 0)
+                                        table.sums[static_cast<std::size_t>(dayGroup)] += day;
+                                    day = Totals();
+                                    dayGroup = g;
+                                }
+                                to = &day;
+                            }
+                            ++to->lines;
+                            ++to->calls;
+                            to->talkSeconds += talk[talkCodes[k]];
+                            to->ringSeconds += ring[ringCodes[k]];
+                            to->cost += cost[costCodes[k]];
+                            to->noCost += noCost[costCodes[k]];
                         }
+                        if (dayGroup >= 0)
+                            table.sums[static_cast<std::size_t>(dayGroup)] += day;
                     }
                 } else {
                     const char* text = line.field(column) + from;
