@@ -561,8 +561,18 @@ void Chunk::columnText(int c, char* out) const {
 
 void Chunk::sideColumn(Side s, std::int32_t* out) const {
     if (s == SideClock) {
-        for (int r = 0; r < n; ++r)
-            out[r] = side(s, r);
+        // Mostly no Godz. field is coded: the seconds of every word, in
+        // whole vectors, then the coded ones where there are any.
+        const std::uint8_t* words = data.get() + clockOffset;
+        for (int r = 0; r < n; ++r) {
+            std::uint32_t v;
+            std::memcpy(&v, words + 4 * static_cast<std::size_t>(r), sizeof v);
+            out[r] = static_cast<std::int32_t>(v & (kClockShort - 1));
+        }
+        if (fields[Godz].count > 0) {
+            for (int r = 0; r < n; ++r)
+                out[r] = side(s, r);
+        }
         return;
     }
     const FieldCodes& f = fields[static_cast<std::size_t>(kSideColumn[s])];
