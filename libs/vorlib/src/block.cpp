@@ -461,8 +461,26 @@ bool packNumber(const char* field, std::uint64_t& out) {
 void unpackNumber(std::uint64_t v, char* field) {
     constexpr int w = kColumns[Numer].width;
     if (!packedEscapes(v)) {
-        for (int i = 0; i < 16; ++i, v >>= 4)
-            field[i] = kNumberChars[v & 15];
+        // Mostly digits and blanks: eight characters a word at once, one
+        // to a byte; bytes of 11 to 14 one at a time.
+        static_assert(std::endian::native == std::endian::little);
+        for (int half = 0; half < 2; ++half) {
+            std::uint64_t b = (v >> (32 * half)) & 0xFFFFFFFFull;
+            b = (b | b << 16) & 0x0000FFFF0000FFFFull;
+            b = (b | b << 8) & 0x00FF00FF00FF00FFull;
+            b = (b | b << 4) & 0x0F0F0F0F0F0F0F0Full;
+            // A byte of 10 or more gets its high bit; no carry crosses bytes.
+            const std::uint64_t tenOrMore = (b + 0x7676767676767676ull) & 0x8080808080808080ull;
+            const std::uint64_t overTen = (b + 0x7575757575757575ull) & 0x8080808080808080ull;
+            if (overTen) {
+                for (int i = 0; i < 8; ++i)
+                    field[8 * half + i] = kNumberChars[(b >> (8 * i)) & 15];
+                continue;
+            }
+            // '0' + digit; 10 ('0' + 10) less 0x1A is the blank.
+            b += 0x3030303030303030ull - (tenOrMore >> 7) * 0x1A;
+            std::memcpy(field + 8 * half, &b, 8);
+        }
         std::memset(field + 16, ' ', w - 16);
         return;
     }
@@ -543,8 +561,18 @@ void Chunk::columnText(int c, char* out) const {
 
 void Chunk::sideColumn(Side s, std::int32_t* out) const {
     if (s == SideClock) {
-        for (int r = 0; r < n; ++r)
-            out[r] = side(s, r);
+        // Mostly no Godz. field is coded: the seconds of every word, in
+        // whole vectors, then the coded ones where there are any.
+        const std::uint8_t* words = data.get() + clockOffset;
+        for (int r = 0; r < n; ++r) {
+            std::uint32_t v;
+            std::memcpy(&v, words + 4 * static_cast<std::size_t>(r), sizeof v);
+            out[r] = static_cast<std::int32_t>(v & (kClockShort - 1));
+        }
+        if (fields[Godz].count > 0) {
+            for (int r = 0; r < n; ++r)
+                out[r] = side(s, r);
+        }
         return;
     }
     const FieldCodes& f = fields[static_cast<std::size_t>(kSideColumn[s])];

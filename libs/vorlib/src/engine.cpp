@@ -319,8 +319,11 @@ std::uint8_t Engine::line(char* buffer, std::int32_t index) const {
                 std::memcpy(out, s.block->otherText.at(o.offset), o.length);
             }
         } else {
+            // A record's line is made in place: it cannot fail half way.
             const Chunk& c = *chunks_[code >> kChunkShift];
-            len = c.formatRow(static_cast<int>(code & (kRecordsPerChunk - 1)), out);
+            len = c.formatRow(static_cast<int>(code & (kRecordsPerChunk - 1)), buffer);
+            buffer[len] = '\0';
+            return VRL_OK;
         }
     }
     std::memcpy(buffer, out, static_cast<std::size_t>(len));

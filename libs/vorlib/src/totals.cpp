@@ -6,6 +6,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 namespace vorlib {
 
@@ -56,6 +58,30 @@ struct TextRow {
     const std::string& text;
     const char* field(Col c) const { return text.data() + kGeometry.linePos[c]; }
 };
+// Rows first .. first + n - 1 of one chunk, lines one after another; marks,
+// if given, those of the run's lines (a zero mark leaves its line out).
+struct StoredRun {
+    const Chunk* chunk;
+    int first, n;
+    const std::uint8_t* marks;
+};
+
+// Runs are taken in pieces of this many rows, whose codes and side numbers
+// stay in the first level cache.
+constexpr int kPiece = 512;
+
+// The codes of column f for rows first .. first + n - 1 (n <= kPiece).
+void codesOf(const FieldCodes& f, int first, int n, std::uint16_t* out) {
+    if (f.codeBytes == 1) {
+        const std::uint8_t* c = f.codes + first;
+        for (int k = 0; k < n; ++k)
+            out[k] = c[k];
+    } else {
+        // Two-byte codes are little-endian words.
+        std::memcpy(out, f.codes + 2 * static_cast<std::ptrdiff_t>(first),
+                    2 * static_cast<std::size_t>(n));
+    }
+}
 
 [[gnu::always_inline]] inline CallValues valuesOf(const StoredRow& r) {
     const std::int32_t talk = r.side(SideDuration), ring = r.side(SideRing),
@@ -129,6 +155,126 @@ int weekday(std::int32_t ymd) {
     t.noCost += !v.hasCost;
 }
 
+// A chunk's side numbers for sums: 0 for kNone, and which are kNone, by
+// code; made once for the chunk's runs, so that a row's number is one look-up.
+class SumTables {
+public:
+    void use(const Chunk* c) {
+        if (c == chunk_)
+            return;
+        chunk_ = c;
+        for (int i = 0; i < 3; ++i) {
+            const FieldCodes& f = c->fields[static_cast<std::size_t>(kSideColumn[kSides[i]])];
+            values_[i].resize(static_cast<std::size_t>(f.count));
+            for (int k = 0; k < f.count; ++k)
+                values_[i][static_cast<std::size_t>(k)] = f.sides[k] == kNone ? 0 : f.sides[k];
+        }
+        const FieldCodes& f = c->fields[Koszt];
+        noCost_.resize(static_cast<std::size_t>(f.count));
+        for (int k = 0; k < f.count; ++k)
+            noCost_[static_cast<std::size_t>(k)] = f.sides[k] == kNone;
+    }
+    // By code: talk and ring seconds, cost, 1 for no cost.
+    const std::int32_t* talk() const { return values_[0].data(); }
+    const std::int32_t* ring() const { return values_[1].data(); }
+    const std::int32_t* cost() const { return values_[2].data(); }
+    const std::uint8_t* noCost() const { return noCost_.data(); }
+    // The sums of a run of the chunk in use, a column at a time.
+    void add(Totals& t, const StoredRun& run) const { addRun(t, run); }
+
+private:
+    static constexpr std::array<Side, 3> kSides = {SideDuration, SideRing, SideCost};
+    static_assert(kSideColumn[SideDuration] == Czas && kSideColumn[SideRing] == Dzw &&
+                  kSideColumn[SideCost] == Koszt);
+
+    // Code of row k of a column of codes of type Code.
+    template <typename Code> static Code codeAt(const std::uint8_t* codes, int k) {
+        Code c;
+        std::memcpy(&c, codes + sizeof c * static_cast<std::size_t>(k), sizeof c);
+        return c;
+    }
+    template <typename F> static void withCode(const FieldCodes& f, F fn) {
+        if (f.codeBytes == 1)
+            fn(std::uint8_t{});
+        else
+            fn(std::uint16_t{});
+    }
+    const std::uint8_t* codes(const StoredRun& run, Col c) const {
+        const FieldCodes& f = run.chunk->fields[c];
+        return f.codes + static_cast<std::ptrdiff_t>(f.codeBytes) * run.first;
+    }
+    // Without marks a column at a time: a short loop of two loads a row.
+    template <typename Code, typename T>
+    static std::int64_t sum(const std::uint8_t* codes, const T* table, int n) {
+        std::int64_t s = 0;
+        for (int k = 0; k < n; ++k)
+            s += table[codeAt<Code>(codes, k)];
+        return s;
+    }
+    template <typename T> std::int64_t sum(const StoredRun& run, Col c, const T* table) const {
+        std::int64_t s = 0;
+        withCode(run.chunk->fields[c],
+                 [&]<typename Code>(Code) { s = sum<Code>(codes(run, c), table, run.n); });
+        return s;
+    }
+    // With marks the rows at once, each mark read once; marks mostly come
+    // in stretches (lines picked by hand), so a branch skips the unmarked.
+    template <typename A, typename B, typename C>
+    void addMarked(Totals& t, const StoredRun& run) const {
+        const std::uint8_t *talkCodes = codes(run, Czas), *ringCodes = codes(run, Dzw),
+                           *costCodes = codes(run, Koszt);
+        const std::int32_t *talk = values_[0].data(), *ring = values_[1].data(),
+                           *cost = values_[2].data();
+        const std::uint8_t* noCost = noCost_.data();
+        std::int64_t lines = 0, talkSum = 0, ringSum = 0, costSum = 0, noCostSum = 0;
+        for (int k = 0; k < run.n; ++k) {
+            if (!run.marks[k])
+                continue;
+            const C cc = codeAt<C>(costCodes, k);
+            ++lines;
+            talkSum += talk[codeAt<A>(talkCodes, k)];
+            ringSum += ring[codeAt<B>(ringCodes, k)];
+            costSum += cost[cc];
+            noCostSum += noCost[cc];
+        }
+        t.lines += lines;
+        t.calls += lines;
+        t.talkSeconds += talkSum;
+        t.ringSeconds += ringSum;
+        t.cost += costSum;
+        t.noCost += noCostSum;
+    }
+    void addRun(Totals& t, const StoredRun& run) const {
+        const Chunk& c = *run.chunk;
+        if (run.marks) {
+            withCode(c.fields[Czas], [&]<typename A>(A) {
+                withCode(c.fields[Dzw], [&]<typename B>(B) {
+                    withCode(c.fields[Koszt], [&]<typename C>(C) { addMarked<A, B, C>(t, run); });
+                });
+            });
+            return;
+        }
+        t.lines += run.n;
+        t.calls += run.n;
+        t.talkSeconds += sum(run, Czas, values_[0].data());
+        t.ringSeconds += sum(run, Dzw, values_[1].data());
+        t.cost += sum(run, Koszt, values_[2].data());
+        t.noCost += sum(run, Koszt, noCost_.data());
+    }
+
+    const Chunk* chunk_ = nullptr;
+    std::array<std::vector<std::int32_t>, 3> values_;
+    std::vector<std::uint8_t> noCost_;
+};
+
+void addLine(Totals& t, SumTables& tables, const StoredRun& run) {
+    tables.use(run.chunk);
+    tables.add(t, run);
+}
+void addLine(Totals& t, SumTables&, const TextRow& row) {
+    add(t, valuesOf(row));
+}
+
 // Keys are the low bytes of little-endian words.
 static_assert(std::endian::native == std::endian::little);
 inline std::uint64_t load8(const char* p) {
@@ -150,13 +296,17 @@ public:
     // The sums of the key's group; groups are numbered as first seen, their
     // text is the field's bytes. The reference lasts until the next find.
     [[gnu::always_inline]] Totals& find(const Key& k, const char* text, int length) {
+        return sums[static_cast<std::size_t>(index(k, text, length))];
+    }
+    // The number of the key's group.
+    [[gnu::always_inline]] std::int32_t index(const Key& k, const char* text, int length) {
         const Slot* const slots = slots_.data();
         const std::size_t mask = mask_;
         std::size_t i = slotOf(k, shift_);
         for (;;) {
             const Slot& s = slots[i];
             if (s.group >= 0 && s.key == k)
-                return sums[static_cast<std::size_t>(s.group)];
+                return s.group;
             if (s.group < 0)
                 return add(i, k, text, length);
             i = (i + 1) & mask;
@@ -171,14 +321,14 @@ private:
         Key key;
         std::int32_t group = -1;
     };
-    Totals& add(std::size_t i, const Key& k, const char* text, int length) {
-        const std::size_t g = sums.size();
-        slots_[i] = Slot{k, static_cast<std::int32_t>(g)};
+    std::int32_t add(std::size_t i, const Key& k, const char* text, int length) {
+        const auto g = static_cast<std::int32_t>(sums.size());
+        slots_[i] = Slot{k, g};
         sums.emplace_back();
         texts.emplace_back(text, static_cast<std::size_t>(length));
         if (sums.size() * 4 > slots_.size())
             grow();
-        return sums[g];
+        return g;
     }
     // Multiplicative hashing: the product's top bits pick the slot.
     static std::size_t slotOf(const Key& k, int shift) {
@@ -245,8 +395,16 @@ void Engine::eachLine(std::size_t first, std::size_t last, const std::uint8_t* m
             continue;
         const std::uint32_t code = codes_[i];
         if (!(code & kRef)) {
-            rec(StoredRow{chunks_[code >> kChunkShift],
-                          static_cast<int>(code & (kRecordsPerChunk - 1))});
+            // Lines of one chunk's rows one after another: one run (an
+            // unfiltered report is all runs).
+            const Chunk* c = chunks_[code >> kChunkShift];
+            const int row = static_cast<int>(code & (kRecordsPerChunk - 1));
+            const std::size_t end = std::min(last, i + static_cast<std::size_t>(c->n - row));
+            std::size_t j = i + 1;
+            while (j < end && codes_[j] == code + (j - i))
+                ++j;
+            rec(StoredRun{c, row, static_cast<int>(j - i), marks ? marks + i : nullptr});
+            i = j - 1;
             continue;
         }
         const Ref& r = refs_[code & ~kRef];
@@ -268,10 +426,11 @@ std::uint8_t Engine::totals(std::int32_t first, std::int32_t count, Totals& out)
         static_cast<std::size_t>(count) > codes_.size() - static_cast<std::size_t>(first))
         return 4;
     Totals t;
+    SumTables tables;
     eachLine(
         static_cast<std::size_t>(first),
         static_cast<std::size_t>(first) + static_cast<std::size_t>(count), nullptr,
-        [&](const auto& row) { add(t, valuesOf(row)); }, [&] { ++t.lines; });
+        [&](const auto& row) { addLine(t, tables, row); }, [&] { ++t.lines; });
     out = t;
     return 0;
 }
@@ -282,9 +441,10 @@ std::uint8_t Engine::markedTotals(const std::uint8_t* marks, std::int32_t count,
     if (count < 0 || (!marks && count > 0))
         return 4;
     Totals t;
+    SumTables tables;
     eachLine(
         0, std::min(static_cast<std::size_t>(count), codes_.size()), marks,
-        [&](const auto& row) { add(t, valuesOf(row)); }, [&] { ++t.lines; });
+        [&](const auto& row) { addLine(t, tables, row); }, [&] { ++t.lines; });
     out = t;
     return 0;
 }
@@ -305,17 +465,25 @@ std::uint8_t Engine::group(std::int32_t by, std::int32_t* count) {
         int day = -1;
         eachLine(
             0, codes_.size(), nullptr,
-            [&](const auto& row) {
-                const auto [date, clock] = whenOf(row);
-                if (date != lastDate) {
-                    lastDate = date;
-                    day = weekday(date);
+            [&](const auto& line) {
+                const auto one = [&](const auto& row) {
+                    const auto [date, clock] = whenOf(row);
+                    if (date != lastDate) {
+                        lastDate = date;
+                        day = weekday(date);
+                    }
+                    const bool known = day >= 0 && clock >= 0 && clock < 86400; // kNone is negative
+                    add(known ? cells[static_cast<std::size_t>(day) * 24 +
+                                      static_cast<std::size_t>(clock / 3600)]
+                              : none,
+                        valuesOf(row));
+                };
+                if constexpr (std::is_same_v<std::decay_t<decltype(line)>, StoredRun>) {
+                    for (int r = line.first; r < line.first + line.n; ++r)
+                        one(StoredRow{line.chunk, r});
+                } else {
+                    one(line);
                 }
-                const bool known = day >= 0 && clock >= 0 && clock < 86400; // kNone is negative
-                add(known ? cells[static_cast<std::size_t>(day) * 24 +
-                                  static_cast<std::size_t>(clock / 3600)]
-                          : none,
-                    valuesOf(row));
             },
             [] {});
         if (none.calls)
@@ -338,27 +506,73 @@ std::uint8_t Engine::group(std::int32_t by, std::int32_t* count) {
     // padded, and a report line goes on beyond Data, Wewn. and Linia.
     const auto collect = [&]<Col column, int from, int length>() {
         static_assert(length <= 16);
-        Key last{~0ull, ~0ull};
-        Totals* lastSums = nullptr;
+        const auto keyOf = [](const char* f) {
+            Key k;
+            k.a = load8(f) & (length >= 8 ? ~0ull : (1ull << (8 * length)) - 1);
+            if constexpr (length > 8)
+                k.b = load8(f + 8) & ((1ull << (8 * (length - 8))) - 1);
+            return k;
+        };
+        // The group of each of a chunk's distinct fields, -1 until seen:
+        // a run's rows find their group without hashing.
+        const Chunk* chunk = nullptr;
+        std::vector<std::int32_t> groupOf;
+        std::uint16_t codes[kPiece], talkCodes[kPiece], ringCodes[kPiece], costCodes[kPiece];
+        SumTables sums;
         eachLine(
             0, codes_.size(), nullptr,
-            [&](const auto& row) {
-                const char* f = row.field(column) + from;
-                Key k;
-                k.a = load8(f) & (length >= 8 ? ~0ull : (1ull << (8 * length)) - 1);
-                if constexpr (length > 8)
-                    k.b = load8(f + 8) & ((1ull << (8 * (length - 8))) - 1);
-                if constexpr (column == Data) {
-                    // Records of one day follow each other: their sums stay at hand.
-                    if (!(k == last) || !lastSums) {
-                        lastSums = &table.find(k, f, length);
-                        last = k;
+            [&](const auto& line) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(line)>, StoredRun>) {
+                    const FieldCodes& f = line.chunk->fields[column];
+                    if (line.chunk != chunk) {
+                        chunk = line.chunk;
+                        groupOf.assign(static_cast<std::size_t>(f.count), -1);
+                        sums.use(chunk);
                     }
-                    add(*lastSums, valuesOf(row));
+                    const std::int32_t *talk = sums.talk(), *ring = sums.ring(),
+                                       *cost = sums.cost();
+                    const std::uint8_t* noCost = sums.noCost();
+                    for (int at = 0; at < line.n; at += kPiece) {
+                        const int n = std::min(kPiece, line.n - at), first = line.first + at;
+                        codesOf(f, first, n, codes);
+                        codesOf(chunk->fields[Czas], first, n, talkCodes);
+                        codesOf(chunk->fields[Dzw], first, n, ringCodes);
+                        codesOf(chunk->fields[Koszt], first, n, costCodes);
+                        // Records of one day follow each other: their sums
+                        // are kept at hand until the day changes. Extensions
+                        // and lines take turns: their sums go straight to the
+                        // group.
+                        Totals day;
+                        std::int32_t dayGroup = -1;
+                        for (int k = 0; k < n; ++k) {
+                            std::int32_t& g = groupOf[codes[k]];
+                            if (g < 0) {
+                                const char* text = chunk->field(column, first + k) + from;
+                                g = table.index(keyOf(text), text, length);
+                            }
+                            Totals* to = &table.sums[static_cast<std::size_t>(g)];
+                            if constexpr (column == Data) {
+                                if (g != dayGroup) {
+                                    if (dayGroup >= 0)
+                                        table.sums[static_cast<std::size_t>(dayGroup)] += day;
+                                    day = Totals();
+                                    dayGroup = g;
+                                }
+                                to = &day;
+                            }
+                            ++to->lines;
+                            ++to->calls;
+                            to->talkSeconds += talk[talkCodes[k]];
+                            to->ringSeconds += ring[ringCodes[k]];
+                            to->cost += cost[costCodes[k]];
+                            to->noCost += noCost[costCodes[k]];
+                        }
+                        if (dayGroup >= 0)
+                            table.sums[static_cast<std::size_t>(dayGroup)] += day;
+                    }
                 } else {
-                    // Extensions and lines take turns: a check for the last one
-                    // would mostly guess wrong.
-                    add(table.find(k, f, length), valuesOf(row));
+                    const char* text = line.field(column) + from;
+                    add(table.find(keyOf(text), text, length), valuesOf(line));
                 }
             },
             [] {});

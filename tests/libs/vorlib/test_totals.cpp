@@ -175,6 +175,58 @@ TEST_F(TotalsTest, TotalsFollowBlocksThatComeAndGo) {
     }
 }
 
+// Sums are taken a run of one chunk's rows at a time: a readout of more
+// than one chunk (65,536 records), runs cut by the filter, by the range's
+// ends and by marks of any non-zero value.
+TEST_F(TotalsTest, SumsOverReadoutsOfManyChunks) {
+    callgen::Options o;
+    o.format = callgen::Format::PanasonicTda;
+    o.bytes = 8u << 20;
+    o.seed = 11;
+    ASSERT_EQ(insert(callgen::generate(o), 0), 0);
+    std::mt19937 rng(5);
+    for (const std::string& f : {std::string(), at(col::Kier, "WYCH")}) {
+        SCOPED_TRACE("filter [" + f + "]");
+        const int32_t n = filter(f);
+        ASSERT_GT(n, f.empty() ? 70000 : 20000); // more than one chunk in all
+        const int32_t from = 513, to = n - 777;
+        Sum all, part, marked;
+        std::map<std::string, Sum> byExtension, byDay;
+        std::vector<uint8_t> marks(static_cast<std::size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            const std::string l = line(i);
+            addLine(all, l);
+            if (i >= from && i < to)
+                addLine(part, l);
+            const uint8_t m = rng() % 2 ? static_cast<uint8_t>(rng() % 256) : 0;
+            marks[static_cast<std::size_t>(i)] = m;
+            if (m)
+                addLine(marked, l);
+            if (isRecord(l)) {
+                addLine(byExtension[trim(l.substr(col::Wewn, 6))], l);
+                addLine(byDay[l.substr(col::Data, 10)], l);
+            }
+        }
+        EXPECT_EQ(totals(0, n), all);
+        EXPECT_EQ(totals(from, to - from), part);
+        VRL_Totals t{};
+        ASSERT_EQ(VRL_GetMarkedTotals(handle, marks.data(), n, &t), 0);
+        EXPECT_EQ(fromEngine(t), marked);
+        for (const auto& [by, expected] :
+             {std::pair{VRL_BY_EXTENSION, &byExtension}, std::pair{VRL_BY_DAY, &byDay}}) {
+            int32_t groups = -1;
+            ASSERT_EQ(VRL_Group(handle, by, &groups), 0);
+            ASSERT_EQ(groups, static_cast<int32_t>(expected->size()));
+            for (int32_t g = 0; g < groups; ++g) {
+                char key[VRL_KEY_SIZE];
+                ASSERT_EQ(VRL_GetGroup(handle, g, key, &t), 0);
+                ASSERT_TRUE(expected->count(key)) << key;
+                EXPECT_EQ(fromEngine(t), expected->at(key)) << key;
+            }
+        }
+    }
+}
+
 TEST_F(TotalsTest, GroupsMatchTheReportLinesAndAreSortedByKey) {
     loadAll();
     struct Case {
