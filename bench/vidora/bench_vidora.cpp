@@ -128,8 +128,8 @@ void BM_ScanArchive(benchmark::State& state) {
 BENCHMARK(BM_ScanArchive)->Unit(benchmark::kMillisecond);
 
 // The viewer started on a readout of 1,000,000 KX-TDA calls with costs in the real
-// engine, all of them shown; false when that fails.
-bool milionRozmow(frmRoot& okno, const QTemporaryDir& katalog) {
+// engine, all of them shown; false (the benchmark skipped) when that fails.
+bool milionRozmow(benchmark::State& state, frmRoot& okno, const QTemporaryDir& katalog) {
     callgen::Options o;
     o.tdaLayout = callgen::TdaLayout::Cost80;
     o.pageLines = 0;
@@ -137,14 +137,19 @@ bool milionRozmow(frmRoot& okno, const QTemporaryDir& katalog) {
     o.bytes = 70 * 1000 * 1000; // a little over 1,000,000 records
     QFile odczyt(katalog.filePath(QStringLiteral("a.DAT")));
     if (!odczyt.open(QIODevice::WriteOnly) ||
-        odczyt.write(QByteArray::fromStdString(callgen::generate(o))) <= 0)
+        odczyt.write(QByteArray::fromStdString(callgen::generate(o))) <= 0) {
+        state.SkipWithError("readout not written");
         return false;
+    }
     odczyt.close();
     X = XZmienne{};
     X.katalogStartowy = katalog.path();
     X.bibliotekaRaportu = QStringLiteral(REAL_VORLIB);
     X.czasPowitania = 0;
-    return okno.Form_Load(odczyt.fileName()) && X.liczbaLinii >= 1000000;
+    if (okno.Form_Load(odczyt.fileName()) && X.liczbaLinii >= 1000000)
+        return true;
+    state.SkipWithError("start-up failed");
+    return false;
 }
 
 // "Eksport", "Plik CSV" of the million calls, all of them (none marked), from the
@@ -152,10 +157,8 @@ bool milionRozmow(frmRoot& okno, const QTemporaryDir& katalog) {
 void BM_ExportCsvMillion(benchmark::State& state) {
     QTemporaryDir katalog;
     frmRoot okno;
-    if (!milionRozmow(okno, katalog)) {
-        state.SkipWithError("start-up failed");
+    if (!milionRozmow(state, okno, katalog))
         return;
-    }
     const QString csv = katalog.filePath(QStringLiteral("a.csv"));
     for (auto _ : state) {
         if (!zapiszCsv(csv))
@@ -171,10 +174,8 @@ BENCHMARK(BM_ExportCsvMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_Zestawienie(benchmark::State& state) {
     QTemporaryDir katalog;
     frmRoot okno;
-    if (!milionRozmow(okno, katalog)) {
-        state.SkipWithError("start-up failed");
+    if (!milionRozmow(state, okno, katalog))
         return;
-    }
     frmZestawienie* z = okno.oknoZestawienia();
     z->cboPodzial->setCurrentIndex(static_cast<int>(state.range(0)));
     for (auto _ : state)
@@ -197,10 +198,8 @@ BENCHMARK(BM_Zestawienie)
 void BM_ZestawienieNaEkranie(benchmark::State& state) {
     QTemporaryDir katalog;
     frmRoot okno;
-    if (!milionRozmow(okno, katalog)) {
-        state.SkipWithError("start-up failed");
+    if (!milionRozmow(state, okno, katalog))
         return;
-    }
     frmZestawienie* z = okno.oknoZestawienia();
     z->cboPodzial->setCurrentIndex(static_cast<int>(state.range(0)));
     z->show();
@@ -226,10 +225,8 @@ BENCHMARK(BM_ZestawienieNaEkranie)
 void BM_ZestawienieDane(benchmark::State& state) {
     QTemporaryDir katalog;
     frmRoot okno;
-    if (!milionRozmow(okno, katalog)) {
-        state.SkipWithError("start-up failed");
+    if (!milionRozmow(state, okno, katalog))
         return;
-    }
     const auto podzial = static_cast<int32_t>(state.range(0));
     QVector<WierszZestawienia> grupy;
     charts::Heat godziny{};

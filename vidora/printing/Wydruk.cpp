@@ -306,6 +306,19 @@ QString linijkaStrony(int strona, int stron) {
            QString::number(stron);
 }
 
+// The page line at the foot of page strona, then the next page; false when
+// the printer takes no more pages (told, and the print ends).
+bool nowaStrona(Przebieg& p, int& strona, int stron) {
+    tekstWWierszu(p, p.geometria.wierszStopki, 0, linijkaStrony(strona, stron));
+    if (!p.strony->newPage()) {
+        komunikat(p.bladStron);
+        p.bladZapisu = true;
+        return false;
+    }
+    ++strona;
+    return true;
+}
+
 // Opens the chosen report file. A regular file is written beside the old one and
 // renamed over it at the end, so a failed print leaves the old file as it was.
 bool otworzPlikRaportu(Przebieg& p) {
@@ -396,13 +409,8 @@ void drukujLinie(Przebieg& p) {
                 // A new page only when there is a line for it: a last line that
                 // fills its page leaves the footer on that page.
                 if (naStronie == g.liniiNaKartce) {
-                    tekstWWierszu(p, g.wierszStopki, 0, linijkaStrony(strona, stron));
-                    if (!p.strony->newPage()) {
-                        komunikat(p.bladStron);
-                        p.bladZapisu = true;
+                    if (!nowaStrona(p, strona, stron))
                         break;
-                    }
-                    ++strona;
                     naStronie = 0;
                 }
                 ++naStronie;
@@ -421,13 +429,8 @@ void drukujLinie(Przebieg& p) {
     obsluzZdarzenia(p, true);
 
     if (zRysunkiem) {
-        tekstWWierszu(p, g.wierszStopki, 0, linijkaStrony(strona, stron));
-        if (!p.strony->newPage()) {
-            komunikat(p.bladStron);
-            p.bladZapisu = true;
+        if (!nowaStrona(p, strona, stron))
             return;
-        }
-        ++strona;
         // The page between its first row and the page line.
         const double szerokosc =
             p.strony->pageLayout().paintRectPixels(p.strony->logicalDpiY()).width();
