@@ -244,7 +244,7 @@ private:
     void unstage() {
         if (staged_ == 0)
             return;
-        s_->room(static_cast<std::size_t>(filled_ + kStage));
+        s_->room(static_cast<std::size_t>(filled_) + std::size_t{kStage});
         code(std::make_index_sequence<ColumnCount>());
         std::uint64_t* numbers = s_->numbers.data() + filled_;
         for (int r = 0; r < staged_; ++r) {

@@ -497,7 +497,7 @@ TEST_F(Zestawienie, PdfHasTheLinesAndAPageOfCharts) {
     EXPECT_TRUE(strony[0].contains(QStringLiteral("Zestawienie według numeru wewnętrznego")));
     EXPECT_TRUE(strony[0].contains(QStringLiteral("Razem")));
     EXPECT_TRUE(strony[0].contains(QStringLiteral("Strona 1 z 2")));
-    const QString wykresy = strony[1];
+    const QString& wykresy = strony[1];
     EXPECT_TRUE(wykresy.contains(QStringLiteral("Koszt [zł] według numeru wewnętrznego")))
         << wykresy.toStdString();
     // The most costly extension's key, and the one without a cost.
