@@ -4,6 +4,7 @@
 #include "archive.h"
 #include "kvarchive.h"
 #include "reportcsv.h"
+#include "settings.h"
 #include "store.h"
 #include "vorlib.h"
 
@@ -143,56 +144,6 @@ std::string utf8(const char* ansi) {
     std::string out;
     reportcsv::appendUtf8(out, ansi);
     return out;
-}
-
-// Settings file: key=value lines, '#' comments. Refused unless only its
-// owner may read it, as libpq does with .pgpass.
-bool readSettings(const std::string& path, kvsync::Settings& s, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        error = path + ": " + std::strerror(errno);
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    ::close(fd);
-    if (!S_ISREG(st.st_mode)) {
-        error = path + ": to nie jest zwykły plik";
-        return false;
-    }
-    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
-        error = path + ": plik ustawień może czytać tylko jego właściciel (chmod 600)";
-        return false;
-    }
-    std::string text;
-    if (!readFile(path, text, error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
-        const std::size_t b = line.find_first_not_of(' ');
-        if (b == std::string::npos || line[b] == '#')
-            continue;
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) {
-            error = path + ": wiersz bez znaku = (klucz=wartość)";
-            return false;
-        }
-        std::string key = line.substr(b, eq - b);
-        while (!key.empty() && key.back() == ' ')
-            key.pop_back();
-        s[key] = line.substr(eq + 1);
-    }
-    return true;
 }
 
 // The archive file a delivery of the device manager has in hand (its journal,
@@ -397,7 +348,7 @@ int main(int argc, char** argv) {
             o.settingsFile = env;
     if (!o.settingsFile.empty()) {
         std::string error;
-        if (!readSettings(o.settingsFile, settings, error)) {
+        if (!kvsync::readSettings(o.settingsFile, settings, error)) {
             std::fprintf(stderr, "kolvar-sync: %s\n", error.c_str());
             return kUsage;
         }

@@ -3,6 +3,7 @@
 #include "archive.h"
 #include "chart.h"
 #include "reportcsv.h"
+#include "settings.h"
 #include "store.h"
 #include "vorlib.h"
 
@@ -10,12 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <iterator>
 #include <map>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -294,47 +292,6 @@ int parse(int argc, char** argv, Options& o) {
     return kOk;
 }
 
-// Settings file of the database: key=value lines, readable by its owner only.
-bool readSettings(const std::string& path, kvsync::Settings& s, std::string& error) {
-    struct stat st {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
-        error = path + ": nie można odczytać pliku ustawień";
-        return false;
-    }
-    if (st.st_mode & (S_IRWXG | S_IRWXO)) {
-        ::close(fd);
-        error = path + ": plik ustawień może czytać tylko jego właściciel (chmod 600)";
-        return false;
-    }
-    std::string text;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0 && text.size() < (1u << 20);)
-        text.append(buf, static_cast<std::size_t>(n));
-    ::close(fd);
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string l = text.substr(at, end - at);
-        at = end + 1;
-        while (!l.empty() && (l.back() == '\r' || l.back() == ' '))
-            l.pop_back();
-        const std::size_t b = l.find_first_not_of(' '), eq = l.find('=');
-        if (b == std::string::npos || l[b] == '#' || eq == std::string::npos)
-            continue;
-        std::string key = l.substr(b, eq - b);
-        while (!key.empty() && key.back() == ' ')
-            key.pop_back();
-        if (key != "to" && key != "site") // kolvar-sync's own keys
-            s[key] = l.substr(eq + 1);
-    }
-    return true;
-}
-
 std::string trimmed(const std::string& s) {
     const std::size_t b = s.find_first_not_of(' ');
     if (b == std::string::npos)
@@ -392,10 +349,12 @@ std::string weekHourKey(const std::string& line, int dateAt, int timeAt) {
 int reportFromDb(const Options& o) {
     kvsync::Settings settings;
     std::string error;
-    if (!o.settings.empty() && !readSettings(o.settings, settings, error)) {
+    if (!o.settings.empty() && !kvsync::readSettings(o.settings, settings, error)) {
         std::fprintf(stderr, "vrl-report: %s\n", error.c_str());
         return kUsage;
     }
+    settings.erase("to"); // kolvar-sync's own keys
+    settings.erase("site");
     auto store = kvsync::Store::open(o.db, settings, error, true);
     if (!store) {
         std::fprintf(stderr, "vrl-report: baza danych: %s\n", error.c_str());
