@@ -65,14 +65,29 @@ public:
                                        std::string& error, bool readOnly = false);
     virtual ~Store() = default;
 
+    // What the database holds of one readout.
+    struct Stored {
+        std::string sha256, previous;
+    };
+
     // Creates what is missing of the schema (tables, indexes, views).
     virtual bool prepare(std::string& error) = 0;
-    // Archive name to SHA-256 of every readout of the site the database holds.
-    virtual bool known(const std::string& site, std::map<std::string, std::string>& sha,
+    // Every readout of the site the database holds, by archive name.
+    virtual bool known(const std::string& site, std::map<std::string, Stored>& stored,
                        std::string& error) = 0;
+    // A readout renamed or moved in the archive takes its new name, and the
+    // readouts that named it as their previous one follow; one transaction.
+    virtual bool rename(const std::string& site, const std::string& from, const std::string& to,
+                        std::string& error) = 0;
     // The readout in one transaction. AlreadyThere/Changed: another run stored
-    // the name first; existingSha tells which content it holds.
-    virtual Put put(const Readout& r, std::string& existingSha, std::string& error) = 0;
+    // the name first; existingSha tells which content it holds. repair: the
+    // readout after it, stored before it came, read anew with it (its first
+    // record joined); replaces that one's lines in the same transaction.
+    virtual Put put(const Readout& r, const Readout* repair, std::string& existingSha,
+                    std::string& error) = 0;
+    // A stored readout's lines replaced by r's (its previous readout changed),
+    // in one transaction.
+    virtual bool repair(const Readout& r, std::string& error) = 0;
     // The report lines in report order (site, readout, line); each returns
     // false to stop. Another line is left out where the next readout joined it.
     virtual bool rows(const Query& q, const std::function<bool(const Row&)>& each,

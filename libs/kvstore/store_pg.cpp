@@ -29,6 +29,8 @@ const char* const kPgSchema[] = {
     head_joined boolean NOT NULL DEFAULT false,
     synced_at timestamptz NOT NULL DEFAULT now(),
     UNIQUE (site, name)))",
+    // A readout is known by its content: a renamed one is found by it.
+    "CREATE INDEX IF NOT EXISTS readouts_sha256 ON readouts (site, sha256)",
     // Partitioned by the month of the call (a column of its own, so that a
     // question about a month reads that month's partition only).
     R"(CREATE TABLE IF NOT EXISTS calls (
@@ -203,22 +205,48 @@ public:
         return exec("COMMIT", error);
     }
 
-    bool known(const std::string& site, std::map<std::string, std::string>& sha,
+    bool known(const std::string& site, std::map<std::string, Stored>& stored,
                std::string& error) override {
         const char* v[] = {site.c_str()};
-        Result r(PQexecParams(c_, "SELECT name, sha256 FROM readouts WHERE site = $1", 1, nullptr,
-                              v, nullptr, nullptr, 0));
+        Result r(PQexecParams(c_,
+                              "SELECT name, sha256, coalesce(previous, '') FROM readouts "
+                              "WHERE site = $1",
+                              1, nullptr, v, nullptr, nullptr, 0));
         if (r.status() != PGRES_TUPLES_OK) {
             error = lastError(c_);
             return false;
         }
         for (int i = 0; i < PQntuples(r.get()); ++i)
-            sha[PQgetvalue(r.get(), i, 0)] = PQgetvalue(r.get(), i, 1);
+            stored[PQgetvalue(r.get(), i, 0)] = {PQgetvalue(r.get(), i, 1),
+                                                 PQgetvalue(r.get(), i, 2)};
         return true;
     }
 
-    Put put(const Readout& r, std::string& existingSha, std::string& error) override {
-        if (!months(r, error))
+    bool rename(const std::string& site, const std::string& from, const std::string& to,
+                std::string& error) override {
+        if (!exec("BEGIN", error))
+            return false;
+        if (!execParams("UPDATE readouts SET name = $3 WHERE site = $1 AND name = $2",
+                        {site, from, to}, error) ||
+            !execParams("UPDATE readouts SET previous = $3 WHERE site = $1 AND previous = $2",
+                        {site, from, to}, error))
+            return rollback(), false;
+        point("rename: before commit");
+        return exec("COMMIT", error);
+    }
+
+    bool repair(const Readout& r, std::string& error) override {
+        if (!months(r, error) || !exec("BEGIN", error))
+            return false;
+        if (!replace(r, error))
+            return rollback(), false;
+        point("repair: before commit");
+        return exec("COMMIT", error);
+    }
+
+    Put put(const Readout& r, const Readout* repair, std::string& existingSha,
+            std::string& error) override {
+        if (!months(r, error) || (repair && !months(*repair, error)))
             return Put::Failed;
         if (!exec("BEGIN", error))
             return Put::Failed;
@@ -268,7 +296,7 @@ public:
         point("readout: row inserted");
         const std::int64_t readoutId = std::stoll(id);
         if (!copyCalls(r, readoutId, error) || !copyOthers(r, readoutId, error) ||
-            !addTotals(r, error)) {
+            !addTotals(r, error) || (repair && !replace(*repair, error))) {
             rollback();
             return Put::Failed;
         }
@@ -364,6 +392,57 @@ private:
     void rollback() {
         if (PQtransactionStatus(c_) != PQTRANS_IDLE)
             PQclear(PQexec(c_, "ROLLBACK"));
+    }
+
+    // A stored readout's lines, and its part of the totals, replaced by r's;
+    // inside the caller's transaction.
+    bool replace(const Readout& r, std::string& error) {
+        std::string id;
+        {
+            const char* v[] = {r.site.c_str(), r.name.c_str()};
+            Result res(PQexecParams(c_,
+                                    "SELECT id FROM readouts WHERE site = $1 AND name = $2 "
+                                    "FOR UPDATE",
+                                    2, nullptr, v, nullptr, nullptr, 0));
+            if (res.status() != PGRES_TUPLES_OK || PQntuples(res.get()) != 1) {
+                error = res.status() == PGRES_TUPLES_OK ? "odczytu " + r.name + " nie ma w bazie"
+                                                        : lastError(c_);
+                return false;
+            }
+            id = PQgetvalue(res.get(), 0, 0);
+        }
+        int calls = 0, others = 0;
+        for (const Line& l : r.lines)
+            (l.isCall ? calls : others)++;
+        if (!execParams(
+                "UPDATE extension_months t SET calls = t.calls - o.calls, "
+                "talk_seconds = t.talk_seconds - o.talk, ring_seconds = t.ring_seconds - o.ring, "
+                "cost_grosze = t.cost_grosze - o.cost, no_cost = t.no_cost - o.no_cost "
+                "FROM (SELECT month, extension, count(*) AS calls, "
+                "sum(coalesce(talk_seconds, 0)) AS talk, sum(coalesce(ring_seconds, 0)) AS ring, "
+                "sum(coalesce(cost_grosze, 0)) AS cost, count(*) - count(cost_grosze) AS no_cost "
+                "FROM calls WHERE readout_id = $2 AND month IS NOT NULL GROUP BY 1, 2) o "
+                "WHERE t.site = $1 AND t.month = o.month AND t.extension = o.extension",
+                {r.site, id}, error) ||
+            !execParams("DELETE FROM extension_months WHERE site = $1 AND calls = 0", {r.site},
+                        error) ||
+            !execParams("DELETE FROM calls WHERE readout_id = $1", {id}, error) ||
+            !execParams("DELETE FROM other_lines WHERE readout_id = $1", {id}, error))
+            return false;
+        point("repair: old lines removed");
+        if (!execParams(
+                "UPDATE readouts SET previous = nullif($2, ''), head_joined = $3, calls = $4, "
+                "other_lines = $5 WHERE id = $1",
+                {id, r.previous, r.headJoined ? "true" : "false", std::to_string(calls),
+                 std::to_string(others)},
+                error))
+            return false;
+        const std::int64_t readoutId = std::stoll(id);
+        if (!copyCalls(r, readoutId, error) || !copyOthers(r, readoutId, error) ||
+            !addTotals(r, error))
+            return false;
+        point("repair: new lines in");
+        return true;
     }
 
     // The month partitions the readout's calls need, each in a short

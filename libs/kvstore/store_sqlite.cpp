@@ -23,6 +23,7 @@ CREATE TABLE IF NOT EXISTS readouts (
     head_joined INTEGER NOT NULL DEFAULT 0,
     synced_at TEXT NOT NULL DEFAULT (datetime('now')),
     UNIQUE (site, name));
+CREATE INDEX IF NOT EXISTS readouts_sha256 ON readouts (site, sha256);
 CREATE TABLE IF NOT EXISTS calls (
     site TEXT NOT NULL,
     readout_id INTEGER NOT NULL REFERENCES readouts (id),
@@ -145,17 +146,18 @@ public:
         return true;
     }
 
-    bool known(const std::string& site, std::map<std::string, std::string>& sha,
+    bool known(const std::string& site, std::map<std::string, Stored>& stored,
                std::string& error) override {
         Stmt s;
-        if (!s.prepare(db_, "SELECT name, sha256 FROM readouts WHERE site = ?")) {
+        if (!s.prepare(db_, "SELECT name, sha256, coalesce(previous, '') FROM readouts "
+                            "WHERE site = ?")) {
             error = sqlite3_errmsg(db_);
             return false;
         }
         s.text(1, site);
         int rc;
         while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
-            sha[column(s.get(), 0)] = column(s.get(), 1);
+            stored[column(s.get(), 0)] = {column(s.get(), 1), column(s.get(), 2)};
         if (rc != SQLITE_DONE) {
             error = sqlite3_errmsg(db_);
             return false;
@@ -163,7 +165,41 @@ public:
         return true;
     }
 
-    Put put(const Readout& r, std::string& existingSha, std::string& error) override {
+    bool rename(const std::string& site, const std::string& from, const std::string& to,
+                std::string& error) override {
+        if (!exec("BEGIN IMMEDIATE", error))
+            return false;
+        for (const char* sql : {"UPDATE readouts SET name = ?3 WHERE site = ?1 AND name = ?2",
+                                "UPDATE readouts SET previous = ?3 WHERE site = ?1 AND "
+                                "previous = ?2"}) {
+            Stmt s;
+            if (!s.prepare(db_, sql))
+                return fail(error), false;
+            s.text(1, site);
+            s.text(2, from);
+            s.text(3, to);
+            if (!s.run())
+                return fail(error), false;
+        }
+        point("rename: before commit");
+        if (!exec("COMMIT", error))
+            return rollback(), false;
+        return true;
+    }
+
+    bool repair(const Readout& r, std::string& error) override {
+        if (!exec("BEGIN IMMEDIATE", error))
+            return false;
+        if (!replace(r, error))
+            return rollback(), false;
+        point("repair: before commit");
+        if (!exec("COMMIT", error))
+            return rollback(), false;
+        return true;
+    }
+
+    Put put(const Readout& r, const Readout* repair, std::string& existingSha,
+            std::string& error) override {
         if (!exec("BEGIN IMMEDIATE", error))
             return Put::Failed;
         point("transaction: begun");
@@ -196,47 +232,8 @@ public:
             return existingSha == r.sha256 ? Put::AlreadyThere : Put::Changed;
         }
         point("readout: row inserted");
-        const std::int64_t id = sqlite3_last_insert_rowid(db_);
-        std::size_t n = 0;
-        for (const Line& l : r.lines) {
-            if (l.isCall) {
-                Stmt& s = insertCall_;
-                s.text(1, r.site);
-                s.num(2, id);
-                s.num(3, l.lineNo);
-                char start[32];
-                if (validDate(l.date)) {
-                    const int c = validClock(l.clock) ? l.clock : 0;
-                    std::snprintf(start, sizeof start, "%04d-%02d-%02d %02d:%02d:%02d",
-                                  l.date / 10000, l.date / 100 % 100, l.date % 100, c / 3600,
-                                  c / 60 % 60, c % 60);
-                    sqlite3_bind_text(s.get(), 4, start, -1, SQLITE_TRANSIENT);
-                }
-                s.text(5, l.extension);
-                s.text(6, l.line);
-                s.text(7, l.direction);
-                s.text(8, l.number);
-                s.num(9, l.ring);
-                s.num(10, l.talk);
-                s.num(11, l.cost);
-                s.text(12, l.account);
-                s.text(13, l.code);
-                s.text(14, l.text);
-                if (!s.run())
-                    return fail(error);
-            } else {
-                Stmt& s = insertOther_;
-                s.text(1, r.site);
-                s.num(2, id);
-                s.num(3, l.lineNo);
-                s.num(4, l.tail ? 1 : 0);
-                s.text(5, l.text);
-                if (!s.run())
-                    return fail(error);
-            }
-            if (++n % 4096 == 0)
-                point("rows: batch inserted");
-        }
+        if (!insertLines(r, sqlite3_last_insert_rowid(db_)) || (repair && !replace(*repair, error)))
+            return error.empty() ? fail(error) : (rollback(), Put::Failed);
         point("commit: before");
         if (!exec("COMMIT", error)) {
             rollback();
@@ -299,6 +296,101 @@ public:
     }
 
 private:
+    bool insertLines(const Readout& r, std::int64_t id) {
+        std::size_t n = 0;
+        for (const Line& l : r.lines) {
+            if (l.isCall) {
+                Stmt& s = insertCall_;
+                s.text(1, r.site);
+                s.num(2, id);
+                s.num(3, l.lineNo);
+                char start[32];
+                if (validDate(l.date)) {
+                    const int c = validClock(l.clock) ? l.clock : 0;
+                    std::snprintf(start, sizeof start, "%04d-%02d-%02d %02d:%02d:%02d",
+                                  l.date / 10000, l.date / 100 % 100, l.date % 100, c / 3600,
+                                  c / 60 % 60, c % 60);
+                    sqlite3_bind_text(s.get(), 4, start, -1, SQLITE_TRANSIENT);
+                }
+                s.text(5, l.extension);
+                s.text(6, l.line);
+                s.text(7, l.direction);
+                s.text(8, l.number);
+                s.num(9, l.ring);
+                s.num(10, l.talk);
+                s.num(11, l.cost);
+                s.text(12, l.account);
+                s.text(13, l.code);
+                s.text(14, l.text);
+                if (!s.run())
+                    return false;
+            } else {
+                Stmt& s = insertOther_;
+                s.text(1, r.site);
+                s.num(2, id);
+                s.num(3, l.lineNo);
+                s.num(4, l.tail ? 1 : 0);
+                s.text(5, l.text);
+                if (!s.run())
+                    return false;
+            }
+            if (++n % 4096 == 0)
+                point("rows: batch inserted");
+        }
+        return true;
+    }
+
+    // A stored readout's lines replaced by r's, inside the caller's
+    // transaction; error set on failure.
+    bool replace(const Readout& r, std::string& error) {
+        Stmt find;
+        if (!find.prepare(db_, "SELECT id FROM readouts WHERE site = ? AND name = ?")) {
+            error = sqlite3_errmsg(db_);
+            return false;
+        }
+        find.text(1, r.site);
+        find.text(2, r.name);
+        if (sqlite3_step(find.get()) != SQLITE_ROW) {
+            error = "odczytu " + r.name + " nie ma w bazie";
+            return false;
+        }
+        const std::int64_t id = sqlite3_column_int64(find.get(), 0);
+        std::int64_t calls = 0, others = 0;
+        for (const Line& l : r.lines)
+            (l.isCall ? calls : others)++;
+        for (const char* sql : {"DELETE FROM calls WHERE readout_id = ?1",
+                                "DELETE FROM other_lines WHERE readout_id = ?1"}) {
+            Stmt s;
+            if (!s.prepare(db_, sql)) {
+                error = sqlite3_errmsg(db_);
+                return false;
+            }
+            s.num(1, id);
+            if (!s.run()) {
+                error = sqlite3_errmsg(db_);
+                return false;
+            }
+        }
+        point("repair: old lines removed");
+        Stmt u;
+        if (!u.prepare(db_, "UPDATE readouts SET previous = nullif(?2, ''), head_joined = ?3, "
+                            "calls = ?4, other_lines = ?5 WHERE id = ?1")) {
+            error = sqlite3_errmsg(db_);
+            return false;
+        }
+        u.num(1, id);
+        u.text(2, r.previous);
+        u.num(3, r.headJoined ? 1 : 0);
+        u.num(4, calls);
+        u.num(5, others);
+        if (!u.run() || !insertLines(r, id)) {
+            error = sqlite3_errmsg(db_);
+            return false;
+        }
+        point("repair: new lines in");
+        return true;
+    }
+
     static std::string column(sqlite3_stmt* s, int c) {
         const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
         return t ? std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(s, c)))

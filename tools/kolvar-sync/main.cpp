@@ -18,7 +18,10 @@
 #include <deque>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -195,6 +198,13 @@ struct Options {
     int jobs = 2;
 };
 
+// A readout to store, and the stored one after it to read anew with it.
+struct Job {
+    kvsync::Readout readout;
+    std::optional<kvsync::Readout> repair;
+    bool repairOnly = false; // readout is a stored one whose lines are replaced
+};
+
 // Sends readouts from a queue, one thread and connection each; stops taking
 // new ones when a connection fails.
 class Senders {
@@ -206,12 +216,12 @@ public:
     }
     ~Senders() { finish(); }
     // False once a connection has failed.
-    bool push(kvsync::Readout&& r) {
+    bool push(Job&& j) {
         std::unique_lock lock(m_);
         changed_.wait(lock, [&] { return queue_.size() < stores_.size() || failed_; });
         if (failed_)
             return false;
-        queue_.push_back(std::move(r));
+        queue_.push_back(std::move(j));
         changed_.notify_all();
         return true;
     }
@@ -231,18 +241,22 @@ public:
 private:
     void work(kvsync::Store& store) {
         for (;;) {
-            kvsync::Readout r;
+            Job j;
             {
                 std::unique_lock lock(m_);
                 changed_.wait(lock, [&] { return !queue_.empty() || done_ || failed_; });
                 if (failed_ || queue_.empty())
                     return;
-                r = std::move(queue_.front());
+                j = std::move(queue_.front());
                 queue_.pop_front();
                 changed_.notify_all();
             }
+            const kvsync::Readout& r = j.readout;
             std::string existing, error;
-            const kvsync::Store::Put put = store.put(r, existing, error);
+            const kvsync::Store::Put put =
+                j.repairOnly ? (store.repair(r, error) ? kvsync::Store::Put::AlreadyThere
+                                                       : kvsync::Store::Put::Failed)
+                             : store.put(r, j.repair ? &*j.repair : nullptr, existing, error);
             std::lock_guard lock(m_);
             switch (put) {
             case kvsync::Store::Put::Stored:
@@ -271,7 +285,7 @@ private:
     std::vector<std::thread> threads_;
     std::mutex m_;
     std::condition_variable changed_;
-    std::deque<kvsync::Readout> queue_;
+    std::deque<Job> queue_;
     bool done_ = false, failed_ = false, refused_ = false;
     long sent_ = 0;
 };
@@ -330,19 +344,34 @@ private:
     int32_t h_;
 };
 
+// One archive file and what this run does with it.
 struct File {
+    enum class State {
+        Unusable, // unreadable or no readout: skipped this time
+        New,      // to be sent
+        Stored,   // the database holds it under this name (perhaps renamed now)
+        Changed,  // the database holds other content under this name
+        Copy,     // the database holds (or gets) the same content under another name
+    };
     std::string path, name, sha;
     std::int64_t bytes = 0;
-    bool send = false;
+    State state = State::Unusable;
 };
 
-} // namespace
+// Every run's worst exit status so far.
+class Status {
+public:
+    void worst(int code) { rc_ = std::max(rc_, code); }
+    int rc() const { return rc_; }
 
-int main(int argc, char** argv) {
-    Options o;
+private:
+    int rc_ = kOk;
+};
+
+// Options, settings file and environment into o; kOk or the exit status.
+int configure(int argc, char** argv, Options& o, kvsync::Settings& settings) {
     if (const int rc = parse(argc, argv, o); rc != kOk)
         return rc;
-    kvsync::Settings settings;
     if (o.settingsFile.empty())
         if (const char* env = std::getenv("KOLVAR_SYNC_SETTINGS"))
             o.settingsFile = env;
@@ -374,17 +403,17 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (!fs::is_directory(o.folder, ec))
         return usage(o.folder + ": to nie jest katalog");
+    return kOk;
+}
 
+// The archive's readouts in order, less the one a delivery has in hand.
+bool listFiles(const Options& o, std::vector<File>& files) {
     std::vector<std::string> paths;
     std::string error;
     if (!vrlreport::expand(o.folder, paths, error)) {
         std::fprintf(stderr, "kolvar-sync: %s: %s\n", o.folder.c_str(), error.c_str());
-        return kSkipped;
+        return false;
     }
-    int rc = kOk;
-    const auto worst = [&](int code) { rc = std::max(rc, code); };
-
-    std::vector<File> files;
     std::string inHand;
     if (!paths.empty()) {
         // The journal lies in the working folder, above KOLVEX.ARC.
@@ -408,185 +437,311 @@ int main(int argc, char** argv) {
         }
         files.push_back(f);
     }
+    return true;
+}
 
+// One connection, or for PostgreSQL as many as --jobs: each takes readouts
+// in its own transactions; SQLite has one writer. Empty on failure.
+std::vector<std::unique_ptr<kvsync::Store>> openStores(const Options& o,
+                                                       const kvsync::Settings& settings) {
+    std::vector<std::unique_ptr<kvsync::Store>> stores;
+    std::string error;
     auto store = kvsync::Store::open(o.to, settings, error);
     if (!store || !store->prepare(error)) {
         std::fprintf(stderr, "kolvar-sync: baza danych: %s\n", error.c_str());
-        return kDatabase;
+        return {};
     }
-    std::map<std::string, std::string> known;
-    if (!store->known(o.site, known, error)) {
-        std::fprintf(stderr, "kolvar-sync: baza danych: %s\n", error.c_str());
-        return kDatabase;
-    }
-    // PostgreSQL takes readouts over several connections at once, each in
-    // its own transaction; SQLite has one writer.
-    std::vector<std::unique_ptr<kvsync::Store>> stores;
     stores.push_back(std::move(store));
     const bool sqlite = o.to.rfind("sqlite:", 0) == 0;
     for (int k = 1; k < (sqlite ? 1 : o.jobs); ++k) {
         auto more = kvsync::Store::open(o.to, settings, error);
         if (!more) {
             std::fprintf(stderr, "kolvar-sync: baza danych: %s\n", error.c_str());
-            return kDatabase;
+            return {};
         }
         stores.push_back(std::move(more));
     }
+    return stores;
+}
 
-    // Which files to send: every file is checked, so that one changed after
-    // it was sent is told at every run.
-    std::string data;
+// What to do with each file, from its content: a readout is known by the
+// site and its SHA-256, so one renamed or moved takes its new name in the
+// database (renames), and a copy of a stored one is not stored again.
+void plan(std::vector<File>& files, std::map<std::string, kvsync::Store::Stored>& stored,
+          std::vector<std::pair<std::string, std::string>>& renames, Status& status) {
+    std::map<std::string, std::string> byContent; // SHA-256 to the name it has or gets
+    for (const auto& [name, s] : stored)
+        byContent.emplace(s.sha256, name);
+    std::set<std::string> present;
+    for (const File& f : files)
+        present.insert(f.name);
+    std::string data, error;
     for (File& f : files) {
-        const auto k = known.find(f.name);
-        if (k == known.end()) {
-            f.send = true;
-            continue;
-        }
-        if (!readFile(f.path, data, error)) {
-            std::fprintf(stderr, "kolvar-sync: %s: %s\n", f.name.c_str(), error.c_str());
-            worst(kSkipped);
-            continue;
-        }
-        if (sha256(data) != k->second) {
-            std::fprintf(stderr,
-                         "kolvar-sync: %s: plik zmieniony po wysłaniu do bazy (SHA-256 %s w "
-                         "bazie), nie wysłano go ponownie\n",
-                         f.name.c_str(), k->second.c_str());
-            worst(kChanged);
-        }
-    }
-
-    Engine engine;
-    if (!engine.handle()) {
-        std::fputs("kolvar-sync: nie można otworzyć silnika raportów\n", stderr);
-        return kDatabase;
-    }
-    const int32_t h = engine.handle();
-    // The engine holds the readout before the one sent (its unfinished last
-    // line may begin this one's first record) and the one sent.
-    int loaded = -1; // index of the readout in the engine's last block
-    int blocks = 0;
-    Senders senders(std::move(stores));
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        File& f = files[i];
-        if (!f.send)
-            continue;
         if (!readFile(f.path, data, error)) {
             std::fprintf(stderr, "kolvar-sync: %s: %s, pominięto\n", f.name.c_str(), error.c_str());
-            worst(kSkipped);
+            status.worst(kSkipped);
             continue;
         }
         if (!looksLikeReadout(data)) {
             std::fprintf(stderr, "kolvar-sync: %s: to nie jest odczyt Kolvara, pominięto\n",
                          f.name.c_str());
-            worst(kSkipped);
+            status.worst(kSkipped);
             continue;
         }
         f.sha = sha256(data);
         f.bytes = static_cast<std::int64_t>(data.size());
-        // The engine: [previous readout,] this readout.
-        if (loaded != static_cast<int>(i) - 1 || i == 0) {
-            while (blocks > 0)
-                VRL_RemoveDataBlock(h, --blocks);
-            if (i > 0) {
-                VRL_InsertDataBlock(h, files[i - 1].path.data(), 0);
-                blocks = 1;
+        if (const auto k = stored.find(f.name); k != stored.end()) {
+            f.state = File::State::Stored;
+            if (k->second.sha256 != f.sha) {
+                // Every file is checked, so that one changed after it was
+                // sent is told at every run.
+                std::fprintf(stderr,
+                             "kolvar-sync: %s: plik zmieniony po wysłaniu do bazy (SHA-256 %s w "
+                             "bazie), nie wysłano go ponownie\n",
+                             f.name.c_str(), k->second.sha256.c_str());
+                status.worst(kChanged);
+                f.state = File::State::Changed;
             }
-        } else {
-            while (blocks > 1)
-                VRL_RemoveDataBlock(h, 0), --blocks;
+            continue;
         }
-        const uint8_t status = VRL_InsertDataBlock(h, f.path.data(), blocks);
-        ++blocks;
-        loaded = static_cast<int>(i);
-        if (status != VRL_OK && status != VRL_ERR_NO_DATA) {
+        const auto same = byContent.find(f.sha);
+        if (same == byContent.end()) {
+            f.state = File::State::New;
+            byContent.emplace(f.sha, f.name);
+            continue;
+        }
+        const std::string old = same->second;
+        if (present.count(old)) {
             std::fprintf(stderr,
-                         "kolvar-sync: %s: silnik raportów nie odczytał pliku (%u), "
-                         "pominięto\n",
-                         f.name.c_str(), status);
-            worst(kSkipped);
-            loaded = -1;
+                         "kolvar-sync: %s: kopia odczytu %s (ta sama treść), w bazie tylko raz\n",
+                         f.name.c_str(), old.c_str());
+            f.state = File::State::Copy;
             continue;
         }
+        // The old file is gone: renamed or moved.
+        std::fprintf(stderr, "kolvar-sync: %s: odczyt %s pod nową nazwą, w bazie też\n",
+                     f.name.c_str(), old.c_str());
+        renames.emplace_back(old, f.name);
+        auto node = stored.extract(old);
+        node.key() = f.name;
+        stored.insert(std::move(node));
+        for (auto& [name, s] : stored)
+            if (s.previous == old)
+                s.previous = f.name;
+        same->second = f.name;
+        present.insert(f.name);
+        f.state = File::State::Stored;
+    }
+}
+
+// The engine with the readouts that make up one readout's lines: the one
+// before it in the archive (whose unfinished last line may begin this one's
+// first record) and the readout itself. Keeps the last pair, as readouts
+// go in order.
+class Reader {
+public:
+    explicit Reader(int32_t h) : h_(h) {}
+    // r's lines as the report over the archive shows them; false with a
+    // message when the engine cannot read the file or it changed since it
+    // was hashed.
+    bool read(const File* before, const File& f, const std::string& site, kvsync::Readout& r,
+              std::string& why) {
+        const std::string prevName = before ? before->name : std::string();
+        if (loaded_.empty() || loaded_.back() != prevName || prevName.empty()) {
+            clear();
+            if (before &&
+                VRL_InsertDataBlock(h_, const_cast<char*>(before->path.c_str()), 0) == VRL_OK)
+                loaded_.push_back(before->name);
+        } else {
+            while (loaded_.size() > 1) {
+                VRL_RemoveDataBlock(h_, 0);
+                loaded_.erase(loaded_.begin());
+            }
+        }
+        const int32_t last = static_cast<int32_t>(loaded_.size());
+        const uint8_t status = VRL_InsertDataBlock(h_, const_cast<char*>(f.path.c_str()), last);
+        if (status != VRL_OK && status != VRL_ERR_NO_DATA) {
+            // What the engine holds of it is unknown: start afresh next time.
+            clear();
+            why = "silnik raportów nie odczytał pliku (" + std::to_string(status) + ")";
+            return false;
+        }
+        loaded_.push_back(f.name);
         // What the engine read must be what was hashed.
-        std::string again;
-        if (!readFile(f.path, again, error) || again != data) {
-            std::fprintf(stderr, "kolvar-sync: %s: plik zmienia się w trakcie, pominięto\n",
-                         f.name.c_str());
-            worst(kSkipped);
-            loaded = -1;
-            continue;
+        std::string again, error;
+        if (!readFile(f.path, again, error) || sha256(again) != f.sha) {
+            clear();
+            why = "plik zmienia się w trakcie";
+            return false;
         }
         char empty[] = "";
         int32_t count = 0;
-        if (VRL_Filter(h, empty, &count) != VRL_OK) {
-            std::fprintf(stderr, "kolvar-sync: %s: błąd silnika raportów, pominięto\n",
-                         f.name.c_str());
-            worst(kSkipped);
-            loaded = -1;
-            continue;
+        if (VRL_Filter(h_, empty, &count) != VRL_OK) {
+            clear();
+            why = "błąd silnika raportów";
+            return false;
         }
         // The first line of the last block.
-        const int32_t last = blocks - 1;
         int32_t lo = 0, hi = count;
         VRL_Fields fields;
         while (lo < hi) {
             const int32_t mid = lo + (hi - lo) / 2;
-            VRL_GetFields(h, mid, &fields);
+            VRL_GetFields(h_, mid, &fields);
             if (fields.block < last)
                 lo = mid + 1;
             else
                 hi = mid;
         }
-        kvsync::Readout r;
-        r.site = o.site;
+        r = kvsync::Readout{};
+        r.site = site;
         r.name = f.name;
         r.sha256 = f.sha;
         r.bytes = f.bytes;
         if (last > 0) {
-            r.previous = files[i - 1].name;
+            r.previous = loaded_.front();
             // The previous readout's unfinished last line, if it had one,
             // now belongs to this one's first line.
-            r.headJoined = !(lo > 0 && VRL_GetFields(h, lo - 1, &fields) == VRL_OK &&
+            r.headJoined = !(lo > 0 && VRL_GetFields(h_, lo - 1, &fields) == VRL_OK &&
                              fields.block == 0 && fields.edge == 2);
         }
         r.lines.reserve(static_cast<std::size_t>(count - lo));
-        char whole[VRL_LINE_SIZE];
         for (int32_t k = lo; k < count; ++k) {
-            if (VRL_GetFields(h, k, &fields) != VRL_OK)
+            if (VRL_GetFields(h_, k, &fields) != VRL_OK)
                 break;
-            kvsync::Line l;
-            l.lineNo = k - lo;
-            l.isCall = fields.isCall != 0;
-            l.tail = fields.edge == 2;
-            l.date = fields.date;
-            l.clock = fields.clock;
-            l.ring = fields.ring;
-            l.talk = fields.talk;
-            l.cost = fields.cost;
-            l.text = utf8(fields.text);
-            if (l.isCall) {
-                l.extension = utf8(fields.extension);
-                l.line = utf8(fields.line);
-                l.direction = utf8(fields.direction);
-                // A number longer than the report's column comes cut; the
-                // database keeps it whole.
-                const std::size_t numberLength = std::strlen(fields.number);
-                if (numberLength && fields.number[numberLength - 1] == '>' &&
-                    VRL_GetNumber(h, k, whole) == VRL_OK)
-                    l.number = utf8(whole);
-                else
-                    l.number = utf8(fields.number);
-                l.account = utf8(fields.account);
-                l.code = utf8(fields.code);
-            }
-            r.lines.push_back(std::move(l));
+            r.lines.push_back(line(k - lo, k, fields));
         }
-        if (!senders.push(std::move(r)))
+        return true;
+    }
+
+private:
+    void clear() {
+        while (!loaded_.empty()) {
+            VRL_RemoveDataBlock(h_, static_cast<int32_t>(loaded_.size()) - 1);
+            loaded_.pop_back();
+        }
+    }
+    kvsync::Line line(int32_t lineNo, int32_t k, const VRL_Fields& fields) {
+        kvsync::Line l;
+        l.lineNo = lineNo;
+        l.isCall = fields.isCall != 0;
+        l.tail = fields.edge == 2;
+        l.date = fields.date;
+        l.clock = fields.clock;
+        l.ring = fields.ring;
+        l.talk = fields.talk;
+        l.cost = fields.cost;
+        l.text = utf8(fields.text);
+        if (l.isCall) {
+            l.extension = utf8(fields.extension);
+            l.line = utf8(fields.line);
+            l.direction = utf8(fields.direction);
+            // A number longer than the report's column comes cut; the
+            // database keeps it whole.
+            char whole[VRL_LINE_SIZE];
+            const std::size_t numberLength = std::strlen(fields.number);
+            if (numberLength && fields.number[numberLength - 1] == '>' &&
+                VRL_GetNumber(h_, k, whole) == VRL_OK)
+                l.number = utf8(whole);
+            else
+                l.number = utf8(fields.number);
+            l.account = utf8(fields.account);
+            l.code = utf8(fields.code);
+        }
+        return l;
+    }
+
+    int32_t h_;
+    std::vector<std::string> loaded_; // names of the engine's blocks
+};
+
+// Whether the stored readout at i was read with another previous readout
+// than the archive now puts before it (it came late, was missing or
+// unreadable, or the archive's order changed): then its first record is
+// read anew. Unknown while the one before it cannot be read.
+bool needsRepair(const std::vector<File>& files, std::size_t i,
+                 const std::map<std::string, kvsync::Store::Stored>& stored) {
+    if (files[i].state != File::State::Stored)
+        return false;
+    if (i > 0 && files[i - 1].state == File::State::Unusable)
+        return false;
+    const std::string expected = i > 0 ? files[i - 1].name : std::string();
+    const auto s = stored.find(files[i].name);
+    return s != stored.end() && s->second.previous != expected;
+}
+
+// New readouts sent, each with the stored one after it when that needs
+// reading anew; other stored readouts whose previous one changed repaired
+// alone.
+void send(std::vector<File>& files, const std::map<std::string, kvsync::Store::Stored>& stored,
+          const std::string& site, Senders& senders, Status& status) {
+    Engine engine;
+    if (!engine.handle()) {
+        std::fputs("kolvar-sync: nie można otworzyć silnika raportów\n", stderr);
+        status.worst(kDatabase);
+        return;
+    }
+    Reader reader(engine.handle());
+    const auto before = [&](std::size_t i) {
+        return i > 0 && files[i - 1].state != File::State::Unusable ? &files[i - 1] : nullptr;
+    };
+    std::vector<bool> repaired(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        File& f = files[i];
+        const bool isNew = f.state == File::State::New;
+        if (!isNew && (repaired[i] || !needsRepair(files, i, stored)))
+            continue;
+        Job j;
+        std::string why;
+        if (!reader.read(before(i), f, site, j.readout, why)) {
+            std::fprintf(stderr, "kolvar-sync: %s: %s, pominięto\n", f.name.c_str(), why.c_str());
+            status.worst(kSkipped);
+            f.state = isNew ? File::State::Unusable : f.state;
+            continue;
+        }
+        j.repairOnly = !isNew;
+        if (isNew && i + 1 < files.size() && needsRepair(files, i + 1, stored)) {
+            kvsync::Readout next;
+            if (reader.read(&f, files[i + 1], site, next, why)) {
+                j.repair = std::move(next);
+                repaired[i + 1] = true;
+            }
+        }
+        if (!senders.push(std::move(j)))
             break; // a connection failed
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    kvsync::Settings settings;
+    if (const int rc = configure(argc, argv, o, settings); rc != kOk)
+        return rc;
+    std::vector<File> files;
+    if (!listFiles(o, files))
+        return kSkipped;
+    auto stores = openStores(o, settings);
+    if (stores.empty())
+        return kDatabase;
+    std::map<std::string, kvsync::Store::Stored> stored;
+    std::string error;
+    if (!stores.front()->known(o.site, stored, error)) {
+        std::fprintf(stderr, "kolvar-sync: baza danych: %s\n", error.c_str());
+        return kDatabase;
+    }
+    Status status;
+    std::vector<std::pair<std::string, std::string>> renames;
+    plan(files, stored, renames, status);
+    for (const auto& [from, to] : renames)
+        if (!stores.front()->rename(o.site, from, to, error)) {
+            std::fprintf(stderr, "kolvar-sync: %s: baza danych: %s\n", to.c_str(), error.c_str());
+            return kDatabase;
+        }
+    Senders senders(std::move(stores));
+    send(files, stored, o.site, senders, status);
     senders.finish();
-    worst(senders.rc());
+    status.worst(senders.rc());
     std::fprintf(stderr, "kolvar-sync: wysłano odczytów: %ld\n", senders.sent());
-    return rc;
+    return status.rc();
 }

@@ -1,0 +1,206 @@
+// The database follows the archive as it is now: readouts renamed, moved to
+// another day, copied, or arriving after the readout that follows them give
+// the report of the files, on SQLite and on a PostgreSQL server started here,
+// also when the sync is killed in the middle of a repair.
+#include "pgserver.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using synctest::Outcome;
+using synctest::PgServer;
+using synctest::run;
+
+namespace {
+
+const std::string kSync = KV_BIN_DIR "/kolvar-sync";
+const std::string kReport = KV_BIN_DIR "/vrl-report";
+const std::string kMkArchive = MKARCHIVE;
+
+PgServer* server() {
+    static std::unique_ptr<PgServer> s;
+    if (!s)
+        s = std::make_unique<PgServer>();
+    return s.get();
+}
+
+// Under CI the server must start; elsewhere a machine without it skips.
+#define REQUIRE_SERVER()                                                                           \
+    do {                                                                                           \
+        if (!server()->ok()) {                                                                     \
+            const char* ci = std::getenv("CI");                                                    \
+            if (ci && std::strcmp(ci, "true") == 0)                                                \
+                FAIL() << "PostgreSQL did not start: " << server()->why();                         \
+            GTEST_SKIP() << server()->why();                                                       \
+        }                                                                                          \
+    } while (false)
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/kolvar_sync_archive.XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string path;
+};
+
+Outcome sync(const std::string& url, const std::string& folder,
+             const std::vector<std::string>& env = {}) {
+    return run({kSync, "--site", "A", "--to", url, folder}, env);
+}
+
+// The report (as CSV) and its totals, from the files and from the database,
+// line for line.
+::testing::AssertionResult sameAsFiles(const std::string& url, const std::string& folder) {
+    const std::vector<std::vector<std::string>> kinds = {
+        {"--csv"}, {"--totals", "extension"}, {"--totals", "month", "--csv"}};
+    for (const auto& k : kinds) {
+        std::vector<std::string> files{kReport}, db{kReport, "--db", url, "--site", "A"};
+        files.insert(files.end(), k.begin(), k.end());
+        db.insert(db.end(), k.begin(), k.end());
+        files.push_back(folder);
+        const Outcome a = run(files), b = run(db);
+        if (a.code != 0 || b.code != 0)
+            return ::testing::AssertionFailure()
+                   << k.front() << ": exit " << a.code << "/" << b.code << ": " << a.err << b.err;
+        if (a.out != b.out || a.out.size() < 100) {
+            std::size_t at = 0;
+            while (at < a.out.size() && at < b.out.size() && a.out[at] == b.out[at])
+                ++at;
+            at = a.out.rfind('\n', at) == std::string::npos ? 0 : a.out.rfind('\n', at);
+            return ::testing::AssertionFailure() << k.front() << " differs from:\n--- files\n"
+                                                 << a.out.substr(at, 600) << "\n--- database\n"
+                                                 << b.out.substr(at, 600);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The archive's readout files in order.
+std::vector<fs::path> readouts(const std::string& folder) {
+    std::vector<fs::path> files;
+    for (const auto& d : fs::recursive_directory_iterator(folder + "/KOLVEX.ARC"))
+        if (d.is_regular_file())
+            files.push_back(d.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct Backend {
+    const char* name;
+    bool postgres;
+};
+
+class Archive : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        if (GetParam().postgres)
+            REQUIRE_SERVER();
+        folder_ = dir_.path + "/a";
+        std::vector<std::string> a{kMkArchive, folder_,  "6",  "40000", "--format",
+                                   "mixed",    "--seed", "21", "--cut"};
+        ASSERT_EQ(run(a).code, 0);
+    }
+    std::string database() {
+        const std::string name = "t" + std::to_string(::getpid()) + "_" + std::to_string(++count_);
+        if (!GetParam().postgres)
+            return "sqlite:" + dir_.path + "/" + name + ".sqlite";
+        EXPECT_TRUE(server()->createDatabase(name));
+        return server()->local(name);
+    }
+    // Takes a readout out of the archive, and puts it back.
+    std::string hold(const fs::path& file) {
+        const std::string aside = dir_.path + "/aside_" + file.filename().string();
+        fs::rename(file, aside);
+        return aside;
+    }
+    TempDir dir_;
+    std::string folder_;
+    int count_ = 0;
+};
+
+// Readouts that come late, in either order, then a rename, a move to
+// another day and a copy: the database's report stays the files' report.
+TEST_P(Archive, TheDatabaseFollowsTheArchiveWhateverHappensToIt) {
+    const std::string url = database();
+    std::vector<fs::path> files = readouts(folder_);
+    ASSERT_EQ(files.size(), 6u);
+    // The 2nd and 4th come after the ones that follow them; the 4th before
+    // the 2nd.
+    const std::string second = hold(files[1]), fourth = hold(files[3]);
+    Outcome r = sync(url, folder_);
+    ASSERT_EQ(r.code, 0) << r.err;
+    fs::rename(fourth, files[3]);
+    r = sync(url, folder_);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("wysłano odczytów: 1"), std::string::npos) << r.err;
+    fs::rename(second, files[1]);
+    r = sync(url, folder_);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(sameAsFiles(url, folder_));
+
+    // Renamed within its day, and another moved to a later day: no new
+    // readout, the names follow.
+    const fs::path renamed = files[2].parent_path() / "235959.DAT";
+    fs::rename(files[2], renamed);
+    const fs::path laterDay = files[0].parent_path().parent_path() / "20991231";
+    fs::create_directory(laterDay);
+    fs::rename(files[1], laterDay / files[1].filename());
+    r = sync(url, folder_);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("wysłano odczytów: 0"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("pod nową nazwą"), std::string::npos) << r.err;
+    EXPECT_TRUE(sameAsFiles(url, folder_));
+
+    // A copy beside its original: stored once, and said.
+    const Outcome before = run({kReport, "--db", url, "--totals", "month"});
+    fs::copy_file(files[4], files[4].parent_path() / "235959.DAT");
+    r = sync(url, folder_);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("kopia odczytu " + files[4].parent_path().filename().string() + "/" +
+                         files[4].filename().string()),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(run({kReport, "--db", url, "--totals", "month"}).out, before.out);
+}
+
+// The earlier readout stored after the later one repairs the later one's
+// first record in its own transaction: killed anywhere in it, the next run
+// still leaves the files' report.
+TEST_P(Archive, KilledInsideTheRepairTheNextRunCompletesIt) {
+    const std::vector<fs::path> files = readouts(folder_);
+    const auto prepared = [&] {
+        const std::string aside = hold(files[2]);
+        const std::string url = database();
+        EXPECT_EQ(sync(url, folder_).code, 0);
+        fs::rename(aside, files[2]);
+        return url;
+    };
+    const std::string log = dir_.path + "/points";
+    ASSERT_EQ(sync(prepared(), folder_, {"KOLVAR_SYNC_AWARIA_LOG=" + log}).code, 0);
+    const std::string points = synctest::readText(log);
+    ASSERT_NE(points.find("repair: new lines in"), std::string::npos) << points;
+    const long n = std::count(points.begin(), points.end(), '\n');
+    for (long k = 1; k <= n; ++k) {
+        SCOPED_TRACE("kill point " + std::to_string(k));
+        const std::string url = prepared();
+        EXPECT_EQ(sync(url, folder_, {"KOLVAR_SYNC_AWARIA=" + std::to_string(k)}).signal, SIGKILL);
+        const Outcome rest = sync(url, folder_);
+        ASSERT_EQ(rest.code, 0) << rest.err;
+        ASSERT_TRUE(sameAsFiles(url, folder_));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Archive,
+                         ::testing::Values(Backend{"SQLite", false}, Backend{"PostgreSQL", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
