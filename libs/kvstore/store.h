@@ -94,6 +94,16 @@ public:
                       std::string& error) = 0;
 };
 
+// Whether url is an address Store::open takes: a known kind, parsed by
+// libpq, without a password; else a message that shows no password.
+bool checkUrl(const std::string& url, std::string& error);
+// The address with the password of its user part and every password= and
+// sslpassword= value replaced by ***: what a message may show of it.
+std::string redactedUrl(const std::string& url);
+// text with the address, its passwords and those of the settings hidden:
+// every message that may quote them goes through it.
+std::string hideSecrets(std::string text, const std::string& url, const Settings& settings);
+
 // Kill points for the tests, as the device manager's: KOLVAR_SYNC_AWARIA=n
 // kills the process at the n-th point (SIGKILL), KOLVAR_SYNC_AWARIA_STOP=n
 // stops it there (SIGSTOP) so a test can take the server away;

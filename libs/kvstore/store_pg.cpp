@@ -633,27 +633,6 @@ private:
 
 std::unique_ptr<Store> openPostgres(const std::string& url, const Settings& settings,
                                     std::string& error, bool readOnly) {
-    // A password in the URL would lie in the process list and the shell's
-    // history: refused; it belongs in ~/.pgpass, PGPASSFILE or a settings file.
-    char* parseError = nullptr;
-    PQconninfoOption* opts = PQconninfoParse(url.c_str(), &parseError);
-    if (!opts) {
-        error = parseError ? parseError : "zły adres bazy danych";
-        PQfreemem(parseError);
-        while (!error.empty() && error.back() == '\n')
-            error.pop_back();
-        return nullptr;
-    }
-    bool hasPassword = false;
-    for (PQconninfoOption* o = opts; o->keyword; ++o)
-        if (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val)
-            hasPassword = true;
-    PQconninfoFree(opts);
-    if (hasPassword) {
-        error = "hasło w adresie bazy jest niedozwolone: podaj je w ~/.pgpass, PGPASSFILE "
-                "albo w pliku ustawień (prawa 0600)";
-        return nullptr;
-    }
     std::vector<const char*> keys{"dbname", "fallback_application_name", "client_encoding"};
     std::vector<const char*> values{url.c_str(), "kolvar-sync", "UTF8"};
     for (const auto& [k, v] : settings) {

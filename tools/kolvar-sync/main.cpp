@@ -391,6 +391,10 @@ int configure(int argc, char** argv, Options& o, kvsync::Settings& settings) {
     }
     if (o.to.empty())
         return usage("brak adresu bazy (--to)");
+    if (std::string why; !kvsync::checkUrl(o.to, why)) {
+        std::fprintf(stderr, "kolvar-sync: adres bazy: %s\n", why.c_str());
+        return kUsage;
+    }
     if (o.site.empty()) {
         char host[256] = {};
         if (::gethostname(host, sizeof host - 1) == 0)

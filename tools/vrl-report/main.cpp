@@ -355,6 +355,10 @@ int reportFromDb(const Options& o) {
     }
     settings.erase("to"); // kolvar-sync's own keys
     settings.erase("site");
+    if (!kvsync::checkUrl(o.db, error)) {
+        std::fprintf(stderr, "vrl-report: adres bazy: %s\n", error.c_str());
+        return kUsage;
+    }
     auto store = kvsync::Store::open(o.db, settings, error, true);
     if (!store) {
         std::fprintf(stderr, "vrl-report: baza danych: %s\n", error.c_str());

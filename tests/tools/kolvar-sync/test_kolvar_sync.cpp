@@ -383,7 +383,7 @@ TEST_F(Postgres, PasswordsStayOffTheCommandLineAndTlsSettingsReachLibpq) {
     const std::string withPassword = "postgresql://biuro:" + secret +
                                      "@127.0.0.1:" + std::to_string(server()->port()) + "/secure";
     Outcome r = sync(withPassword, "A", a, noPass);
-    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("hasło w adresie"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find(secret), std::string::npos) << r.err;
     // The server really asks: without a password nothing goes in.

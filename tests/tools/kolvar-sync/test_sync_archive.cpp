@@ -203,4 +203,48 @@ INSTANTIATE_TEST_SUITE_P(Backends, Archive,
                          ::testing::Values(Backend{"SQLite", false}, Backend{"PostgreSQL", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// No message of either tool holds a password: addresses that do not parse,
+// passwords where they are refused, settings lines that are not key=value.
+TEST(Secrets, NoMessageHoldsAPassword) {
+    TempDir dir;
+    const std::string secret = "Tajne123x";
+    const std::string settings = dir.path + "/sync.conf";
+    synctest::writeText(settings, "password=" + secret + "\n", 0600);
+    const std::string badLine = dir.path + "/bad.conf";
+    synctest::writeText(badLine, "# haslo\n" + secret + "\n", 0600);
+    struct Case {
+        std::string url, settings, says;
+        int sync, report; // exit statuses
+    };
+    const Case cases[] = {
+        {"postgresql://biuro:" + secret + "@[::1/k4", "", "", 2, 2},
+        {"postgresql://biuro:" + secret + "@db.example/k4", "", "hasło w adresie", 2, 2},
+        {"postgresql://biuro@db.example/k4?sslpassword=" + secret, "", "hasło w adresie", 2, 2},
+        {"postgresql://biuro@db.example/k4?password=" + secret + "&x=%zz", "", "", 2, 2},
+        {"host=db.example password='" + secret, "", "", 2, 2},
+        {"host=db.example sslpassword=" + secret + " nonsense", "", "", 2, 2},
+        // The server is not there: libpq's message, with the settings' password.
+        {"host=127.0.0.1 port=1 dbname=k4 connect_timeout=2", settings, "", 3, 1},
+        {"host=127.0.0.1 port=1 dbname=k4", badLine, "wiersz 2", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::vector<std::string> extra;
+        if (!c.settings.empty())
+            extra = {"--settings", c.settings};
+        std::vector<std::string> s{kSync, "--site", "A", "--to", c.url};
+        std::vector<std::string> r{kReport, "--db", c.url};
+        s.insert(s.end(), extra.begin(), extra.end());
+        r.insert(r.end(), extra.begin(), extra.end());
+        s.push_back(dir.path);
+        const Outcome a = run(s), b = run(r);
+        EXPECT_EQ(a.code, c.sync) << a.err;
+        EXPECT_EQ(b.code, c.report) << b.err;
+        EXPECT_EQ((a.err + a.out + b.err + b.out).find(secret.substr(0, 6)), std::string::npos)
+            << a.err << b.err;
+        EXPECT_NE(a.err.find(c.says), std::string::npos) << a.err;
+        EXPECT_FALSE(a.err.empty());
+    }
+}
+
 } // namespace
