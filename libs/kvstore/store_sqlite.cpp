@@ -4,7 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kvsync {
 
@@ -121,9 +125,10 @@ public:
         // never half of one: such a readout is sent again by the next run.
         // Large pages and cache: a year of one office is millions of rows,
         // loaded without an index beyond the table's own key.
+        // The busy timeout is set on opening: switching to WAL takes a lock
+        // that another run starting at the same moment may hold.
         if (!exec("PRAGMA page_size=16384; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                  "PRAGMA foreign_keys=ON; PRAGMA busy_timeout=60000; "
-                  "PRAGMA cache_size=-65536;",
+                  "PRAGMA foreign_keys=ON; PRAGMA cache_size=-65536;",
                   error) ||
             !exec("BEGIN IMMEDIATE", error))
             return false;
@@ -426,12 +431,26 @@ std::unique_ptr<Store> openSqlite(const std::string& path, std::string& error, b
     // One connection per thread: SQLite's own locking of it is not needed.
     const int flags = SQLITE_OPEN_NOMUTEX | (readOnly ? SQLITE_OPEN_READONLY
                                                       : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!readOnly) {
+        // The file holds dialled numbers: made for its owner alone, before
+        // SQLite would make it readable by all (its WAL files take the
+        // same rights).
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        else if (errno != EEXIST) {
+            error = path + ": " + std::strerror(errno);
+            return nullptr;
+        }
+    }
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : "brak pamięci";
         sqlite3_close_v2(db);
         return nullptr;
     }
+    // Before anything else: several runs may start on a new file at once.
+    sqlite3_busy_timeout(db, 60000);
     return std::make_unique<SqliteStore>(db);
 }
 

@@ -304,7 +304,7 @@ int parse(int argc, char** argv, Options& o) {
             std::fputs(kUsageText, stdout);
             std::exit(kOk);
         } else if (a == "--site") {
-            if (!value(o.site))
+            if (!value(o.site) || o.site.empty())
                 return usage("brak wartości opcji --site");
         } else if (a == "--to") {
             if (!value(o.to))
@@ -368,6 +368,39 @@ private:
     int rc_ = kOk;
 };
 
+// A site's name: 1-64 characters of printable UTF-8 text, not blank. It is
+// shown in every report and log, so no control characters (C0, DEL, C1).
+bool validSite(const std::string& site) {
+    std::size_t characters = 0;
+    bool blank = true;
+    for (std::size_t i = 0; i < site.size(); ++characters) {
+        const auto c = static_cast<unsigned char>(site[i]);
+        const int more = c < 0x80         ? 0
+                         : (c >> 5) == 6  ? 1
+                         : (c >> 4) == 14 ? 2
+                         : (c >> 3) == 30 ? 3
+                                          : -1;
+        if (more < 0 || i + static_cast<std::size_t>(more) >= site.size())
+            return false;
+        std::uint32_t cp = more == 0 ? c : c & (0x3F >> more);
+        for (int k = 1; k <= more; ++k) {
+            const auto d = static_cast<unsigned char>(site[i + static_cast<std::size_t>(k)]);
+            if ((d >> 6) != 2)
+                return false;
+            cp = cp << 6 | (d & 0x3F);
+        }
+        // Overlong forms, surrogates and beyond Unicode are no text.
+        static constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[more] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+            return false;
+        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0))
+            return false;
+        blank = blank && (cp == ' ' || cp == 0xA0);
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return !blank && characters >= 1 && characters <= 64;
+}
+
 // Options, settings file and environment into o; kOk or the exit status.
 int configure(int argc, char** argv, Options& o, kvsync::Settings& settings) {
     if (const int rc = parse(argc, argv, o); rc != kOk)
@@ -400,8 +433,8 @@ int configure(int argc, char** argv, Options& o, kvsync::Settings& settings) {
         if (::gethostname(host, sizeof host - 1) == 0)
             o.site = host;
     }
-    if (o.site.empty() || o.site.size() > 64 || o.site.find_first_of("\r\n\t") != std::string::npos)
-        return usage("zła nazwa oddziału (--site): 1-64 znaki");
+    if (!validSite(o.site))
+        return usage("zła nazwa oddziału (--site): 1-64 znaki tekstu, bez znaków sterujących");
     if (o.folder.empty())
         o.folder = workingFolder();
     std::error_code ec;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -202,6 +204,69 @@ TEST_P(Archive, KilledInsideTheRepairTheNextRunCompletesIt) {
 INSTANTIATE_TEST_SUITE_P(Backends, Archive,
                          ::testing::Values(Backend{"SQLite", false}, Backend{"PostgreSQL", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Wrong arguments or settings end with status 2 before anything is opened;
+// a site's name is 1-64 characters of printable text.
+TEST(Arguments, WrongArgumentsAndSiteNamesEndWithStatus2) {
+    TempDir dir;
+    const std::string url = "sqlite:" + dir.path + "/calls.sqlite";
+    std::string polish64;
+    for (int i = 0; i < 64; ++i)
+        polish64 += "ł"; // 128 bytes
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+    };
+    const Case cases[] = {
+        {{"--site", "Kraków 2"}, 0},
+        {{"--site", polish64}, 0},
+        {{"--site", polish64 + "a"}, 2},
+        {{"--site", ""}, 2},
+        {{"--site", "   "}, 2},
+        {{"--site", "a\x01b"}, 2},
+        {{"--site", "a\x7f"}, 2},
+        {{"--site", "a\xc2\x85"}, 2}, // C1 control
+        {{"--site", "\xff\xfe"}, 2},  // no UTF-8
+        {{"--site", "A", "--jobs", "9"}, 2},
+        {{"--site", "A", "--bogus"}, 2},
+        {{"--site", "A", "--to", "mysql://db/k4"}, 2},
+        {{"--site", "A", "--to", "sqlite:"}, 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> a{kSync, "--to", url};
+        a.insert(a.end(), c.args.begin(), c.args.end());
+        a.push_back(dir.path);
+        const Outcome r = run(a);
+        EXPECT_EQ(r.code, c.code) << c.args[1] << ": " << r.err;
+    }
+}
+
+// Four first runs at once on a new SQLite file all succeed, and the file
+// (dialled numbers) is its owner's alone.
+TEST(SqliteFile, FourFirstRunsAtOnceSucceedAndOnlyTheOwnerReadsTheFile) {
+    TempDir dir;
+    const std::string folder = dir.path + "/a";
+    ASSERT_EQ(run({kMkArchive, folder, "2", "30000", "--seed", "5"}).code, 0);
+    const std::string db = dir.path + "/calls.sqlite";
+    ::umask(022);
+    std::vector<pid_t> pids;
+    for (int k = 0; k < 4; ++k)
+        pids.push_back(synctest::spawn(
+            {kSync, "--site", "S" + std::to_string(k), "--to", "sqlite:" + db, folder}, {},
+            dir.path + "/out" + std::to_string(k), dir.path + "/err" + std::to_string(k)));
+    for (int k = 0; k < 4; ++k) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pids[static_cast<std::size_t>(k)], &status, 0),
+                  pids[static_cast<std::size_t>(k)]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << synctest::readText(dir.path + "/err" + std::to_string(k));
+    }
+    const Outcome sites = run({kReport, "--db", "sqlite:" + db, "--totals", "site"});
+    EXPECT_NE(sites.out.find("S3"), std::string::npos) << sites.out << sites.err;
+    struct stat st {};
+    ASSERT_EQ(::stat(db.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
 
 // No message of either tool holds a password: addresses that do not parse,
 // passwords where they are refused, settings lines that are not key=value.
