@@ -80,6 +80,7 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); pr
     -o "-k $work/pg -p $port -c listen_addresses='' -c shared_buffers=1GB -c max_wal_size=8GB" \
     start >/dev/null
 pg="host=$work/pg port=$port user=postgres dbname=postgres"
+"$bin/kolvar-sync" --setup --to "$pg"
 
 timed "kolvar-sync into PostgreSQL ($days readouts)" "$bin/kolvar-sync" --site A --to "$pg" "$work/site"
 timed "kolvar-sync again, nothing to send" "$bin/kolvar-sync" --site A --to "$pg" "$work/site"

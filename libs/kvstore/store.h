@@ -70,8 +70,15 @@ public:
         std::string sha256, previous;
     };
 
-    // Creates what is missing of the schema (tables, indexes, views).
+    // Ready to store: SQLite creates what is missing of its file's schema;
+    // PostgreSQL does no DDL and fails unless the owner ran setup().
     virtual bool prepare(std::string& error) = 0;
+    // PostgreSQL, as the schema's owner: creates or upgrades the tables,
+    // views, the offices' group role, the reporting role, row-level
+    // security and the function that makes month partitions.
+    virtual bool setup(std::string& error) = 0;
+    // PostgreSQL, as the owner: the login role may sync this site only.
+    virtual bool bindSite(const std::string& site, const std::string& role, std::string& error) = 0;
     // Every readout of the site the database holds, by archive name.
     virtual bool known(const std::string& site, std::map<std::string, Stored>& stored,
                        std::string& error) = 0;

@@ -98,6 +98,64 @@ SELECT site, extract(hour FROM start)::integer AS hour,
 FROM calls WHERE start IS NOT NULL GROUP BY 1, 2)",
 };
 
+// Least rights, made by --setup as the schema's owner after kPgSchema: a
+// group role for offices (each office's login role a member, bound to its
+// sites in office_sites), a read-only role for reporting tools, row-level
+// security on the site column, and a function of the owner's that makes a
+// month's partition, so that a sync does no DDL of its own.
+const char* const kPgRights[] = {
+    R"(CREATE TABLE IF NOT EXISTS office_sites (
+    site text PRIMARY KEY,
+    role_name name NOT NULL))",
+    R"(DO $$ BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kolvar_office') THEN
+        CREATE ROLE kolvar_office NOLOGIN;
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kolvar_report') THEN
+        CREATE ROLE kolvar_report NOLOGIN;
+    END IF;
+END $$)",
+    R"(CREATE OR REPLACE FUNCTION kolvar_month_partition(m date) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER AS $f$
+DECLARE
+    first date := date_trunc('month', m)::date;
+    name text := 'calls_' || to_char(first, 'YYYYMM');
+BEGIN
+    IF to_regclass(quote_ident(name)) IS NULL THEN
+        PERFORM pg_advisory_xact_lock(21349012381283890);
+        EXECUTE format('CREATE TABLE IF NOT EXISTS %I PARTITION OF calls FOR VALUES FROM (%L) TO (%L)',
+                       name, first, (first + interval '1 month')::date);
+    END IF;
+END $f$)",
+    // The function finds only the owner's objects, whoever calls it.
+    R"(DO $$ BEGIN
+    EXECUTE format('ALTER FUNCTION kolvar_month_partition(date) SET search_path = %I, pg_catalog',
+                   current_schema());
+END $$)",
+    "REVOKE ALL ON FUNCTION kolvar_month_partition(date) FROM PUBLIC",
+    "GRANT EXECUTE ON FUNCTION kolvar_month_partition(date) TO kolvar_office",
+    R"(DO $$ BEGIN
+    EXECUTE format('GRANT USAGE ON SCHEMA %I TO kolvar_office, kolvar_report', current_schema());
+END $$)",
+    "GRANT SELECT, INSERT, UPDATE, DELETE ON readouts, calls, other_lines, extension_months "
+    "TO kolvar_office",
+    "GRANT SELECT ON office_sites TO kolvar_office",
+    "GRANT USAGE ON SEQUENCE readouts_id_seq TO kolvar_office",
+    "GRANT SELECT ON report_lines, calls_per_extension_month, calls_per_site_month, busiest_hours "
+    "TO kolvar_report",
+    R"(DO $$
+DECLARE t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['readouts', 'calls', 'other_lines', 'extension_months'] LOOP
+        EXECUTE format('ALTER TABLE %I ENABLE ROW LEVEL SECURITY', t);
+        EXECUTE format('DROP POLICY IF EXISTS own_site ON %I', t);
+        EXECUTE format('CREATE POLICY own_site ON %I TO kolvar_office '
+                       'USING (site IN (SELECT o.site FROM office_sites o WHERE o.role_name = current_user)) '
+                       'WITH CHECK (site IN (SELECT o.site FROM office_sites o WHERE o.role_name = current_user))', t);
+    END LOOP;
+END $$)",
+};
+
 constexpr long long kSchemaLock = 0x4B6F6C76617231LL; // any fixed number of ours
 
 void ignoreNotice(void*, const char*) {}
@@ -194,7 +252,34 @@ public:
     explicit PgStore(PGconn* c) : c_(c) {}
     ~PgStore() override { PQfinish(c_); }
 
+    // No DDL: the schema is the owner's (--setup). A role that row-level
+    // security applies to cannot COPY into its tables: its rows go through
+    // temporary tables of its session.
     bool prepare(std::string& error) override {
+        Result r(PQexec(c_, "SELECT to_regclass('readouts') IS NOT NULL AND "
+                            "to_regprocedure('kolvar_month_partition(date)') IS NOT NULL, "
+                            "row_security_active('calls') OR row_security_active('other_lines')"));
+        if (r.status() != PGRES_TUPLES_OK) {
+            // row_security_active fails without the table.
+            error = "baza nie jest przygotowana: uruchom kolvar-sync --setup --to ADRES jako "
+                    "właściciel schematu (" +
+                    lastError(c_) + ")";
+            return false;
+        }
+        if (PQgetvalue(r.get(), 0, 0)[0] != 't') {
+            error = "baza nie jest przygotowana: uruchom kolvar-sync --setup --to ADRES jako "
+                    "właściciel schematu";
+            return false;
+        }
+        staged_ = PQgetvalue(r.get(), 0, 1)[0] == 't';
+        if (staged_ &&
+            (!exec("CREATE TEMPORARY TABLE kolvar_calls (LIKE calls)", error) ||
+             !exec("CREATE TEMPORARY TABLE kolvar_other_lines (LIKE other_lines)", error)))
+            return false;
+        return true;
+    }
+
+    bool setup(std::string& error) override {
         if (!exec("BEGIN", error))
             return false;
         if (!execParams("SELECT pg_advisory_xact_lock($1)", {std::to_string(kSchemaLock)}, error))
@@ -202,6 +287,30 @@ public:
         for (const char* sql : kPgSchema)
             if (!exec(sql, error))
                 return rollback(), false;
+        for (const char* sql : kPgRights)
+            if (!exec(sql, error))
+                return rollback(), false;
+        return exec("COMMIT", error);
+    }
+
+    bool bindSite(const std::string& site, const std::string& role, std::string& error) override {
+        if (!exec("BEGIN", error))
+            return false;
+        Result r(PQexecParams(c_, "SELECT 1 FROM pg_roles WHERE rolname = $1", 1, nullptr,
+                              std::vector<const char*>{role.c_str()}.data(), nullptr, nullptr, 0));
+        if (r.status() != PGRES_TUPLES_OK || PQntuples(r.get()) != 1) {
+            error = r.status() == PGRES_TUPLES_OK ? "nie ma roli " + role : lastError(c_);
+            return rollback(), false;
+        }
+        // The role's name goes in as an identifier quoted by the server.
+        if (!execParams("SELECT set_config('kolvar.role', $1, true)", {role}, error) ||
+            !exec("DO $$ BEGIN EXECUTE format('GRANT kolvar_office TO %I', "
+                  "current_setting('kolvar.role')); END $$",
+                  error) ||
+            !execParams("INSERT INTO office_sites (site, role_name) VALUES ($1, $2) "
+                        "ON CONFLICT (site) DO UPDATE SET role_name = excluded.role_name",
+                        {site, role}, error))
+            return rollback(), false;
         return exec("COMMIT", error);
     }
 
@@ -445,9 +554,9 @@ private:
         return true;
     }
 
-    // The month partitions the readout's calls need, each in a short
-    // transaction of its own before the readout's; the name is made of
-    // digits only.
+    // The month partitions the readout's calls need, each made by the
+    // owner's function in a short transaction of its own before the
+    // readout's.
     bool months(const Readout& r, std::string& error) {
         for (const Line& l : r.lines) {
             if (!l.isCall || !validDate(l.date))
@@ -455,21 +564,10 @@ private:
             const int month = l.date / 100;
             if (months_.count(month))
                 continue;
-            const int y = month / 100, m = month % 100;
-            const int ny = m == 12 ? y + 1 : y, nm = m == 12 ? 1 : m + 1;
-            char sql[256];
-            std::snprintf(sql, sizeof sql,
-                          "CREATE TABLE IF NOT EXISTS calls_%04d%02d PARTITION OF calls "
-                          "FOR VALUES FROM ('%04d-%02d-01') TO ('%04d-%02d-01')",
-                          y, m, y, m, ny, nm);
-            if (!exec("BEGIN", error))
+            char first[16];
+            std::snprintf(first, sizeof first, "%04d-%02d-01", month / 100, month % 100);
+            if (!execParams("SELECT kolvar_month_partition($1)", {first}, error))
                 return false;
-            if (!execParams("SELECT pg_advisory_xact_lock($1)", {std::to_string(kSchemaLock + 1)},
-                            error) ||
-                !exec(sql, error) || !exec("COMMIT", error)) {
-                rollback();
-                return false;
-            }
             months_.insert(month);
         }
         return true;
@@ -521,31 +619,37 @@ private:
         return ok;
     }
 
+    // Into the table itself, or through the session's temporary one where
+    // row-level security applies (its policy then checks every row).
     bool copyCalls(const Readout& r, std::int64_t id, std::string& error) {
+        if (staged_ && !exec("TRUNCATE kolvar_calls", error))
+            return false;
+        const std::string sql = std::string("COPY ") + (staged_ ? "kolvar_calls" : "calls") +
+                                " (site, readout_id, line_no, month, start, extension, line, "
+                                "direction, number, ring_seconds, talk_seconds, cost_grosze, "
+                                "account, code, report_line) FROM STDIN (FORMAT binary)";
         return copyLines(
-            "COPY calls (site, readout_id, line_no, month, start, extension, line, direction, "
-            "number, ring_seconds, talk_seconds, cost_grosze, account, code, report_line) "
-            "FROM STDIN (FORMAT binary)",
-            r, [](const Line& l) { return l.isCall; },
-            [&](CopyData& d, const Line& l) {
-                d.tuple(15);
-                d.text(r.site);
-                d.i64(id);
-                d.i32(l.lineNo);
-                d.date(validDate(l.date) ? l.date / 100 * 100 + 1 : kNone);
-                d.timestamp(l.date, l.clock);
-                d.text(l.extension);
-                d.text(l.line);
-                d.text(l.direction);
-                d.text(l.number);
-                d.i32(l.ring);
-                d.i32(l.talk);
-                d.i32(l.cost);
-                d.text(l.account);
-                d.text(l.code);
-                d.text(l.text);
-            },
-            error);
+                   sql.c_str(), r, [](const Line& l) { return l.isCall; },
+                   [&](CopyData& d, const Line& l) {
+                       d.tuple(15);
+                       d.text(r.site);
+                       d.i64(id);
+                       d.i32(l.lineNo);
+                       d.date(validDate(l.date) ? l.date / 100 * 100 + 1 : kNone);
+                       d.timestamp(l.date, l.clock);
+                       d.text(l.extension);
+                       d.text(l.line);
+                       d.text(l.direction);
+                       d.text(l.number);
+                       d.i32(l.ring);
+                       d.i32(l.talk);
+                       d.i32(l.cost);
+                       d.text(l.account);
+                       d.text(l.code);
+                       d.text(l.text);
+                   },
+                   error) &&
+               (!staged_ || exec("INSERT INTO calls SELECT * FROM kolvar_calls", error));
     }
 
     // The readout's calls added to the monthly totals, in its transaction.
@@ -610,23 +714,30 @@ private:
     }
 
     bool copyOthers(const Readout& r, std::int64_t id, std::string& error) {
+        if (staged_ && !exec("TRUNCATE kolvar_other_lines", error))
+            return false;
+        const std::string sql = std::string("COPY ") +
+                                (staged_ ? "kolvar_other_lines" : "other_lines") +
+                                " (site, readout_id, line_no, tail, report_line) "
+                                "FROM STDIN (FORMAT binary)";
         return copyLines(
-            "COPY other_lines (site, readout_id, line_no, tail, report_line) "
-            "FROM STDIN (FORMAT binary)",
-            r, [](const Line& l) { return !l.isCall; },
-            [&](CopyData& d, const Line& l) {
-                d.tuple(5);
-                d.text(r.site);
-                d.i64(id);
-                d.i32(l.lineNo);
-                d.boolean(l.tail);
-                d.text(l.text);
-            },
-            error);
+                   sql.c_str(), r, [](const Line& l) { return !l.isCall; },
+                   [&](CopyData& d, const Line& l) {
+                       d.tuple(5);
+                       d.text(r.site);
+                       d.i64(id);
+                       d.i32(l.lineNo);
+                       d.boolean(l.tail);
+                       d.text(l.text);
+                   },
+                   error) &&
+               (!staged_ ||
+                exec("INSERT INTO other_lines SELECT * FROM kolvar_other_lines", error));
     }
 
     PGconn* c_;
     std::set<int> months_;
+    bool staged_ = false;
 };
 
 } // namespace

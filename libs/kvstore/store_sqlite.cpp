@@ -151,6 +151,13 @@ public:
         return true;
     }
 
+    // One file, one office: its rights are the file's.
+    bool setup(std::string& error) override { return prepare(error); }
+    bool bindSite(const std::string&, const std::string&, std::string& error) override {
+        error = "role oddziałów są tylko w PostgreSQL";
+        return false;
+    }
+
     bool known(const std::string& site, std::map<std::string, Stored>& stored,
                std::string& error) override {
         Stmt s;

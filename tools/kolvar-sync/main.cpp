@@ -37,6 +37,7 @@ constexpr int kOk = 0, kSkipped = 1, kUsage = 2, kDatabase = 3, kChanged = 4;
 
 const char* const kUsageText =
     "Użycie: kolvar-sync [--site NAZWA] [--to ADRES] [--settings PLIK] [--jobs N] [KATALOG]\n"
+    "       kolvar-sync --setup --to ADRES [--site NAZWA --office-role ROLA]\n"
     "Wysyła do bazy danych każdy odczyt archiwum (KOLVEX.ARC w KATALOGU albo sam\n"
     "KATALOG; domyślnie katalog roboczy menedżera: $KOLVAR_FOLDER, katalog bieżący\n"
     "z archiwum albo ~/.local/share/kolvar), którego baza jeszcze nie ma: jeden odczyt\n"
@@ -47,6 +48,10 @@ const char* const kUsageText =
     "  --settings PLIK  plik ustawień z prawami 0600: wiersze klucz=wartość (to, site,\n"
     "                   password, sslmode, sslrootcert, ...); też KOLVAR_SYNC_SETTINGS\n"
     "  --jobs N         tyle połączeń z PostgreSQL naraz (1-8, domyślnie 2)\n"
+    "  --setup          (właściciel schematu PostgreSQL) tworzy lub uaktualnia tabele,\n"
+    "                   widoki, rolę oddziałów kolvar_office i rolę raportów\n"
+    "                   kolvar_report; z --site i --office-role: ta rola logowania\n"
+    "                   wysyła tylko odczyty tego oddziału\n"
     "Hasła nigdy w wierszu poleceń: ~/.pgpass, PGPASSFILE albo plik ustawień.\n"
     "Kod wyjścia: 0 gotowe, 1 pominięto plik, który nie jest odczytem albo się zmienia,\n"
     "2 złe argumenty, 3 błąd bazy danych, 4 odczyt zmieniony po wysłaniu (nie wysłano).\n";
@@ -196,6 +201,8 @@ std::string archiveName(const std::string& path) {
 struct Options {
     std::string site, to, settingsFile, folder; // folder: empty until chosen
     int jobs = 2;
+    bool setup = false;
+    std::string officeRole; // with setup: the login role bound to site
 };
 
 // A readout to store, and the stored one after it to read anew with it.
@@ -317,6 +324,11 @@ int parse(int argc, char** argv, Options& o) {
         } else if (a == "--settings") {
             if (!value(o.settingsFile))
                 return usage("brak wartości opcji --settings");
+        } else if (a == "--setup") {
+            o.setup = true;
+        } else if (a == "--office-role") {
+            if (!value(o.officeRole) || o.officeRole.empty())
+                return usage("brak wartości opcji --office-role");
         } else if (!a.empty() && a[0] == '-') {
             return usage("nieznana opcja " + a);
         } else if (folderGiven) {
@@ -428,6 +440,13 @@ int configure(int argc, char** argv, Options& o, kvsync::Settings& settings) {
         std::fprintf(stderr, "kolvar-sync: adres bazy: %s\n", why.c_str());
         return kUsage;
     }
+    if (o.setup || !o.officeRole.empty()) {
+        if (!o.setup || o.site.empty() != o.officeRole.empty() || !o.folder.empty())
+            return usage("--office-role tylko z --setup i --site, bez katalogu");
+        if (!o.site.empty() && !validSite(o.site))
+            return usage("zła nazwa oddziału (--site): 1-64 znaki tekstu, bez znaków sterujących");
+        return kOk;
+    }
     if (o.site.empty()) {
         char host[256] = {};
         if (::gethostname(host, sizeof host - 1) == 0)
@@ -492,7 +511,7 @@ std::vector<std::unique_ptr<kvsync::Store>> openStores(const Options& o,
     const bool sqlite = o.to.rfind("sqlite:", 0) == 0;
     for (int k = 1; k < (sqlite ? 1 : o.jobs); ++k) {
         auto more = kvsync::Store::open(o.to, settings, error);
-        if (!more) {
+        if (!more || !more->prepare(error)) {
             std::fprintf(stderr, "kolvar-sync: baza danych: %s\n", error.c_str());
             return {};
         }
@@ -748,6 +767,24 @@ void send(std::vector<File>& files, const std::map<std::string, kvsync::Store::S
     }
 }
 
+// --setup: the schema, roles and rights, as the schema's owner; with
+// --office-role, one site bound to its login role.
+int setup(const Options& o, const kvsync::Settings& settings) {
+    std::string error;
+    auto store = kvsync::Store::open(o.to, settings, error);
+    if (!store || !store->setup(error) ||
+        (!o.officeRole.empty() && !store->bindSite(o.site, o.officeRole, error))) {
+        std::fprintf(stderr, "kolvar-sync: baza danych: %s\n", error.c_str());
+        return kDatabase;
+    }
+    if (o.officeRole.empty())
+        std::fputs("kolvar-sync: schemat, role kolvar_office i kolvar_report gotowe\n", stderr);
+    else
+        std::fprintf(stderr, "kolvar-sync: rola %s wysyła odczyty oddziału %s\n",
+                     o.officeRole.c_str(), o.site.c_str());
+    return kOk;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -755,6 +792,8 @@ int main(int argc, char** argv) {
     kvsync::Settings settings;
     if (const int rc = configure(argc, argv, o, settings); rc != kOk)
         return rc;
+    if (o.setup)
+        return setup(o, settings);
     std::vector<File> files;
     if (!listFiles(o, files))
         return kSkipped;

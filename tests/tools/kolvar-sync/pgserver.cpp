@@ -153,7 +153,10 @@ std::string PgServer::local(const std::string& db) const {
 bool PgServer::createDatabase(const std::string& name) {
     query("postgres", "DROP DATABASE IF EXISTS " + name);
     query("postgres", "CREATE DATABASE " + name);
-    return query("postgres", "SELECT 1 FROM pg_database WHERE datname = '" + name + "'") == "1\n";
+    if (query("postgres", "SELECT 1 FROM pg_database WHERE datname = '" + name + "'") != "1\n")
+        return false;
+    // Set up by its owner (here the superuser), as a head office would.
+    return run({KV_BIN_DIR "/kolvar-sync", "--setup", "--to", local(name)}).code == 0;
 }
 
 std::string PgServer::query(const std::string& db, const std::string& sql) {

@@ -37,7 +37,7 @@ public:
     std::string local(const std::string& db = "postgres") const;
     int port() const { return port_; }
     const std::string& folder() const { return dir_; }
-    // A new empty database.
+    // A new empty database, set up with kolvar-sync --setup.
     bool createDatabase(const std::string& name);
     // SQL as the superuser; the first column of each row, '|' between columns.
     std::string query(const std::string& db, const std::string& sql);

@@ -375,6 +375,11 @@ TEST_F(Postgres, PasswordsStayOffTheCommandLineAndTlsSettingsReachLibpq) {
     server()->query("postgres", "CREATE ROLE biuro LOGIN PASSWORD '" + secret + "'");
     server()->query("postgres", "ALTER DATABASE secure OWNER TO biuro");
     server()->query("secure", "ALTER SCHEMA public OWNER TO biuro");
+    for (const char* site : {"A", "B"})
+        ASSERT_EQ(run({kSync, "--setup", "--to", server()->local("secure"), "--site", site,
+                       "--office-role", "biuro"})
+                      .code,
+                  0);
     const std::string tcp = "postgresql://biuro@127.0.0.1:" + std::to_string(server()->port()) +
                             "/secure?sslmode=disable";
     const std::vector<std::string> noPass = {"PGPASSFILE=" + dir_.path + "/none"};

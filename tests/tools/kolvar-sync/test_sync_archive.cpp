@@ -205,6 +205,79 @@ INSTANTIATE_TEST_SUITE_P(Backends, Archive,
                          ::testing::Values(Backend{"SQLite", false}, Backend{"PostgreSQL", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Least rights: the owner sets the database up once; each office's login
+// role syncs its own site only, makes a new month's partition through the
+// owner's function, and can neither see nor change another site's rows;
+// the reporting role reads the views and writes nothing.
+TEST(Rights, AnOfficeRoleSyncsItsSiteOnlyAndTheReportingRoleReads) {
+    REQUIRE_SERVER();
+    TempDir dir;
+    const std::string krakow = dir.path + "/krakow", gdansk = dir.path + "/gdansk";
+    ASSERT_EQ(run({kMkArchive, krakow, "2", "30000", "--seed", "31", "--first", "20250130"}).code,
+              0);
+    ASSERT_EQ(run({kMkArchive, gdansk, "2", "30000", "--seed", "32", "--first", "20250401"}).code,
+              0);
+    ASSERT_TRUE(server()->createDatabase("rights"));
+    const std::string owner = server()->local("rights");
+    const std::string pgpass = dir.path + "/pgpass";
+    std::string lines;
+    for (const char* role : {"krakow", "gdansk", "raport"}) {
+        server()->query("postgres", std::string("DROP ROLE IF EXISTS ") + role);
+        server()->query("postgres", std::string("CREATE ROLE ") + role + " LOGIN PASSWORD 'Haslo-" +
+                                        role + "'");
+        lines += std::string("127.0.0.1:*:rights:") + role + ":Haslo-" + role + "\n";
+    }
+    server()->query("postgres", "GRANT kolvar_report TO raport");
+    synctest::writeText(pgpass, lines, 0600);
+    for (const auto& [site, role] : {std::pair{"Kraków", "krakow"}, std::pair{"Gdańsk", "gdansk"}})
+        ASSERT_EQ(
+            run({kSync, "--setup", "--to", owner, "--site", site, "--office-role", role}).code, 0);
+    const auto as = [&](const std::string& role) {
+        return "postgresql://" + role + "@127.0.0.1:" + std::to_string(server()->port()) +
+               "/rights?sslmode=disable";
+    };
+    const std::vector<std::string> env{"PGPASSFILE=" + pgpass};
+    const auto sql = [&](const std::string& role, const std::string& q) {
+        const Outcome r = run({"/usr/bin/psql", "-X", "-At", "-d", as(role), "-c", q}, env);
+        return r.code == 0 ? r.out : "ERROR " + r.err;
+    };
+
+    Outcome r = run({kSync, "--site", "Kraków", "--to", as("krakow"), krakow}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = run({kSync, "--site", "Gdańsk", "--to", as("gdansk"), gdansk}, env);
+    ASSERT_EQ(r.code, 0) << r.err;
+    // A month no one made before: made by the owner's function.
+    EXPECT_EQ(server()->query("rights", "SELECT tableowner FROM pg_tables "
+                                        "WHERE tablename = 'calls_202504'"),
+              "postgres\n");
+    // Another site: refused.
+    r = run({kSync, "--site", "Gdańsk", "--to", as("krakow"), krakow}, env);
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_NE(r.err.find("row-level security"), std::string::npos) << r.err;
+
+    // Kraków sees its own rows only, and changes nothing of Gdańsk's.
+    EXPECT_EQ(sql("krakow", "SELECT DISTINCT site FROM calls"), "Kraków\n");
+    EXPECT_EQ(sql("krakow", "SELECT count(*) FROM readouts WHERE site = 'Gdańsk'"), "0\n");
+    sql("krakow", "DELETE FROM calls WHERE site = 'Gdańsk'");
+    sql("krakow", "UPDATE readouts SET site = 'Kraków' WHERE site = 'Gdańsk'");
+    EXPECT_NE(sql("krakow", "UPDATE readouts SET site = 'Gdańsk'").find("row-level security"),
+              std::string::npos);
+    EXPECT_NE(sql("krakow", "CREATE TABLE mine (x int)").find("ERROR"), std::string::npos);
+    EXPECT_NE(sql("krakow", "SELECT count(*) FROM report_lines").find("ERROR"), std::string::npos);
+    const std::string counts = "SELECT site, count(*) FROM calls GROUP BY 1 ORDER BY 1";
+    const std::string both = server()->query("rights", counts);
+    EXPECT_EQ(both.rfind("Gdańsk|", 0), 0u) << both;
+
+    // The reporting role: every site through the views, nothing more.
+    r = run({kReport, "--db", as("raport"), "--totals", "site"}, env);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("Gdańsk"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Kraków"), std::string::npos) << r.out;
+    EXPECT_NE(sql("raport", "DELETE FROM calls").find("ERROR"), std::string::npos);
+    EXPECT_NE(sql("raport", "SELECT count(*) FROM calls").find("ERROR"), std::string::npos);
+    EXPECT_EQ(server()->query("rights", counts), both);
+}
+
 // Wrong arguments or settings end with status 2 before anything is opened;
 // a site's name is 1-64 characters of printable text.
 TEST(Arguments, WrongArgumentsAndSiteNamesEndWithStatus2) {
