@@ -54,6 +54,28 @@ struct Row {
     std::string text; // UTF-8
 };
 
+// Totals for vrl-report --db --totals, without the lines: by extension,
+// line, day, month or site, from the kept monthly totals where whole months
+// are asked for, else summed by the database over the calls.
+struct TotalsQuery {
+    enum By {
+        Extension = 0,
+        Line = 1,
+        Day = 2,
+        Month = 3,
+        Site = 5
+    } by = Extension;              // as vrl-report's
+    std::string site;              // empty: every site
+    std::int32_t from = 0, to = 0; // yyyymmdd; 0: open
+    // Where the key stands in a report line (characters from 0), as the
+    // report from the files takes it: Wewn., Linia, Data, Data + 3.
+    int keyAt = 0, keyWidth = 0;
+};
+struct Total {
+    std::string key; // UTF-8
+    std::int64_t calls = 0, talk = 0, cost = 0, noCost = 0;
+};
+
 class Store {
 public:
     enum class Put { Stored, AlreadyThere, Changed, Failed };
@@ -99,6 +121,8 @@ public:
     // false to stop. Another line is left out where the next readout joined it.
     virtual bool rows(const Query& q, const std::function<bool(const Row&)>& each,
                       std::string& error) = 0;
+    // One row per key (unordered), as the report from the files sums calls.
+    virtual bool totals(const TotalsQuery& q, std::vector<Total>& out, std::string& error) = 0;
 };
 
 // Whether url is an address Store::open takes: a known kind, parsed by

@@ -477,6 +477,85 @@ public:
         return ok;
     }
 
+    bool totals(const TotalsQuery& q, std::vector<Total>& out, std::string& error) override {
+        std::vector<std::string> params;
+        std::string where;
+        if (!q.site.empty()) {
+            params.push_back(q.site);
+            where += " AND site = $1";
+        }
+        const auto param = [&](std::int32_t v) {
+            params.push_back(std::to_string(v));
+            return "to_date($" + std::to_string(params.size()) + ", 'YYYYMMDD')";
+        };
+        // The key as the report from the files reads it off the line.
+        const std::string lineKey =
+            q.by == TotalsQuery::Site ? std::string("site")
+                                      : "btrim(substr(report_line, " + std::to_string(q.keyAt + 1) +
+                                            ", " + std::to_string(q.keyWidth) + "), ' ')";
+        const std::string sums = ", count(*), sum(coalesce(talk_seconds, 0)), "
+                                 "sum(coalesce(cost_grosze, 0)), count(*) - count(cost_grosze)";
+        const bool wholeMonths = (q.from == 0 || q.from % 100 == 1) &&
+                                 (q.to == 0 || !validDate(q.to + 1)); // to: a month's last day
+        std::vector<std::string> sql;
+        if (wholeMonths && (q.by == TotalsQuery::Extension || q.by == TotalsQuery::Month ||
+                            q.by == TotalsQuery::Site)) {
+            // The kept totals: a few rows a month, however many calls.
+            std::string kept = "SELECT ";
+            kept += q.by == TotalsQuery::Site    ? "site"
+                    : q.by == TotalsQuery::Month ? "to_char(month, 'MM-YYYY')"
+                                                 : "extension";
+            kept += ", sum(calls), sum(talk_seconds), sum(cost_grosze), sum(no_cost) "
+                    "FROM calls_per_extension_month WHERE true" +
+                    where;
+            if (q.from)
+                kept += " AND month >= " + param(q.from);
+            if (q.to)
+                kept += " AND month <= " + param(q.to);
+            sql.push_back(kept + " GROUP BY 1");
+            // Calls without a date are in no month's totals.
+            if (!q.from && !q.to)
+                sql.push_back("SELECT " + lineKey + sums +
+                              " FROM report_lines WHERE is_call AND month IS NULL" + where +
+                              " GROUP BY 1");
+        } else {
+            std::string calls =
+                "SELECT " + lineKey + sums + " FROM report_lines WHERE is_call" + where;
+            if (q.from) {
+                const std::string p = param(q.from);
+                calls += " AND start >= " + p + " AND month >= date_trunc('month', " + p + ")";
+            }
+            if (q.to) {
+                const std::string p = param(q.to);
+                calls += " AND start < " + p + " + 1 AND month <= " + p;
+            }
+            sql.push_back(calls + " GROUP BY 1");
+        }
+        std::map<std::string, Total> byKey;
+        std::vector<const char*> v;
+        for (const auto& p : params)
+            v.push_back(p.c_str());
+        for (const std::string& one : sql) {
+            Result r(PQexecParams(c_, one.c_str(), static_cast<int>(v.size()), nullptr, v.data(),
+                                  nullptr, nullptr, 0));
+            if (r.status() != PGRES_TUPLES_OK) {
+                error = lastError(c_);
+                return false;
+            }
+            for (int i = 0; i < PQntuples(r.get()); ++i) {
+                Total& t = byKey[PQgetvalue(r.get(), i, 0)];
+                t.key = PQgetvalue(r.get(), i, 0);
+                t.calls += std::strtoll(PQgetvalue(r.get(), i, 1), nullptr, 10);
+                t.talk += std::strtoll(PQgetvalue(r.get(), i, 2), nullptr, 10);
+                t.cost += std::strtoll(PQgetvalue(r.get(), i, 3), nullptr, 10);
+                t.noCost += std::strtoll(PQgetvalue(r.get(), i, 4), nullptr, 10);
+            }
+        }
+        for (auto& [k, t] : byKey)
+            out.push_back(std::move(t));
+        return true;
+    }
+
 private:
     bool exec(const char* sql, std::string& error) {
         Result r(PQexec(c_, sql));

@@ -307,6 +307,57 @@ public:
         return true;
     }
 
+    bool totals(const TotalsQuery& q, std::vector<Total>& out, std::string& error) override {
+        // One office's file: summed over the calls, one month's or a year's.
+        const std::string key = q.by == TotalsQuery::Site
+                                    ? std::string("site")
+                                    : "trim(substr(report_line, " + std::to_string(q.keyAt + 1) +
+                                          ", " + std::to_string(q.keyWidth) + "), ' ')";
+        std::string sql = "SELECT " + key +
+                          ", count(*), sum(coalesce(talk_seconds, 0)), "
+                          "sum(coalesce(cost_grosze, 0)), count(*) - count(cost_grosze) "
+                          "FROM report_lines WHERE is_call";
+        if (!q.site.empty())
+            sql += " AND site = ?1";
+        if (q.from)
+            sql += " AND start >= ?2";
+        if (q.to)
+            sql += " AND start < date(?3, '+1 day')";
+        sql += " GROUP BY 1";
+        Stmt s;
+        if (!s.prepare(db_, sql.c_str())) {
+            error = sqlite3_errmsg(db_);
+            return false;
+        }
+        const auto day = [](std::int32_t v) {
+            char b[16];
+            std::snprintf(b, sizeof b, "%04d-%02d-%02d", v / 10000, v / 100 % 100, v % 100);
+            return std::string(b);
+        };
+        const std::string from = day(q.from), to = day(q.to);
+        if (!q.site.empty())
+            s.text(1, q.site);
+        if (q.from)
+            s.text(2, from);
+        if (q.to)
+            s.text(3, to);
+        int rc;
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+            Total t;
+            t.key = column(s.get(), 0);
+            t.calls = sqlite3_column_int64(s.get(), 1);
+            t.talk = sqlite3_column_int64(s.get(), 2);
+            t.cost = sqlite3_column_int64(s.get(), 3);
+            t.noCost = sqlite3_column_int64(s.get(), 4);
+            out.push_back(std::move(t));
+        }
+        if (rc != SQLITE_DONE) {
+            error = sqlite3_errmsg(db_);
+            return false;
+        }
+        return true;
+    }
+
 private:
     bool insertLines(const Readout& r, std::int64_t id) {
         std::size_t n = 0;

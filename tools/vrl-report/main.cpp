@@ -389,6 +389,39 @@ int reportFromDb(const Options& o) {
     filter.push_back('\0');
 
     Out out;
+    // Totals without a filter: summed by the database, the lines stay there.
+    if (o.by >= 0 && o.by != kByWeekHour && !filtering) {
+        kvsync::TotalsQuery tq;
+        tq.by = static_cast<kvsync::TotalsQuery::By>(o.by);
+        tq.site = o.site;
+        tq.from = o.from;
+        tq.to = o.to;
+        if (o.by != kBySite) {
+            const reportcsv::Column& c = keyColumn[o.by];
+            tq.keyAt = c.position + (o.by == kByMonth ? 3 : 0);
+            tq.keyWidth = o.by == kByMonth ? 7 : o.by == kByDay ? 10 : c.width;
+        }
+        std::vector<kvsync::Total> totals;
+        if (!store->totals(tq, totals, error)) {
+            std::fprintf(stderr, "vrl-report: baza danych: %s\n", error.c_str());
+            return kUnreadable;
+        }
+        std::map<std::string, reportcsv::GroupRow> sorted;
+        for (const kvsync::Total& t : totals) {
+            const std::string key = reportcsv::toAnsi(t.key);
+            sorted[sortKey(o.by, key)] = {key, t.calls, t.talk, t.cost, t.noCost};
+        }
+        std::vector<reportcsv::GroupRow> rows;
+        for (auto& [k, g] : sorted)
+            rows.push_back(g);
+        if (!printGroups(o, rows, out))
+            return kFailed;
+        if (!out.finish()) {
+            std::fputs("vrl-report: nie można zapisać wyniku\n", stderr);
+            return kFailed;
+        }
+        return kOk;
+    }
     reportcsv::Writer w(columns);
     if (o.by < 0) {
         if (o.csv) {
