@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kolvar-sync benchmark: a year of one office (DAYS readouts of 2 MB, one a
-# day) into a PostgreSQL server of its own and into SQLite, then the monthly
-# totals per extension from the database.
+# day) into a PostgreSQL server of its own and into SQLite, the year's monthly
+# totals from the database and from the files, then the monthly totals per
+# extension from the database.
 # Usage: bench/sync/run.sh [build folder] [DAYS]   (default build/, 365)
 # Wall and CPU time of each step (the machine may be shared); needs about
 # 2 GB in /tmp for the archive and the databases.
@@ -83,6 +84,14 @@ pg="host=$work/pg port=$port user=postgres dbname=postgres"
 "$bin/kolvar-sync" --setup --to "$pg"
 
 timed "kolvar-sync into PostgreSQL ($days readouts)" "$bin/kolvar-sync" --site A --to "$pg" "$work/site"
+# Monthly totals of the year of one office: from the database (the kept
+# totals) and from the files.
+for i in 1 2; do
+    timed "vrl-report --db --totals month, a year of one office (run $i)" \
+        "$bin/vrl-report" --db "$pg" --site A --totals month
+done
+timed "vrl-report --totals month from the files, the same year" \
+    "$bin/vrl-report" --totals month "$work/site"
 timed "kolvar-sync again, nothing to send" "$bin/kolvar-sync" --site A --to "$pg" "$work/site"
 timed "kolvar-sync into SQLite ($days readouts)" "$bin/kolvar-sync" --site A --to "sqlite:$work/calls.sqlite" "$work/site"
 ls -l "$work/calls.sqlite" | awk '{printf "SQLite file: %d MB\n", $5 / 1048576}'
