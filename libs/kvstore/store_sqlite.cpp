@@ -259,30 +259,9 @@ public:
               std::string& error) override {
         std::string sql = "SELECT site, is_call, ring_seconds, talk_seconds, cost_grosze, "
                           "report_line FROM report_lines WHERE 1";
-        if (!q.site.empty())
-            sql += " AND site = ?1";
-        if (q.from)
-            sql += " AND start >= ?2";
-        if (q.to)
-            sql += " AND start < date(?3, '+1 day')";
-        sql += " ORDER BY site, readout, line_no";
         Stmt s;
-        if (!s.prepare(db_, sql.c_str())) {
-            error = sqlite3_errmsg(db_);
+        if (!prepareRange(s, sql, q.site, q.from, q.to, " ORDER BY site, readout, line_no", error))
             return false;
-        }
-        const auto day = [](std::int32_t v) {
-            char b[16];
-            std::snprintf(b, sizeof b, "%04d-%02d-%02d", v / 10000, v / 100 % 100, v % 100);
-            return std::string(b);
-        };
-        const std::string from = day(q.from), to = day(q.to);
-        if (!q.site.empty())
-            s.text(1, q.site);
-        if (q.from)
-            s.text(2, from);
-        if (q.to)
-            s.text(3, to);
         Row row;
         const auto num = [&](int c) {
             return sqlite3_column_type(s.get(), c) == SQLITE_NULL
@@ -317,30 +296,9 @@ public:
                           ", count(*), sum(coalesce(talk_seconds, 0)), "
                           "sum(coalesce(cost_grosze, 0)), count(*) - count(cost_grosze) "
                           "FROM report_lines WHERE is_call";
-        if (!q.site.empty())
-            sql += " AND site = ?1";
-        if (q.from)
-            sql += " AND start >= ?2";
-        if (q.to)
-            sql += " AND start < date(?3, '+1 day')";
-        sql += " GROUP BY 1";
         Stmt s;
-        if (!s.prepare(db_, sql.c_str())) {
-            error = sqlite3_errmsg(db_);
+        if (!prepareRange(s, sql, q.site, q.from, q.to, " GROUP BY 1", error))
             return false;
-        }
-        const auto day = [](std::int32_t v) {
-            char b[16];
-            std::snprintf(b, sizeof b, "%04d-%02d-%02d", v / 10000, v / 100 % 100, v % 100);
-            return std::string(b);
-        };
-        const std::string from = day(q.from), to = day(q.to);
-        if (!q.site.empty())
-            s.text(1, q.site);
-        if (q.from)
-            s.text(2, from);
-        if (q.to)
-            s.text(3, to);
         int rc;
         while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
             Total t;
@@ -359,6 +317,36 @@ public:
     }
 
 private:
+    // sql (ending in a WHERE clause) kept to a site and to the calls of
+    // days from-to (0: open), then tail; the values bound as parameters.
+    bool prepareRange(Stmt& s, std::string sql, const std::string& site, std::int32_t from,
+                      std::int32_t to, const char* tail, std::string& error) {
+        if (!site.empty())
+            sql += " AND site = ?1";
+        if (from)
+            sql += " AND start >= ?2";
+        if (to)
+            sql += " AND start < date(?3, '+1 day')";
+        sql += tail;
+        if (!s.prepare(db_, sql.c_str())) {
+            error = sqlite3_errmsg(db_);
+            return false;
+        }
+        const auto bindDay = [&](int i, std::int32_t v) {
+            char b[16];
+            std::snprintf(b, sizeof b, "%04d-%02d-%02d", v / 10000, v / 100 % 100, v % 100);
+            sqlite3_bind_text(s.get(), i, b, -1, SQLITE_TRANSIENT);
+        };
+        if (!site.empty())
+            sqlite3_bind_text(s.get(), 1, site.data(), static_cast<int>(site.size()),
+                              SQLITE_TRANSIENT);
+        if (from)
+            bindDay(2, from);
+        if (to)
+            bindDay(3, to);
+        return true;
+    }
+
     bool insertLines(const Readout& r, std::int64_t id) {
         std::size_t n = 0;
         for (const Line& l : r.lines) {
