@@ -278,6 +278,39 @@ TEST(Rights, AnOfficeRoleSyncsItsSiteOnlyAndTheReportingRoleReads) {
     EXPECT_EQ(server()->query("rights", counts), both);
 }
 
+// Totals over days: PostgreSQL's kept monthly totals (whole months) and its
+// sums over the calls (part of a month) against SQLite's sums over the calls,
+// for the same archive.
+TEST(Totals, KeptTotalsAndSumsOverDaysAgree) {
+    REQUIRE_SERVER();
+    TempDir dir;
+    const std::string a = dir.path + "/a";
+    ASSERT_EQ(run({kMkArchive, a, "5", "40000", "--format", "mixed", "--seed", "41", "--first",
+                   "20250129", "--cut"})
+                  .code,
+              0);
+    ASSERT_TRUE(server()->createDatabase("totals"));
+    const std::string pg = server()->local("totals"), lite = "sqlite:" + dir.path + "/t.sqlite";
+    ASSERT_EQ(sync(pg, a).code, 0);
+    ASSERT_EQ(sync(lite, a).code, 0);
+    const std::vector<std::vector<std::string>> ranges = {
+        {"--from", "20250101", "--to", "20250131", "--totals", "extension"},
+        {"--from", "20250201", "--totals", "month"},
+        {"--to", "20250131", "--totals", "site"},
+        {"--from", "20250130", "--to", "20250201", "--totals", "extension"},
+        {"--from", "20250130", "--to", "20250201", "--totals", "day", "--csv"},
+    };
+    for (const auto& range : ranges) {
+        std::vector<std::string> p{kReport, "--db", pg}, l{kReport, "--db", lite};
+        p.insert(p.end(), range.begin(), range.end());
+        l.insert(l.end(), range.begin(), range.end());
+        const Outcome fromPg = run(p), fromLite = run(l);
+        EXPECT_EQ(fromPg.code, 0) << fromPg.err;
+        EXPECT_GT(fromPg.out.size(), 150u) << range[1];
+        EXPECT_EQ(fromPg.out, fromLite.out) << range[1];
+    }
+}
+
 // Wrong arguments or settings end with status 2 before anything is opened;
 // a site's name is 1-64 characters of printable text.
 TEST(Arguments, WrongArgumentsAndSiteNamesEndWithStatus2) {
