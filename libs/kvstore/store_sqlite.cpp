@@ -485,7 +485,7 @@ std::unique_ptr<Store> openSqlite(const std::string& path, std::string& error, b
         if (fd >= 0)
             ::close(fd);
         else if (errno != EEXIST) {
-            error = path + ": " + std::strerror(errno);
+            error = std::string("nie można utworzyć pliku bazy: ") + std::strerror(errno);
             return nullptr;
         }
     }
