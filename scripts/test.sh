@@ -8,7 +8,9 @@ scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
-scripts/build.sh build -DKV_TESTS=ON -DKV_BENCH=ON
+# build/ is the tests' folder (scripts/demo.sh builds into build-demo/): its
+# settings are given in full, so a folder configured otherwise before is set right.
+scripts/build.sh build -DKV_TESTS=ON -DKV_BENCH=ON -DCMAKE_UNITY_BUILD=OFF -DKV_SANITIZE=OFF
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
 
 # Formatting and clang-tidy's agreed checks, over the build's compile database.
@@ -17,7 +19,8 @@ scripts/check.sh build
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_TESTS=ON -DKV_BENCH=OFF
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_TESTS=ON -DKV_BENCH=OFF \
+    -DCMAKE_UNITY_BUILD=OFF
 (cd build-asan && ctest --output-on-failure -j"$jobs" --timeout 900)
 
 # The Debian package, built, installed, used and removed as a user meets it;
