@@ -15,7 +15,13 @@ deb=$(ls build-deb/kolvar_*.deb)
 echo "package: $deb ($(stat -c %s "$deb") bytes)"
 
 echo "== lintian"
-lintian --fail-on error --info "$deb" || fail "lintian reports errors"
+# No error or warning, and no hardening tag of any level; the info tags the
+# package keeps are overridden with their reasons (packaging/lintian-overrides).
+report=$(lintian --pedantic --display-info --show-overrides "$deb") || fail "lintian failed"
+echo "${report:-(nothing to report)}"
+grep -E '^[EW]: ' <<<"$report" && fail "lintian reports errors or warnings"
+grep -E '^[IP]: .*hardening' <<<"$report" && fail "lintian reports hardening tags"
+grep -E '^[IP]: ' <<<"$report" && fail "lintian tags without a reason in packaging/lintian-overrides"
 
 echo "== menu entries and metadata"
 tmp=$(mktemp -d)
@@ -36,14 +42,31 @@ for size in 16 22 24 32 48 64 128 256 scalable; do
     ls "$tmp"/root/usr/share/icons/hicolor/"$size"*/apps/{kolvex,vidora}.* >/dev/null
 done
 
+echo "== hardened and stripped binaries, man pages"
+# The fortified functions of the C library (_FORTIFY_SOURCE reached the
+# compiler), and no compiler notes left in the binaries.
+elves=("$tmp"/root/usr/bin/* "$tmp"/root/usr/lib/*/kolvar/*.so)
+for elf in "${elves[@]}"; do
+    [[ $(readelf -S "$elf") == *.comment* ]] && fail "$elf keeps its .comment section"
+done
+chk=$(nm -D --undefined-only "${elves[@]}" | grep -c '__[a-z_]*_chk@') || true
+echo "fortified calls: $chk"
+[ "$chk" -gt 0 ] || fail "no _chk functions: the hardening flags did not reach the compiler"
+for page in kolvex vidora vrl-report kolvar-sync kolvar-sim; do
+    for dir in man1 pl/man1; do
+        [ -f "$tmp/root/usr/share/man/$dir/$page.1.gz" ] || fail "no man page $dir/$page.1.gz"
+    done
+done
+
 echo "== install"
 dpkg-query -W -f='${Package}\n' | sort >"$before"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" >/dev/null
 files=$(dpkg -L kolvar)
-for p in kolvex vidora vrl-report kolvar-sim; do
+for p in kolvex vidora vrl-report kolvar-sync kolvar-sim; do
     [ "$(command -v "$p")" = "/usr/bin/$p" ] || fail "$p is not on the PATH"
 done
-man -w kolvex vrl-report kolvar-sim vidora >/dev/null
+man -w kolvex vidora vrl-report kolvar-sync kolvar-sim >/dev/null
+man -L pl -w kolvex | grep -q '/pl/man1/' || fail "no Polish man page for kolvex"
 
 echo "== a readout with the installed programs, in a fresh home"
 home="$tmp/home"
@@ -68,6 +91,11 @@ echo "kolvex READ -O: exit $status, kolvex.rsl: $rsl"
 archived=$(ls "$data"/KOLVEX.ARC/*/*.DAT)
 [ "$(echo "$archived" | wc -l)" -eq 1 ] || fail "expected one archived readout: $archived"
 [ -z "$(ls -A "$tmp/elsewhere")" ] || fail "files written outside the data folder"
+# Private: the folder its user's alone, and so the files saved there.
+[ "$(stat -c %a "$data")" = 700 ] || fail "data folder mode $(stat -c %a "$data"), not 700"
+for f in kolvex.rsl KOLVEX.DAT "$(realpath --relative-to="$data" "$archived")"; do
+    [ "$(stat -c %a "$data/$f")" = 600 ] || fail "$f has mode $(stat -c %a "$data/$f"), not 600"
+done
 
 listed=$(env -i HOME="$home" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen vidora --list)
 echo "vidora --list: $listed"
@@ -77,6 +105,8 @@ lines=$(env -i HOME="$home" PATH=/usr/bin:/bin vrl-report --lines 5 "$data" | wc
 [ "$lines" -eq 6 ] || fail "vrl-report printed $lines lines of the archive"
 
 echo "== the timer's service"
+# A data folder its user opened to a group keeps that mode.
+chmod 750 "$data"
 kill "$sim"; wait "$sim" 2>/dev/null || true; sim=""; rm -f "$tmp/line"
 start_sim 32768
 unit=/usr/lib/systemd/user/kolvex-read.service
@@ -92,6 +122,7 @@ else
         fail "the service's command failed"
 fi
 [ "$(ls "$data"/KOLVEX.ARC/*/*.DAT | wc -l)" -eq 2 ] || fail "the service's readout is not archived"
+[ "$(stat -c %a "$data")" = 750 ] || fail "the data folder lost the mode its user gave it"
 
 echo "== remove"
 apt-get purge -y -qq kolvar >/dev/null
