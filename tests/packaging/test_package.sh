@@ -14,14 +14,29 @@ scripts/package.sh >/dev/null
 deb=$(ls build-deb/kolvar_*.deb)
 echo "package: $deb ($(stat -c %s "$deb") bytes)"
 
-echo "== lintian"
 # No error or warning, and no hardening tag of any level; the info tags the
 # package keeps are overridden with their reasons (packaging/lintian-overrides).
-report=$(lintian --pedantic --display-info --show-overrides "$deb") || fail "lintian failed"
-echo "${report:-(nothing to report)}"
-grep -E '^[EW]: ' <<<"$report" && fail "lintian reports errors or warnings"
-grep -E '^[IP]: .*hardening' <<<"$report" && fail "lintian reports hardening tags"
-grep -E '^[IP]: ' <<<"$report" && fail "lintian tags without a reason in packaging/lintian-overrides"
+lint() {
+    local report
+    report=$(lintian --pedantic --display-info --show-overrides "$1") || fail "lintian failed"
+    echo "${report:-(nothing to report)}"
+    grep -E '^[EW]: ' <<<"$report" && fail "lintian reports errors or warnings"
+    grep -E '^[IP]: .*hardening' <<<"$report" && fail "lintian reports hardening tags"
+    grep -E '^[IP]: ' <<<"$report" && fail "lintian tags without a reason in packaging/lintian-overrides"
+    return 0
+}
+echo "== lintian"
+lint "$deb"
+
+# The debian/ source package, built as a distribution builds it, gives the
+# same package: the same files and dependencies, as lintian wants them.
+echo "== the debian/ source package (dpkg-buildpackage)"
+srcdeb=$(scripts/package-source.sh | tail -n 1)
+lint "$srcdeb"
+contents() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ {print $6}' | sort; }
+depends() { dpkg-deb -f "$1" Depends | tr ',' '\n' | sed 's/^ *//' | sort; }
+diff <(contents "$deb") <(contents "$srcdeb") || fail "the two packages hold other files"
+diff <(depends "$deb") <(depends "$srcdeb") || fail "the two packages depend on other packages"
 
 echo "== menu entries and metadata"
 tmp=$(mktemp -d)
