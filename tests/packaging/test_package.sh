@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it, on this machine, as root: build it,
-# lintian it, install it, read an emulated Kolvar with the installed programs
-# into a fresh home's data folder, run the timer's service, remove it, and
-# check that nothing of it is left. The machine is left as it was found.
+# lintian it (and the same package from the debian/ source package), install
+# it, read an emulated Kolvar with the installed programs into a fresh home's
+# private data folder, run the timer's service, remove it, and check that
+# nothing of it is left. The machine is left as it was found.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 fail() { echo "test_package: $*" >&2; exit 1; }
