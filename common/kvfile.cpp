@@ -1,4 +1,5 @@
 #include "kvfile.h"
+#include "kvfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,7 @@ QByteArray nazwa(const QString& sciezka) {
 }
 
 #ifdef Q_OS_WIN
-int otworzNowy(const QByteArray& wzor, QByteArray& nazwaPliku) {
+int otworzNowy(const QByteArray& wzor, QByteArray& nazwaPliku, int) {
     for (int proba = 0; proba < 100; ++proba) {
         nazwaPliku =
             wzor + QByteArray::number(GetCurrentProcessId()) + '.' + QByteArray::number(proba);
@@ -57,12 +58,12 @@ int utrwalKatalog(const QString&) {
     return 0;
 } // NTFS journals names with the data
 #else
-int otworzNowy(const QByteArray& wzor, QByteArray& nazwaPliku) {
+int otworzNowy(const QByteArray& wzor, QByteArray& nazwaPliku, int tryb) {
     // Not mkstemp: its 0600 would ignore the umask a new file is made with.
     for (int proba = 0; proba < 100; ++proba) {
         nazwaPliku = wzor + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        const int fd =
-            ::open(nazwaPliku.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(nazwaPliku.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              static_cast<mode_t>(tryb));
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -112,6 +113,15 @@ QString gdziePisac(const QString& sciezka) {
     return docelowy.isEmpty() ? sciezka : docelowy;
 }
 
+// Readouts, the settings and the database hold dialled numbers and names: a new
+// file in the user's data folder (or below it) is its owner's alone. Elsewhere,
+// as in a portable folder shared on purpose, the umask decides.
+bool wDanychUzytkownika(const QString& katalog) {
+    const QString dane = QFileInfo(userDataFolder()).canonicalFilePath();
+    const QString tu = QFileInfo(katalog).canonicalFilePath();
+    return !dane.isEmpty() && (tu == dane || tu.startsWith(dane + QLatin1Char('/')));
+}
+
 } // namespace
 
 bool FileResult::diskFull() const {
@@ -149,7 +159,7 @@ bool AtomicFile::open(OpenMode mode) {
     const QByteArray wzor = nazwa(info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') +
                                   info.fileName() + QLatin1Char('.'));
     QByteArray plik;
-    fd = otworzNowy(wzor, plik);
+    fd = otworzNowy(wzor, plik, wDanychUzytkownika(info.absolutePath()) ? 0600 : 0666);
     if (fd < 0) {
         wynik.error = errno;
         return false;

@@ -28,7 +28,8 @@ struct FileResult {
 // buffered, so a full disk shows at the write that meets it); after the first
 // failed write every further write fails too and commit() answers it. A
 // symlink is followed: the file it points to is replaced and the link stays.
-// An existing file keeps its permissions. Destroyed without commit(), the new
+// An existing file keeps its permissions; a new one in the user's data folder
+// is made 0600, elsewhere as the umask says. Destroyed without commit(), the new
 // file is removed and the old one stays.
 class AtomicFile final : public QIODevice {
 public:

@@ -39,13 +39,24 @@ QString shipped(const QString& relative, const char* packageFolder) {
     return QFileInfo::exists(packaged) ? packaged : beside;
 }
 
-WorkingFolder made(const QString& folder) {
+// A folder its user's alone (0700), as readouts hold dialled numbers; one that
+// exists keeps the mode its user gave it.
+bool madePersonal(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists())
+        return info.isDir();
+    return QDir().mkpath(info.absolutePath()) &&
+           (QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+            QFileInfo(path).isDir());
+}
+
+WorkingFolder made(const QString& folder, bool personal = false) {
     WorkingFolder w;
     w.path = QDir(folder).absolutePath();
     const QFileInfo info(w.path);
     if (info.exists() && !info.isDir())
         w.error = QStringLiteral("%1: not a folder").arg(w.path);
-    else if (!QDir().mkpath(w.path))
+    else if (!(personal ? madePersonal(w.path) : QDir().mkpath(w.path)))
         w.error = QStringLiteral("%1: cannot create the folder").arg(w.path);
     return w;
 }
@@ -117,7 +128,7 @@ WorkingFolder chooseWorkingFolder(const QString& option, const QString& portable
         w.path = QDir(portable).absolutePath();
         return w;
     }
-    return made(userDataFolder());
+    return made(userDataFolder(), true);
 }
 
 } // namespace kv

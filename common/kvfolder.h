@@ -28,7 +28,8 @@ QString dataFile(const QString& relative);
 // share/kolvar/ beside it), whoever may write there.
 bool installedAsPackage();
 
-// $XDG_DATA_HOME/kolvar, by default ~/.local/share/kolvar.
+// $XDG_DATA_HOME/kolvar, by default ~/.local/share/kolvar: made 0700 (an
+// existing one keeps its mode), the files written there 0600 (common/kvfile).
 QString userDataFolder();
 
 // Takes "--folder DIR" (or "--folder=DIR") out of the arguments; the empty

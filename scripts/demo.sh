@@ -15,11 +15,14 @@ rate=--no-rate
 # Only what the programs need: the test tools and tests belong to scripts/test.sh.
 scripts/setup.sh --programs
 # One compile per library (unity build): half the build time of a first run.
-scripts/build.sh build -DKV_TESTS=OFF -DKV_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
+# A build folder of its own, so the demo and scripts/test.sh (build/) can run
+# one after the other in either order.
+dir=build-demo
+scripts/build.sh "$dir" -DKV_TESTS=OFF -DKV_BENCH=OFF -DCMAKE_UNITY_BUILD=ON
 
 # The install folder is the device manager's working folder, so that the
 # viewer finds the archive beside itself.
-bin=$PWD/build/bin
+bin=$PWD/$dir/bin
 link=$(mktemp -u /tmp/kolvar-demo.XXXXXX)
 simlog=$(mktemp)
 cleanup() {
@@ -52,7 +55,7 @@ archive=$(ls -t "$bin"/KOLVEX.ARC/*/*.DAT | head -n 1)
 echo "Target file:  $bin/KOLVEX.DAT ($(stat -c %s "$bin/KOLVEX.DAT") bytes)"
 echo "Archive file: $archive ($(stat -c %s "$archive") bytes)"
 echo
-build/bin/vrl-report --lines 15 "$archive"
+"$bin/vrl-report" --lines 15 "$archive"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "Opening the report viewer on the target file."
     "$bin/vidora" "$bin/KOLVEX.DAT" &

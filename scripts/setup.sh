@@ -22,7 +22,7 @@ tests=(
     ser2net
     postgresql
 )
-package=(dpkg-dev file lintian desktop-file-utils appstream)
+package=(dpkg-dev debhelper file lintian desktop-file-utils appstream)
 
 packages=()
 (($#)) || set -- --programs --tests --package

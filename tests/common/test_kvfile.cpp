@@ -53,6 +53,43 @@ TEST(KvFile, ReplacesInOneStepAndLeavesNothingBeside) {
     EXPECT_EQ(st.st_mode & 0777, 0640);
 }
 
+// Readouts hold dialled numbers: a new file in the user's data folder (also in
+// the archive below it, reached through a symlink too) is its owner's alone,
+// whatever the umask; elsewhere the umask decides; an old file keeps its mode.
+TEST(KvFile, NewFilesInTheUserDataFolderAreTheOwnersAlone) {
+    QTemporaryDir dir;
+    const QByteArray przedtem = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("dane")));
+    const mode_t maska = umask(002);
+    const QString dane = dir.filePath("dane/kolvar");
+    ASSERT_TRUE(QDir().mkpath(dane + "/KOLVEX.ARC/20260105"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("portable")));
+    ASSERT_TRUE(QFile::link(dane, dir.filePath("link")));
+    zapisz(dane + "/VIDORA.INI", "old");
+    ASSERT_EQ(chmod(QFile::encodeName(dane + "/VIDORA.INI").constData(), 0640), 0);
+    const struct {
+        const char* plik;
+        mode_t tryb;
+    } przypadki[] = {
+        {"dane/kolvar/KOLVEX.INI", 0600}, {"dane/kolvar/KOLVEX.ARC/20260105/1.DAT", 0600},
+        {"link/filtry.dat", 0600},        {"dane/kolvar/VIDORA.INI", 0640},
+        {"portable/KOLVEX.INI", 0664},    {"dane/inny.txt", 0664},
+    };
+    for (const auto& p : przypadki) {
+        SCOPED_TRACE(p.plik);
+        const QString sciezka = dir.filePath(p.plik);
+        ASSERT_TRUE(kv::writeFileAtomically(sciezka, "x").ok());
+        struct stat st {};
+        ASSERT_EQ(lstat(QFile::encodeName(QFileInfo(sciezka).canonicalFilePath()).constData(), &st),
+                  0);
+        EXPECT_EQ(st.st_mode & 0777, p.tryb);
+    }
+    umask(maska);
+    qputenv("XDG_DATA_HOME", przedtem);
+    if (przedtem.isNull())
+        qunsetenv("XDG_DATA_HOME");
+}
+
 TEST(KvFile, FailedWriteKeepsTheOldFileAndSaysDiskFull) {
     QTemporaryDir dir;
     const QString p = dir.filePath("filtry.dat");

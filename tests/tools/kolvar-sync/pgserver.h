@@ -4,6 +4,8 @@
 // 127.0.0.1. Outcome as root (CI), the server runs as the user nobody, as
 // PostgreSQL refuses root.
 
+#include "realcomponent.h" // for the tests of a server that did not start
+
 #include <string>
 #include <sys/types.h>
 #include <vector>

@@ -134,7 +134,7 @@ protected:
     std::string lastDb_;
     void SetUp() override {
         if (GetParam().postgres && !server()->ok())
-            GTEST_SKIP() << server()->why();
+            KV_COMPONENT_MISSING(server()->why());
     }
     // A fresh database.
     std::string database() {
@@ -290,7 +290,7 @@ class Postgres : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!server()->ok())
-            GTEST_SKIP() << server()->why();
+            KV_COMPONENT_MISSING(server()->why());
     }
     TempDir dir_;
 };

@@ -6,6 +6,8 @@
 // leaves the text of embedded TrueType fonts without its characters; the document
 // as the queue received it is kept in the spool for reading back.
 
+#include "realcomponent.h" // for the tests of a daemon that did not start
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>

@@ -39,7 +39,7 @@ protected:
     }
     void SetUp() override {
         if (!cups->brak().isEmpty())
-            GTEST_SKIP() << cups->brak().toStdString();
+            KV_COMPONENT_MISSING(cups->brak().toStdString());
         DrukTest::SetUp();
         X.bibliotekaRaportu = QStringLiteral(REAL_VORLIB);
         static int numer = 0;
