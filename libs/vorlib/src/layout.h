@@ -141,12 +141,15 @@ struct Record {
     // The whole number where it is longer than Numer; it points into the
     // parsed line, so it is copied before the line goes.
     std::string_view whole;
+    // Charge units the exchange printed instead of money; -1 for none.
+    std::int32_t units;
 
     void clear() {
         std::memset(bytes, ' ', sizeof bytes);
         for (auto& v : side)
             v = kNone;
         whole = {};
+        units = -1;
     }
     char* field(Col c) { return bytes + kGeometry.recordPos[c]; }
     const char* field(Col c) const { return bytes + kGeometry.recordPos[c]; }

@@ -1,0 +1,303 @@
+#include "tariff.h"
+
+#include "cp1250.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vorlib {
+
+namespace {
+
+using sv = std::string_view;
+
+sv trimmed(sv s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool allDigits(sv s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// ASCII letters and the Polish capitals of Windows-1250 in lower case.
+std::string folded(sv s) {
+    std::string out(s);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 'A' && u <= 'Z')
+            c = static_cast<char>(u + 32);
+        else if (u == 0xCA || u == 0xA5 || u == 0xC6 || u == 0xA3 || u == 0xD1 || u == 0xD3 ||
+                 u == 0x8C || u == 0x8F || u == 0xAF)
+            c = static_cast<char>(u == 0xA5 ? 0xB9 : u == 0xA3 ? 0xB3 : u + (u < 0xB0 ? 16 : 32));
+    }
+    return out;
+}
+
+// The fields of a line between ';', a field in double quotes as a
+// spreadsheet writes one that holds a ';' ("" inside is one quote).
+std::vector<std::string> fieldsOf(sv line) {
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        std::string& f = out.back();
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"')
+                f += line[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                f += c;
+        } else if (c == '"' && trimmed(f).empty()) {
+            f.clear();
+            quoted = true;
+        } else if (c == ';') {
+            out.emplace_back();
+        } else {
+            f += c;
+        }
+    }
+    for (std::string& f : out)
+        f = std::string(trimmed(f));
+    return out;
+}
+
+// An amount in zloty with a decimal comma (or point), up to four places,
+// below 10 000 zl, into ten-thousandths.
+bool amount(sv s, std::int64_t& out) {
+    const std::size_t p = s.find_first_of(",.");
+    const sv whole = s.substr(0, p), frac = p == sv::npos ? sv() : s.substr(p + 1);
+    if (!allDigits(whole) || whole.size() > 4 || frac.size() > 4 ||
+        (p != sv::npos && !allDigits(frac)))
+        return false;
+    out = 0;
+    for (char c : whole)
+        out = out * 10 + (c - '0');
+    for (std::size_t i = 0; i < 4; ++i)
+        out = out * 10 + (i < frac.size() ? frac[i] - '0' : 0);
+    return true;
+}
+
+// Whole seconds, least..86400.
+bool seconds(sv s, std::int32_t least, std::int32_t& out) {
+    if (!allDigits(s) || s.size() > 5)
+        return false;
+    out = 0;
+    for (char c : s)
+        out = out * 10 + (c - '0');
+    return out >= least && out <= 86400;
+}
+
+std::string lineMessage(int line, sv what, sv text = {}) {
+    std::string m = "Linia " + std::to_string(line) + ": " + std::string(what);
+    if (!text.empty())
+        m += " \"" + std::string(text.substr(0, 40)) + "\"";
+    return m + ".";
+}
+
+// Half up to the grosz: n / d for n >= 0.
+std::int64_t rounded(std::int64_t n, std::int64_t d) {
+    return (n + d / 2) / d;
+}
+
+} // namespace
+
+bool Tariff::read(std::string_view text, std::string& message) {
+    std::string ansi;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    // A spreadsheet saves Windows-1250 or UTF-8; only UTF-8 reads as UTF-8.
+    if (kv::cp1250FromUtf8(text, ansi))
+        text = ansi;
+    Tariff t;
+    t.nodes_.resize(1);
+    std::fill(std::begin(t.nodes_[0].child), std::end(t.nodes_[0].child), -1);
+    bool heading = false;
+    int number = 0;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == sv::npos)
+            end = text.size();
+        sv line = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (trimmed(line).empty() || trimmed(line).front() == '#')
+            continue;
+        const std::vector<std::string> f = fieldsOf(line);
+        const std::string key = folded(f[0]);
+        if (key == "dost\xEAp" || key == "dostep" || key == "impuls") {
+            const sv value = f.size() > 1 ? sv(f[1]) : sv();
+            for (std::size_t k = 2; k < f.size(); ++k)
+                if (!f[k].empty())
+                    return message = lineMessage(number, "za du\xBFo p\xF3l"), false;
+            if (key == "impuls") {
+                if (!amount(value, t.unitPrice_))
+                    return message = lineMessage(number, "z\xB3\x61 cena impulsu", value), false;
+            } else {
+                if (value.empty() || value.size() > 16 || value.find(' ') != sv::npos)
+                    return message = lineMessage(number, "z\xB3y kod dost\xEApu", value), false;
+                t.access_.emplace_back(folded(value));
+            }
+            continue;
+        }
+        const bool data = f[0] == "*" || allDigits(f[0]);
+        if (!heading) {
+            if (data)
+                return message = lineMessage(number, "brak wiersza nag\xB3\xF3wka przed cenami"),
+                       false;
+            heading = true;
+            continue;
+        }
+        if (!data || f[0].size() > 20)
+            return message = lineMessage(number, "prefiks to cyfry albo *", f[0]), false;
+        if (f.size() < 6)
+            return message = lineMessage(number, "oczekiwano 6 p\xF3l oddzielonych \x9Crednikiem"),
+                   false;
+        for (std::size_t k = 6; k < f.size(); ++k)
+            if (!f[k].empty())
+                return message = lineMessage(number, "za du\xBFo p\xF3l"), false;
+        Rate r;
+        if (!amount(f[2], r.fee))
+            return message =
+                       lineMessage(number, "z\xB3\x61 op\xB3\x61ta za po\xB3\xB9\x63zenie", f[2]),
+                   false;
+        if (!amount(f[3], r.perMinute))
+            return message = lineMessage(number, "z\xB3\x61 cena za minut\xEA", f[3]), false;
+        if (!seconds(f[4], 0, r.first))
+            return message = lineMessage(number, "z\xB3\x61 pierwsza jednostka (sekundy)", f[4]),
+                   false;
+        if (!seconds(f[5], 1, r.next))
+            return message =
+                       lineMessage(number, "z\xB3\x61 kolejna jednostka (sekundy, od 1)", f[5]),
+                   false;
+        // The prefix's node in the trie.
+        std::int32_t node = 0;
+        for (char c : f[0] == "*" ? std::string() : f[0]) {
+            std::int32_t& next = t.nodes_[static_cast<std::size_t>(node)].child[c - '0'];
+            if (next < 0) {
+                next = static_cast<std::int32_t>(t.nodes_.size());
+                Node n;
+                std::fill(std::begin(n.child), std::end(n.child), -1);
+                t.nodes_.push_back(n);
+            }
+            node = t.nodes_[static_cast<std::size_t>(node)].child[c - '0'];
+        }
+        Node& n = t.nodes_[static_cast<std::size_t>(node)];
+        if (n.rate >= 0)
+            return message = lineMessage(number, "prefiks powt\xF3rzony", f[0]), false;
+        n.rate = static_cast<std::int32_t>(t.rates_.size());
+        t.rates_.push_back(r);
+    }
+    if (t.rates_.empty() && t.unitPrice_ < 0) {
+        message = "Plik taryfy nie zawiera cen.";
+        return false;
+    }
+    std::sort(t.access_.begin(), t.access_.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    t.every_ = every_;
+    *this = std::move(t);
+    message.clear();
+    return true;
+}
+
+std::int32_t Tariff::rateOf(std::string_view number) const {
+    // The access code goes first (letters of it without regard to case).
+    for (const std::string& code : access_) {
+        if (number.size() < code.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < code.size() && same; ++i) {
+            const char c = number[i];
+            same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) == code[i];
+        }
+        if (same) {
+            number.remove_prefix(code.size());
+            break;
+        }
+    }
+    // Digits before '=' reach a host exchange; after '@' lies an address.
+    if (const std::size_t eq = number.rfind('='); eq != sv::npos)
+        number.remove_prefix(eq + 1);
+    number = number.substr(0, number.find('@'));
+    std::int32_t node = 0, rate = nodes_[0].rate;
+    for (char c : number) {
+        const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
+        if (d > 9)
+            continue;
+        node = nodes_[static_cast<std::size_t>(node)].child[d];
+        if (node < 0)
+            break;
+        if (nodes_[static_cast<std::size_t>(node)].rate >= 0)
+            rate = nodes_[static_cast<std::size_t>(node)].rate;
+    }
+    return rate;
+}
+
+std::int64_t Tariff::cost(std::string_view number, std::int32_t talk) const {
+    if (nodes_.empty())
+        return -1;
+    const std::int32_t i = rateOf(number);
+    if (i < 0)
+        return -1;
+    if (talk <= 0)
+        return 0; // no talk, no fee
+    const Rate& r = rates_[static_cast<std::size_t>(i)];
+    const std::int64_t billed =
+        talk <= r.first
+            ? r.first
+            : r.first + (static_cast<std::int64_t>(talk) - r.first + r.next - 1) / r.next * r.next;
+    // Ten-thousandths of a zloty times 60; a grosz is 6000 of them.
+    return rounded(r.fee * 60 + r.perMinute * billed, 6000);
+}
+
+void Tariff::price(Record& rec) const {
+    if (std::memcmp(rec.field(Kier), "WYCH", 4) != 0)
+        return;
+    const std::int32_t printed = rec.side[SideCost];
+    std::int64_t c = -1;
+    if (!every_) {
+        if (printed != kNone && printed > 0)
+            return;
+        if (printed == kNone && rec.units > 0 && unitPrice_ >= 0)
+            c = rounded(rec.units * unitPrice_, 100);
+    }
+    if (c < 0) {
+        const std::int32_t talk = rec.side[SideDuration];
+        if (talk == kNone)
+            return; // no talk time shown: nothing to price it by
+        if (rec.whole.empty()) {
+            const char* f = rec.field(Numer);
+            std::size_t n = static_cast<std::size_t>(kColumns[Numer].width);
+            while (n > 0 && f[n - 1] == ' ')
+                --n;
+            c = cost(sv(f, n), talk);
+        } else {
+            c = cost(rec.whole, talk);
+        }
+        if (c < 0)
+            return;
+    }
+    const auto g = static_cast<std::int32_t>(std::min<std::int64_t>(c, kMostComputed));
+    constexpr int w = kColumns[Koszt].width;
+    static_assert(kColumns[Koszt].right && w == 9);
+    char* f = rec.field(Koszt);
+    std::memset(f, ' ', w);
+    f[0] = kComputedMark;
+    int at = w - 1;
+    for (std::int32_t v = g, k = 0; k < 3 || v > 0; ++k, v /= 10) {
+        if (k == 2)
+            f[at--] = ',';
+        f[at--] = static_cast<char>('0' + v % 10);
+    }
+    rec.side[SideCost] = g;
+    rec.units = -1;
+}
+
+} // namespace vorlib
