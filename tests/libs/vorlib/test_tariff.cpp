@@ -250,3 +250,24 @@ TEST_F(TariffRules, SetBeforeTheFirstBlockFromAFileThatCanBeRead) {
 }
 
 } // namespace
+
+namespace {
+
+// The example shipped beside the help reads, and prices the call its help
+// works out: a mobile, 65 s, 0,25 zl a minute from a whole first minute.
+TEST_F(TariffRules, ShippedExampleReadsAndPricesItsWorkedCall) {
+    ASSERT_EQ(VRL_SetTariff(handle, KV_SOURCE_DIR "/HTML/TARYFA.CSV", 0, message), VRL_OK)
+        << message;
+    ASSERT_EQ(insert("-----\r\n" + ipOffice("00:01:05", "601234567") + ipOffice("00:03:00", "112") +
+                         ipOffice("00:00:20", "221234567") +
+                         "05/01/26 10:00AM 101  01 9P0049301234567 00:01'00\r\n",
+                     0),
+              VRL_OK);
+    ASSERT_EQ(filter(""), 4);
+    EXPECT_EQ(koszt(line(0)), "*    0,27");
+    EXPECT_EQ(koszt(line(1)), "*    0,00");
+    EXPECT_EQ(koszt(line(2)), "*    0,12"); // a whole first minute
+    EXPECT_EQ(koszt(line(3)), "*    0,80"); // 0049 past 9P: 0,20 + 0,60
+}
+
+} // namespace
