@@ -1,6 +1,7 @@
 #include "reportcsv.h"
 
 #include "cp1250.h"
+#include "vorlib.h"
 
 #include <cstdio>
 #include <cstring>
@@ -112,17 +113,19 @@ void Writer::endRow() {
 void Writer::headingsRow() {
     for (const Column& c : columns_)
         field(c.heading);
+    field(kCostSource, false);
     endRow();
 }
 
 void Writer::lineRow(std::string_view line, bool isRecord, std::string_view number) {
     if (!isRecord) {
         field(trim(line));
-        for (std::size_t k = 1; k < columns_.size(); ++k)
+        for (std::size_t k = 1; k <= columns_.size(); ++k)
             value({});
         endRow();
         return;
     }
+    std::string_view source;
     for (const Column& c : columns_) {
         const auto pos = static_cast<std::size_t>(c.position);
         const std::string_view f = pos < line.size()
@@ -132,6 +135,11 @@ void Writer::lineRow(std::string_view line, bool isRecord, std::string_view numb
         // hours and minutes.
         if (c.heading == "Numer" && !number.empty()) {
             field(number);
+        } else if (c.heading == "Koszt") {
+            // The engine marks a computed cost in the column's first place.
+            const bool computed = !f.empty() && f[0] == VRL_COST_MARK;
+            source = computed ? kFromTariff : f.empty() ? std::string_view() : kFromExchange;
+            field(computed ? trim(f.substr(1)) : f);
         } else if (c.heading == "Dzw." && f.size() == 5 && f[2] == ':') {
             value("00:");
             out_.append(f);
@@ -139,6 +147,7 @@ void Writer::lineRow(std::string_view line, bool isRecord, std::string_view numb
             field(f);
         }
     }
+    field(source, false);
     endRow();
 }
 
