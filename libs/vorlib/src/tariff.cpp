@@ -207,7 +207,7 @@ bool Tariff::read(std::string_view text, std::string& message) {
     return true;
 }
 
-std::int32_t Tariff::rateOf(std::string_view number) const {
+inline std::int32_t Tariff::rateOf(std::string_view number) const {
     // The access code goes first (letters of it without regard to case).
     for (const std::string& code : access_) {
         if (number.size() < code.size())
@@ -222,80 +222,122 @@ std::int32_t Tariff::rateOf(std::string_view number) const {
             break;
         }
     }
-    // Digits before '=' reach a host exchange; after '@' lies an address.
-    if (const std::size_t eq = number.rfind('='); eq != sv::npos)
-        number.remove_prefix(eq + 1);
-    number = number.substr(0, number.find('@'));
-    std::int32_t node = 0, rate = nodes_[0].rate;
-    for (char c : number) {
-        const unsigned d = static_cast<unsigned char>(c) - unsigned{'0'};
-        if (d > 9)
-            continue;
-        node = nodes_[static_cast<std::size_t>(node)].child[d];
-        if (node < 0)
+    // One pass over the digits: the walk down the trie ends where no longer
+    // prefix can match, mostly after a few digits. Digits before '=' reach a
+    // host exchange (the walk starts again after it); '@' starts an address.
+    const char* p = number.data();
+    const char* const end = p + number.size();
+    const std::int32_t star = nodes_[0].rate;
+    std::int32_t node = 0, rate = star;
+    for (; p < end; ++p) {
+        const unsigned d = static_cast<unsigned char>(*p) - unsigned{'0'};
+        if (d <= 9) {
+            node = nodes_[static_cast<std::size_t>(node)].child[d];
+            if (node < 0) {
+                // Nothing longer matches: only a '=' further on changes that.
+                const auto rest = static_cast<std::size_t>(end - p);
+                const char* eq = static_cast<const char*>(std::memchr(p, '=', rest));
+                if (!eq || std::memchr(p, '@', static_cast<std::size_t>(eq - p)))
+                    break;
+                p = eq;
+                node = 0;
+                rate = star;
+                continue;
+            }
+            if (nodes_[static_cast<std::size_t>(node)].rate >= 0)
+                rate = nodes_[static_cast<std::size_t>(node)].rate;
+        } else if (*p == '=') {
+            node = 0;
+            rate = star;
+        } else if (*p == '@') {
             break;
-        if (nodes_[static_cast<std::size_t>(node)].rate >= 0)
-            rate = nodes_[static_cast<std::size_t>(node)].rate;
+        }
     }
     return rate;
+}
+
+std::int64_t Tariff::costOf(const Rate& r, std::int32_t talk) const {
+    if (talk <= 0)
+        return 0; // no talk, no fee
+    // By the second after the first unit, mostly: no division then.
+    const std::int64_t over = static_cast<std::int64_t>(talk) - r.first;
+    const std::int64_t billed = over <= 0     ? r.first
+                                : r.next == 1 ? talk
+                                              : r.first + (over + r.next - 1) / r.next * r.next;
+    // Ten-thousandths of a zloty times 60; a grosz is 6000 of them.
+    return rounded(r.fee * 60 + r.perMinute * billed, 6000);
 }
 
 std::int64_t Tariff::cost(std::string_view number, std::int32_t talk) const {
     if (nodes_.empty())
         return -1;
     const std::int32_t i = rateOf(number);
-    if (i < 0)
-        return -1;
-    if (talk <= 0)
-        return 0; // no talk, no fee
-    const Rate& r = rates_[static_cast<std::size_t>(i)];
-    const std::int64_t billed =
-        talk <= r.first
-            ? r.first
-            : r.first + (static_cast<std::int64_t>(talk) - r.first + r.next - 1) / r.next * r.next;
-    // Ten-thousandths of a zloty times 60; a grosz is 6000 of them.
-    return rounded(r.fee * 60 + r.perMinute * billed, 6000);
+    return i < 0 ? -1 : costOf(rates_[static_cast<std::size_t>(i)], talk);
 }
+
+namespace {
+
+// A computed cost's Koszt field: the mark, then the amount right-aligned
+// (grosze at most kMostComputed).
+void computedField(std::int32_t grosze, char* f) {
+    constexpr int w = kColumns[Koszt].width;
+    static_assert(kColumns[Koszt].right && w == 9 && kComputedMark == '*');
+    std::memcpy(f, "*        ", w);
+    const auto v = static_cast<std::uint32_t>(grosze);
+    f[w - 1] = static_cast<char>('0' + v % 10);
+    f[w - 2] = static_cast<char>('0' + v / 10 % 10);
+    f[w - 3] = ',';
+    std::uint32_t zl = v / 100;
+    int at = w - 4;
+    do {
+        f[at--] = static_cast<char>('0' + zl % 10);
+        zl /= 10;
+    } while (zl > 0);
+}
+
+// Numer without the blanks after it, eight at a time first.
+sv numberOf(const Record& rec) {
+    if (!rec.whole.empty())
+        return rec.whole;
+    const char* f = rec.field(Numer);
+    std::size_t n = static_cast<std::size_t>(kColumns[Numer].width);
+    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+    std::uint64_t w;
+    while (n >= 8 && (std::memcpy(&w, f + n - 8, 8), w == kBlanks))
+        n -= 8;
+    while (n > 0 && f[n - 1] == ' ')
+        --n;
+    return sv(f, n);
+}
+
+} // namespace
 
 void Tariff::price(Record& rec) const {
     if (std::memcmp(rec.field(Kier), "WYCH", 4) != 0)
         return;
     const std::int32_t printed = rec.side[SideCost];
-    std::int64_t c = -1;
+    char* f = rec.field(Koszt);
     if (!every_) {
         if (printed != kNone && printed > 0)
             return;
-        if (printed == kNone && rec.units > 0 && unitPrice_ >= 0)
-            c = rounded(rec.units * unitPrice_, 100);
-    }
-    if (c < 0) {
-        const std::int32_t talk = rec.side[SideDuration];
-        if (talk == kNone)
-            return; // no talk time shown: nothing to price it by
-        if (rec.whole.empty()) {
-            const char* f = rec.field(Numer);
-            std::size_t n = static_cast<std::size_t>(kColumns[Numer].width);
-            while (n > 0 && f[n - 1] == ' ')
-                --n;
-            c = cost(sv(f, n), talk);
-        } else {
-            c = cost(rec.whole, talk);
-        }
-        if (c < 0)
+        if (printed == kNone && rec.units > 0 && unitPrice_ >= 0) {
+            const auto g = static_cast<std::int32_t>(
+                std::min<std::int64_t>(rounded(rec.units * unitPrice_, 100), kMostComputed));
+            computedField(g, f);
+            rec.side[SideCost] = g;
+            rec.units = -1;
             return;
+        }
     }
-    const auto g = static_cast<std::int32_t>(std::min<std::int64_t>(c, kMostComputed));
-    constexpr int w = kColumns[Koszt].width;
-    static_assert(kColumns[Koszt].right && w == 9);
-    char* f = rec.field(Koszt);
-    std::memset(f, ' ', w);
-    f[0] = kComputedMark;
-    int at = w - 1;
-    for (std::int32_t v = g, k = 0; k < 3 || v > 0; ++k, v /= 10) {
-        if (k == 2)
-            f[at--] = ',';
-        f[at--] = static_cast<char>('0' + v % 10);
-    }
+    const std::int32_t talk = rec.side[SideDuration];
+    if (talk == kNone)
+        return; // no talk time shown: nothing to price it by
+    const std::int32_t rate = rateOf(numberOf(rec));
+    if (rate < 0)
+        return;
+    const auto g = static_cast<std::int32_t>(std::min<std::int64_t>(
+        costOf(rates_[static_cast<std::size_t>(rate)], talk), kMostComputed));
+    computedField(g, f);
     rec.side[SideCost] = g;
     rec.units = -1;
 }

@@ -46,11 +46,13 @@ private:
         std::int64_t fee = 0, perMinute = 0;
         std::int32_t first = 1, next = 1; // seconds
     };
-    struct Node {
+    // A cache line each: a node's number times 64 is its place.
+    struct alignas(64) Node {
         std::int32_t child[10];
         std::int32_t rate = -1;
     };
-    std::int32_t rateOf(std::string_view number) const;
+    [[gnu::always_inline]] std::int32_t rateOf(std::string_view number) const;
+    std::int64_t costOf(const Rate& r, std::int32_t talk) const;
 
     std::vector<Node> nodes_; // a digit trie; the root's rate is '*'
     std::vector<Rate> rates_;

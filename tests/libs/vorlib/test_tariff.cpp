@@ -69,6 +69,10 @@ const Call kCalls[] = {
     {"LongestPrefixFree", ipOffice("00:05:00", "9800123456"), "*    0,00", 0, VRL_COST_COMPUTED},
     // Digits only: "601234567" under "60", 30 s billed: 0,10 + 0,15.
     {"NonDigitsDropped", ipOffice("00:00:30", "9#60-123 4567"), "*    0,25", 25, VRL_COST_COMPUTED},
+    // Digits before '=' dial a host exchange; an address follows '@'.
+    {"AfterHostExchangeCode", ipOffice("00:01:05", "81=601234567"), "*    0,43", 43,
+     VRL_COST_COMPUTED},
+    {"AddressLeftOut", ipOffice("00:01:05", "96@0012"), "*    0,27", 27, VRL_COST_COMPUTED},
     {"WithoutAccessCode", ipOffice("00:01:05", "601234567"), "*    0,43", 43, VRL_COST_COMPUTED},
     {"IncomingNotPriced", ipOffice("00:01:05", "601234567", 'I'), "", VRL_NONE, VRL_COST_NONE},
     {"InternalNotPriced", ipOffice("00:01:05", "202", 'O', '1'), "", VRL_NONE, VRL_COST_NONE},
