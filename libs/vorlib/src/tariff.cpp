@@ -3,6 +3,7 @@
 #include "cp1250.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vorlib {
@@ -10,6 +11,7 @@ namespace vorlib {
 namespace {
 
 using sv = std::string_view;
+static_assert(std::endian::native == std::endian::little); // access codes in words
 
 sv trimmed(sv s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -141,9 +143,13 @@ bool Tariff::read(std::string_view text, std::string& message) {
                 if (!amount(value, t.unitPrice_))
                     return message = lineMessage(number, "z\xB3\x61 cena impulsu", value), false;
             } else {
-                if (value.empty() || value.size() > 16 || value.find(' ') != sv::npos)
+                if (value.empty() || value.size() > 8 || value.find(' ') != sv::npos)
                     return message = lineMessage(number, "z\xB3y kod dost\xEApu", value), false;
-                t.access_.emplace_back(folded(value));
+                Access code;
+                code.size = value.size();
+                std::memcpy(&code.word, value.data(), value.size());
+                code.mask = value.size() == 8 ? ~0ull : (1ull << (8 * value.size())) - 1;
+                t.access_.push_back(code);
             }
             continue;
         }
@@ -200,7 +206,7 @@ bool Tariff::read(std::string_view text, std::string& message) {
         return false;
     }
     std::sort(t.access_.begin(), t.access_.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+              [](const Access& a, const Access& b) { return a.size > b.size; });
     t.every_ = every_;
     *this = std::move(t);
     message.clear();
@@ -208,17 +214,16 @@ bool Tariff::read(std::string_view text, std::string& message) {
 }
 
 inline std::int32_t Tariff::rateOf(std::string_view number) const {
-    // The access code goes first (letters of it without regard to case).
-    for (const std::string& code : access_) {
-        if (number.size() < code.size())
+    // The access code goes first, compared a word at a time; bit 5 of each
+    // byte is left out, which makes letters equal without regard to case
+    // and sets no digit equal to another character of a number.
+    for (const Access& code : access_) {
+        if (number.size() < code.size)
             continue;
-        bool same = true;
-        for (std::size_t i = 0; i < code.size() && same; ++i) {
-            const char c = number[i];
-            same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) == code[i];
-        }
-        if (same) {
-            number.remove_prefix(code.size());
+        std::uint64_t w = 0;
+        std::memcpy(&w, number.data(), number.size() < 8 ? number.size() : 8);
+        if (((w ^ code.word) & code.mask & ~0x2020202020202020ull) == 0) {
+            number.remove_prefix(code.size);
             break;
         }
     }

@@ -56,8 +56,13 @@ private:
 
     std::vector<Node> nodes_; // a digit trie; the root's rate is '*'
     std::vector<Rate> rates_;
-    std::vector<std::string> access_; // longest first
-    std::int64_t unitPrice_ = -1;     // of a charge unit; -1: none declared
+    // An access code of up to 8 characters, as the low bytes of a word.
+    struct Access {
+        std::uint64_t word = 0, mask = 0;
+        std::size_t size = 0;
+    };
+    std::vector<Access> access_;  // longest first
+    std::int64_t unitPrice_ = -1; // of a charge unit; -1: none declared
     bool every_ = false;
 };
 

@@ -11,7 +11,7 @@ namespace {
 const std::string kTariff = "# Taryfa do testów\r\n"
                             "prefiks;nazwa;opłata za połączenie;cena za minutę;"
                             "pierwsza jednostka (s);kolejna jednostka (s)\r\n"
-                            "dostęp;9P\r\n"
+                            "dostęp;9p\r\n" // Panasonic prints 9P
                             "dostęp;9\r\n"
                             "6;Komórkowe;0,00;0,25;1;1\r\n"
                             "60;\"Komórkowe; plus\";0,10;0,30;30;6\r\n"
