@@ -1,6 +1,7 @@
 #include "tariff.h"
 
 #include "cp1250.h"
+#include "parse_common.h"
 
 #include <algorithm>
 #include <bit>
@@ -318,12 +319,12 @@ sv numberOf(const Record& rec) {
 } // namespace
 
 void Tariff::price(Record& rec) const {
-    if (std::memcmp(rec.field(Kier), "WYCH", 4) != 0)
+    if (std::memcmp(rec.field(Kier), parsing::kOut.data(), parsing::kOut.size()) != 0)
         return;
     const std::int32_t printed = rec.side[SideCost];
     char* f = rec.field(Koszt);
     if (!every_) {
-        if (printed != kNone && printed > 0)
+        if (printed > 0) // kNone is below zero
             return;
         if (printed == kNone && rec.units > 0 && unitPrice_ >= 0) {
             const auto g = static_cast<std::int32_t>(
