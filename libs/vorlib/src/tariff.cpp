@@ -134,6 +134,8 @@ bool Tariff::read(std::string_view text, std::string& message) {
         if (trimmed(line).empty() || trimmed(line).front() == '#')
             continue;
         const std::vector<std::string> f = fieldsOf(line);
+        if (std::all_of(f.begin(), f.end(), [](const std::string& x) { return x.empty(); }))
+            continue; // an empty row of a spreadsheet: ;;;;;
         const std::string key = folded(f[0]);
         if (key == "dost\xEAp" || key == "dostep" || key == "impuls") {
             const sv value = f.size() > 1 ? sv(f[1]) : sv();

@@ -12,10 +12,6 @@
 
 namespace vorlib {
 
-// A computed cost is shown with this mark in the first place of Koszt (the
-// amount right-aligned after it), so it is seen on screen and in print and
-// found by the filter.
-inline constexpr char kComputedMark = '*';
 // The largest computed cost a Koszt field shows beside its mark, in grosze.
 inline constexpr std::int32_t kMostComputed = 9999999;
 

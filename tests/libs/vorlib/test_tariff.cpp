@@ -18,6 +18,7 @@ const std::string kTariff = "# Taryfa do testów\r\n"
                             "00;Zagranica;0,20;1,50;60;60\r\n"
                             "800;Bezpłatne;0;0;1;1\r\n"
                             "\r\n"
+                            ";;;;;\r\n"
                             "*;Krajowe;0.05;0,12;60;1;;\r\n"
                             "impuls;0,12\r\n";
 
@@ -187,6 +188,9 @@ TEST_F(TariffRules, RecordCutBetweenReadoutsPricedAsAWholeOne) {
     const std::string rec = ipOffice("00:01:05", "9601234567");
     ASSERT_EQ(insert("-----\r\n" + rec.substr(0, 30), 0), VRL_OK);
     ASSERT_EQ(insert(rec.substr(30), 1), VRL_OK);
+    // Kept as text: its amount compared without the mark, as a stored one.
+    EXPECT_EQ(filter(at(col::Koszt, ">0,4")), 1);
+    EXPECT_EQ(filter(at(col::Koszt, "<0,4")), 0);
     ASSERT_EQ(filter(""), 1);
     EXPECT_EQ(koszt(line(0)), "*    0,43");
     VRL_Fields f;
