@@ -222,9 +222,10 @@ VRL_API uint8_t VRL_CALL VRL_HideDigits(int32_t handle, int32_t digits);
 
 /* ---- Tariff: what a call cost where the exchange does not say ----------
  * The tariff file: text, UTF-8 or Windows-1250, lines ended by LF or CR LF;
- * blank lines, rows of empty fields and lines starting with '#' are passed over. The first other line
- * is a heading; then one line per prefix, fields split by ';' (a field may
- * be in double quotes), a decimal comma (or point), up to four places:
+ * blank lines, rows of empty fields and lines starting with '#' are passed
+ * over. The first other line is a heading; then one line per prefix, fields
+ * split by ';' (a field may be in double quotes), a decimal comma (or
+ * point), up to four places:
  *   prefiks;nazwa;opłata za połączenie;cena za minutę;pierwsza jednostka (s);kolejna jednostka (s)
  *   6;Komórkowe;0,00;0,25;1;1
  * prefiks: digits, or '*' for every other number; the first unit 0..86400
