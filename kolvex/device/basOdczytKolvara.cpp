@@ -634,15 +634,24 @@ Skutek odczytajPamiec() {
     if (!basZmienne.bezKasowania) {
         pokazCzekaj(QStringLiteral("Kasowanie pamięci Kolvara"));
         dostawa::punkt("urządzenie: kasowanie");
-        const bool blad = zglosWynik(kv3::Erase(basZmienne.uchwytPolaczenia),
-                                     QStringLiteral("Błąd podczas kasowania pamięci"));
-        ukryjCzekaj();
-        if (blad)
-            return Skutek::Blad;
-        dostawa::zakoncz(katalogRoboczy());
-        if (!basZmienne.bezKomunikatow)
-            pokazInformacje(
-                QStringLiteral("Odczyt oraz kasowanie danych z Kolvara zakończone sukcesem."));
+        // Only what this readout delivered: records the exchange stored meanwhile stay.
+        const uint8_t status = kv3::EraseDelivered(basZmienne.uchwytPolaczenia);
+        if (status == KV3_ERR_UNSUPPORTED) {
+            // An older device is kept whole; the journal stays, so the next
+            // readout delivers only what came after this one.
+            zglosWynik(status, QStringLiteral("Odczyt danych z Kolvara zakończony, pamięć "
+                                              "Kolvara nie została skasowana"));
+            ukryjCzekaj();
+        } else {
+            const bool blad = zglosWynik(status, QStringLiteral("Błąd podczas kasowania pamięci"));
+            ukryjCzekaj();
+            if (blad)
+                return Skutek::Blad;
+            dostawa::zakoncz(katalogRoboczy());
+            if (!basZmienne.bezKomunikatow)
+                pokazInformacje(
+                    QStringLiteral("Odczyt oraz kasowanie danych z Kolvara zakończone sukcesem."));
+        }
     } else if (!basZmienne.bezKomunikatow) {
         pokazInformacje(QStringLiteral("Odczyt danych z Kolvara zakończony sukcesem."));
     }

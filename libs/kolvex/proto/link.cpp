@@ -273,14 +273,21 @@ void Link::endReadout() {
 }
 
 std::uint8_t Link::erase() {
-    if (!sessionRead_) {
-        const std::uint8_t st = request(CmdErase, {});
-        if (st == StOk) {
-            status_.used = 0;
-            endReadout();
-        }
-        return st;
+    const std::uint8_t st = request(CmdErase, {});
+    if (st == StOk) {
+        status_.used = 0;
+        endReadout();
     }
+    return st;
+}
+
+std::uint8_t Link::eraseDelivered() {
+    if (!sessionRead_)
+        return StBadParam;
+    // An older device takes 09 for an unknown command: asked nothing, so
+    // that records it holds are never put at risk.
+    if (status_.protocol < 2)
+        return StUnsupported;
     // After a readout only what was delivered goes: the records that the
     // exchange stored meanwhile stay for the next readout.
     std::vector<std::uint8_t> p;

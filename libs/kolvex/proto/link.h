@@ -20,6 +20,7 @@ enum Status : std::uint8_t {
     StNoAnswer = 3,
     StBadAnswer = 4,
     StEraseFailed = 5,
+    StUnsupported = 8,
 };
 constexpr std::uint8_t kEndOfData = 127;
 
@@ -41,9 +42,12 @@ public:
     const StatusBlock& status() const { return status_; }
     std::uint8_t set(std::uint8_t key, std::uint8_t value);
     std::uint8_t apply();
-    // Empties the memory; after a readout start in this session (since the
-    // last connect) only the whole cells that readouts delivered.
+    // Empties the whole memory.
     std::uint8_t erase();
+    // Removes only the whole cells that this session's readouts (since the
+    // last connect) delivered; 1 without a readout start, 8 from a device
+    // that does not know Erase up to.
+    std::uint8_t eraseDelivered();
     std::uint8_t baud(std::uint8_t code);
     std::uint8_t disconnect();
 

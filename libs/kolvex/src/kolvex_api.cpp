@@ -15,7 +15,7 @@ namespace {
 
 using kvproto::Link;
 
-constexpr std::int32_t kLibraryVersion = 1 << 8 | 0; // 1.0
+constexpr std::int32_t kLibraryVersion = 1 << 8 | 1; // 1.1: KV3_EraseDelivered
 
 std::map<std::int32_t, std::unique_ptr<Link>>& links() {
     static std::map<std::int32_t, std::unique_ptr<Link>> table;
@@ -76,6 +76,10 @@ KV3_API uint8_t KV3_CALL KV3_Stay(int32_t handle) {
 
 KV3_API uint8_t KV3_CALL KV3_Erase(int32_t handle) {
     return onLink(handle, &Link::erase);
+}
+
+KV3_API uint8_t KV3_CALL KV3_EraseDelivered(int32_t handle) {
+    return onLink(handle, &Link::eraseDelivered);
 }
 
 KV3_API uint8_t KV3_CALL KV3_Baud(int32_t handle, uint8_t code) {

@@ -70,7 +70,7 @@ protected:
 };
 
 TEST(KolvexHandles, LibraryVersionWithHandleZero) {
-    EXPECT_EQ(KV3_Get(0, KV3_SEL_LIBVERSION), 0x0100); // 1.0
+    EXPECT_EQ(KV3_Get(0, KV3_SEL_LIBVERSION), 0x0101); // 1.1
 }
 
 TEST(KolvexHandles, ZeroUnknownAndClosedHandlesGiveStatusOne) {
@@ -84,6 +84,7 @@ TEST(KolvexHandles, ZeroUnknownAndClosedHandlesGiveStatusOne) {
         EXPECT_EQ(KV3_Connect(h), 1);
         EXPECT_EQ(KV3_Stay(h), 1);
         EXPECT_EQ(KV3_Erase(h), 1);
+        EXPECT_EQ(KV3_EraseDelivered(h), 1);
         EXPECT_EQ(KV3_Baud(h, 0), 1);
         EXPECT_EQ(KV3_Set(h, KV3_KEY_ALARM, 80), 1);
         EXPECT_EQ(KV3_Disconnect(h), 1);
@@ -535,7 +536,7 @@ TEST_P(KolvexLib, RecordsStoredDuringAReadoutStayForTheNext) {
         EXPECT_EQ(r.last, 100 << 16 | 127);
         EXPECT_EQ(KV3_Baud(h, 0), 0);
         EXPECT_GT(sim.stat(QStringLiteral("added_records")), before);
-        EXPECT_EQ(KV3_Erase(h), 0);
+        EXPECT_EQ(KV3_EraseDelivered(h), 0);
         EXPECT_FALSE(r.bytes.isEmpty());
         delivered += r.bytes;
     }
@@ -571,7 +572,7 @@ TEST_P(KolvexLib, BytesStoredAfterTheLastCellWasReadStay) {
     const Readout r = readout();
     EXPECT_EQ(r.bytes, data + QByteArray(5, '\0'));
     ASSERT_TRUE(sim.append("late record\r\n"));
-    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(KV3_EraseDelivered(h), 0);
     EXPECT_EQ(sim.memory(), QByteArray("late record\r\n\0\0", 16));
 }
 
@@ -582,14 +583,54 @@ TEST_P(KolvexLib, EraseAfterAPartReadoutRemovesOnlyWhatWasDelivered) {
     EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
     for (int i = 0; i < 1003; ++i)
         ASSERT_EQ(KV3_Get(h, KV3_SEL_READNEXT) & 0xFF, 0);
-    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(KV3_EraseDelivered(h), 0);
     EXPECT_TRUE(sim.memory() == data.mid(1000));
     EXPECT_EQ(KV3_Get(h, KV3_SEL_READNEXT), 1); // the readout is over
     EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 0);
     EXPECT_EQ(KV3_Get(h, KV3_SEL_USED), 500);
     // Nothing more of that readout is left to erase.
-    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(KV3_EraseDelivered(h), 0);
     EXPECT_EQ(sim.settings().used, 500u);
+}
+
+// The two erases keep to their words whatever came before them in the session.
+TEST_P(KolvexLib, EraseEmptiesAllAndEraseDeliveredOnlyWhatWasRead) {
+    const QByteArray data = randomBytes(4000, 17);
+    // A readout start, part of it read, then the erase of everything.
+    ASSERT_TRUE(sim.fill(data));
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(KV3_Get(h, KV3_SEL_READNEXT) & 0xFF, 0);
+    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(sim.settings().used, 0u);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 0);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_USED), 0);
+
+    // No readout start since the connect: nothing to erase, nothing sent.
+    ASSERT_TRUE(sim.fill(data));
+    ASSERT_EQ(KV3_Connect(h), 0);
+    const qint64 frames = sim.stat(QStringLiteral("frames_in"));
+    EXPECT_EQ(KV3_EraseDelivered(h), 1);
+    EXPECT_EQ(sim.stat(QStringLiteral("frames_in")), frames);
+    EXPECT_TRUE(sim.memory() == data);
+}
+
+// A device of protocol version 1 knows no Erase up to: the library asks it
+// nothing, answers 8, and the records stay; the whole erase still works.
+TEST_P(KolvexLib, OlderDeviceKeepsItsRecordsOnEraseDelivered) {
+    const QByteArray data = randomBytes(2000, 18);
+    ASSERT_TRUE(sim.fill(data));
+    ASSERT_TRUE(sim.set(QStringLiteral("protocol"), 1));
+    ASSERT_EQ(KV3_Connect(h), 0);
+    const Readout r = readout();
+    EXPECT_EQ(r.last, 100 << 16 | 127);
+    const qint64 frames = sim.stat(QStringLiteral("frames_in"));
+    EXPECT_EQ(KV3_EraseDelivered(h), KV3_ERR_UNSUPPORTED);
+    EXPECT_EQ(sim.stat(QStringLiteral("frames_in")), frames);
+    EXPECT_TRUE(sim.memory() == data);
+    EXPECT_EQ(sim.stat(QStringLiteral("erases")), 0);
+    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(sim.settings().used, 0u);
 }
 
 // RFC 2217 faults that ser2net cannot show, from the emulator's own server.
