@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <grp.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -232,8 +233,9 @@ TEST_F(LiniaKomend, FolderOptionOrVariableChoosesTheWorkingFolder) {
 }
 
 // A serial port the user may not open says what to do about it: join the
-// group that owns the port. Run as another user, since root opens anything.
-TEST(LiniaKomendPort, APortTheUserMayNotOpenNamesItsGroup) {
+// group that owns the port when that group may read and write it, otherwise
+// who may. Run as another user, since root opens anything.
+TEST(LiniaKomendPort, APortTheUserMayNotOpenSaysWhoMay) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to run kolvex as another user (CI runs as root)";
     QTemporaryDir robocze;
@@ -246,22 +248,41 @@ TEST(LiniaKomendPort, APortTheUserMayNotOpenNamesItsGroup) {
         QFile f(port);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    ASSERT_TRUE(QFile::setPermissions(port, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-    QProcessEnvironment env = bezEkranu();
-    env.insert(QStringLiteral("KV3_PORT1"), port);
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(robocze.path());
-    p.start(QStringLiteral("setpriv"),
-            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-             QStringLiteral("--clear-groups"), QStringLiteral(KV_BIN_DIR "/kolvex"),
-             QStringLiteral("--folder"), robocze.path(), QStringLiteral("MEM")});
-    ASSERT_TRUE(p.waitForFinished(20000)) << "kolvex MEM did not end within 20 s";
-    const QString bledy = QString::fromLocal8Bit(p.readAllStandardError());
-    EXPECT_EQ(p.exitCode(), 1) << bledy.toStdString();
-    EXPECT_TRUE(bledy.contains(QStringLiteral("Brak uprawnień do portu ") + port))
-        << bledy.toStdString();
-    EXPECT_TRUE(bledy.contains(QStringLiteral("sudo adduser $USER root"))) << bledy.toStdString();
+    const group* dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    struct Przypadek {
+        gid_t grupa;
+        mode_t prawa;
+        const char* jest;
+        const char* niema;
+    } const przypadki[] = {
+        {0, 0600, "może go tylko użytkownik root;", "adduser"},
+        {0, 0640, "może go tylko użytkownik root;", "adduser"},
+        {dialout->gr_gid, 0660, "sudo adduser $USER dialout", "tylko"},
+        {0, 0000, "może go tylko administrator;", "adduser"},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.jest);
+        const QByteArray nazwa = QFile::encodeName(port);
+        ASSERT_EQ(::chown(nazwa.constData(), 0, c.grupa), 0);
+        ASSERT_EQ(::chmod(nazwa.constData(), c.prawa), 0);
+        QProcessEnvironment env = bezEkranu();
+        env.insert(QStringLiteral("KV3_PORT1"), port);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(robocze.path());
+        p.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                 QStringLiteral("--clear-groups"), QStringLiteral(KV_BIN_DIR "/kolvex"),
+                 QStringLiteral("--folder"), robocze.path(), QStringLiteral("MEM")});
+        ASSERT_TRUE(p.waitForFinished(20000)) << "kolvex MEM did not end within 20 s";
+        const QString bledy = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << bledy.toStdString();
+        EXPECT_TRUE(bledy.contains(QStringLiteral("Brak uprawnień do portu ") + port))
+            << bledy.toStdString();
+        EXPECT_TRUE(bledy.contains(QString::fromUtf8(c.jest))) << bledy.toStdString();
+        EXPECT_FALSE(bledy.contains(QString::fromUtf8(c.niema))) << bledy.toStdString();
+    }
 }
 
 TEST_F(LiniaKomend, SilentDeviceLeavesCode02AndTheCallsInTheDevice) {
