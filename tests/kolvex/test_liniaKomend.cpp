@@ -1,6 +1,7 @@
 // The real kolvex binary run with a command line, against kolvar-sim, with and
 // without a display: kolvex.rsl (its bytes), the files and the device after each.
 #include "kvinstance.h"
+#include "kvlock.h"
 #include "kvtext.h"
 #include "modal.h"
 #include "simfixture.h"
@@ -560,20 +561,34 @@ TEST_F(LiniaKomend, ResultFileAndExitStatusNeverClaimSuccessFalsely) {
                 !tekst.contains(QStringLiteral("Parzystość: ;")))
         << tekst.toStdString();
 
-    // Another copy runs in this folder (it answers on the copy's name): 01 and why.
-    QLocalServer innaKopia;
-    ASSERT_TRUE(innaKopia.listen(kv::kolvexServerName(katalog)));
-    QFile::remove(w("kolvex.rsl"));
-    QProcess druga;
-    druga.setProcessEnvironment(bezEkranu());
-    druga.setWorkingDirectory(katalog);
-    druga.start(QStringLiteral(KV_BIN_DIR "/kolvex"), {QStringLiteral("READ")});
-    ASSERT_TRUE(kvtest::waitFor([&] { return druga.state() == QProcess::NotRunning; }, 15000));
-    EXPECT_EQ(druga.exitCode(), 1);
-    EXPECT_EQ(czytaj(w("kolvex.rsl")), linia("01 - błąd \"COM\""));
-    EXPECT_TRUE(QString::fromLocal8Bit(druga.readAllStandardError())
-                    .contains(QStringLiteral("już działa")));
-    EXPECT_EQ(sim.memory(), pamiec);
+    // Another copy runs in this folder (it holds the folder, and answers on
+    // the copy's name where it can be seen): exit status 1 and why; the
+    // running copy's result file (its 08 until it ends) is not touched.
+    const QByteArray wynikPierwszej = linia("08 - błąd wewnętrzny");
+    for (const bool gniazdo : {false, true}) {
+        SCOPED_TRACE(gniazdo);
+        kv::FolderLock blokada(katalog, QStringLiteral("KOLVEX.LCK"));
+        ASSERT_EQ(blokada.state(), kv::FolderLock::State::Held);
+        QLocalServer innaKopia;
+        if (gniazdo) {
+            ASSERT_TRUE(innaKopia.listen(kv::kolvexServerName(katalog)));
+        }
+        {
+            QFile rsl(w("kolvex.rsl"));
+            ASSERT_TRUE(rsl.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(rsl.write(wynikPierwszej), wynikPierwszej.size());
+        }
+        QProcess druga;
+        druga.setProcessEnvironment(bezEkranu());
+        druga.setWorkingDirectory(katalog);
+        druga.start(QStringLiteral(KV_BIN_DIR "/kolvex"), {QStringLiteral("READ")});
+        ASSERT_TRUE(kvtest::waitFor([&] { return druga.state() == QProcess::NotRunning; }, 15000));
+        EXPECT_EQ(druga.exitCode(), 1);
+        EXPECT_EQ(czytaj(w("kolvex.rsl")), wynikPierwszej);
+        EXPECT_TRUE(QString::fromLocal8Bit(druga.readAllStandardError())
+                        .contains(QStringLiteral("już działa")));
+        EXPECT_EQ(sim.memory(), pamiec);
+    }
 }
 
 // A device that goes silent in the middle of a readout: once a call has
