@@ -1,5 +1,6 @@
 // The real kolvex binary run with a command line, against kolvar-sim, with and
 // without a display: kolvex.rsl (its bytes), the files and the device after each.
+#include "kvfolder.h"
 #include "kvinstance.h"
 #include "kvlock.h"
 #include "kvtext.h"
@@ -284,6 +285,32 @@ TEST(LiniaKomendPort, APortTheUserMayNotOpenSaysWhoMay) {
         EXPECT_TRUE(bledy.contains(QString::fromUtf8(c.jest))) << bledy.toStdString();
         EXPECT_FALSE(bledy.contains(QString::fromUtf8(c.niema))) << bledy.toStdString();
     }
+}
+
+// A portable install whose program folder this user may not write (the
+// build's bin/ for another user) still works in the current folder, never in
+// the per-user data folder of the package.
+TEST(LiniaKomendPort, PortableInstallWorksInTheCurrentFolderEvenIfReadOnly) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run kolvex as another user (CI runs as root)";
+    QTemporaryDir robocze, dane;
+    for (const QTemporaryDir* d : {&robocze, &dane})
+        ASSERT_EQ(::chmod(QFile::encodeName(d->path()).constData(), 0777), 0);
+    QProcessEnvironment env = bezEkranu();
+    env.insert(QStringLiteral("KV3_PORT1"), robocze.filePath(QStringLiteral("brak")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dane.path());
+    env.remove(QString::fromLatin1(kv::folderVariable));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(robocze.path());
+    p.start(QStringLiteral("setpriv"),
+            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+             QStringLiteral("--clear-groups"), QStringLiteral(KV_BIN_DIR "/kolvex"),
+             QStringLiteral("MEM")});
+    ASSERT_TRUE(p.waitForFinished(20000)) << "kolvex MEM did not end within 20 s";
+    EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(czytaj(robocze.filePath(QStringLiteral("kolvex.rsl"))), linia("01 - błąd \"COM\""));
+    EXPECT_TRUE(QDir(dane.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
 TEST_F(LiniaKomend, SilentDeviceLeavesCode02AndTheCallsInTheDevice) {
