@@ -61,8 +61,8 @@ LinkConfig LinkConfig::fromEnvironment() {
     return c;
 }
 
-Link::Link(std::unique_ptr<Transport> line, LinkConfig config)
-    : line_(std::move(line)), config_(config),
+Link::Link(std::unique_ptr<Transport> line, LinkConfig config, Reopen reopen)
+    : line_(std::move(line)), config_(config), reopen_(std::move(reopen)),
       // Another start than the last session's, so the device does not take a
       // request for a repeat of an old one.
       seq_(static_cast<std::uint8_t>(Clock::now().time_since_epoch().count() >> 10)) {}
@@ -141,7 +141,8 @@ std::uint8_t Link::exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& p
         failing_ = false;
     // A repeat keeps the number, so the device answers it without doing it twice.
     const std::uint8_t seq = seq_++;
-    for (int round = 0;; ++round) {
+    bool reopened = false, relocated = false;
+    for (;;) {
         int tries = attempts, wait = timeoutMs;
         if (failing_) {
             tries = 1;
@@ -169,13 +170,52 @@ std::uint8_t Link::exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& p
             if (last == Wait::Gone)
                 break;
         }
+        // The port's device went away: once a call, it is looked for again
+        // at the same place (an adapter plugged in again).
+        if (last == Wait::Gone && !reopened) {
+            reopened = true;
+            if (reopenLine())
+                continue;
+        }
         failing_ = failing_ || last != Wait::Gone;
         // Not a byte came back: the device may be at another speed. Having
         // heard nothing at the speed asked, it did not take the request.
-        if (round == 0 && last == Wait::Silent && relocate(cmd))
+        if (!relocated && last == Wait::Silent && relocate(cmd)) {
+            relocated = true;
             continue;
+        }
         return failure(last);
     }
+}
+
+namespace {
+
+// In place of a line that could not be opened again: every use fails as gone.
+class GoneLine : public Transport {
+public:
+    bool write(const std::uint8_t*, std::size_t, Clock::time_point) override { return false; }
+    long read(std::uint8_t*, std::size_t, Clock::time_point) override { return -1; }
+    bool setBaud(int) override { return false; }
+    bool hasBaud() const override { return false; }
+    void discardInput() override {}
+    int fd() const override { return -1; }
+};
+
+} // namespace
+
+bool Link::reopenLine() {
+    if (!reopen_)
+        return false;
+    // The old one first: a serial port is locked by whoever holds it open.
+    line_ = std::make_unique<GoneLine>();
+    auto line = reopen_();
+    if (!line)
+        return false;
+    line_ = std::move(line);
+    rate_ = kBaseBaud;
+    decoder_.reset();
+    pending_.clear();
+    return true;
 }
 
 bool Link::relocate(std::uint8_t cmd) {

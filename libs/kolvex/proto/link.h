@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,7 +34,12 @@ struct LinkConfig {
 
 class Link {
 public:
-    Link(std::unique_ptr<Transport> line, LinkConfig config);
+    // Opens the line again: a port whose device went away and came back (a
+    // USB adapter replugged, a new pseudo-terminal at the same path). Null
+    // when it cannot be opened.
+    using Reopen = std::function<std::unique_ptr<Transport>()>;
+
+    Link(std::unique_ptr<Transport> line, LinkConfig config, Reopen reopen = {});
 
     std::uint8_t connect();
     std::uint8_t ping();
@@ -98,9 +104,12 @@ private:
     Clock::duration lineTime(std::size_t bytes) const;
     void dropReadAhead();
     void discardInput();
+    // The line is gone: a new one at the same place, at the base speed.
+    bool reopenLine();
 
     std::unique_ptr<Transport> line_;
     LinkConfig config_;
+    Reopen reopen_;
     Decoder decoder_;
     std::deque<Frame> pending_; // decoded, not yet looked at
     std::uint8_t seq_;

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "link.h"
 
@@ -55,13 +56,16 @@ KV3_API int32_t KV3_CALL KV3_Open(uint8_t port) {
         return 0;
     return guarded<std::int32_t>(0, [&]() -> std::int32_t {
         const auto config = kvproto::LinkConfig::fromEnvironment();
-        auto line = kvproto::openLine(kvproto::portTarget(port), config.timeoutMs);
+        const std::string target = kvproto::portTarget(port);
+        auto line = kvproto::openLine(target, config.timeoutMs);
         if (!line)
             return 0;
         do {
             lastHandle = lastHandle == INT32_MAX ? 1 : lastHandle + 1;
         } while (find(lastHandle));
-        links()[lastHandle] = std::make_unique<Link>(std::move(line), config);
+        links()[lastHandle] = std::make_unique<Link>(std::move(line), config, [target, config] {
+            return kvproto::openLine(target, config.timeoutMs);
+        });
         return lastHandle;
     });
 }

@@ -633,6 +633,46 @@ TEST_P(KolvexLib, OlderDeviceKeepsItsRecordsOnEraseDelivered) {
     EXPECT_EQ(sim.settings().used, 0u);
 }
 
+// The port's device goes away and a new one appears at the same path (a USB
+// adapter replugged, a new pseudo-terminal): the open link finds it again,
+// once a call, without being closed and opened by its caller.
+TEST(KolvexReopen, ANewDeviceAtThePortsPathIsFoundAgain) {
+    QTemporaryDir dir;
+    const QString port = dir.filePath(QStringLiteral("ttyKolvar"));
+    kvtest::SimOptions o;
+    o.extraArgs = {QStringLiteral("--pty"), port};
+    auto sim = std::make_unique<kvtest::SimFixture>(o);
+    ASSERT_TRUE(sim->started()) << sim->error().toStdString();
+    qputenv("KV3_PORT1", QFile::encodeName(port));
+    const int32_t h = KV3_Open(1);
+    ASSERT_NE(h, 0);
+    ASSERT_EQ(KV3_Connect(h), 0);
+
+    // Unplugged, nothing at the path: the port's status, at once and again.
+    sim.reset();
+    EXPECT_EQ(KV3_Stay(h), KV3_ERR_PORT);
+    EXPECT_EQ(KV3_Connect(h), KV3_ERR_PORT);
+
+    // Plugged in again: the next call works on the same handle.
+    sim = std::make_unique<kvtest::SimFixture>(o);
+    ASSERT_TRUE(sim->started()) << sim->error().toStdString();
+    const QByteArray data = randomBytes(3000, 19);
+    ASSERT_TRUE(sim->fill(data));
+    EXPECT_EQ(KV3_Connect(h), 0);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+    const Readout r = readAll(h);
+    EXPECT_EQ(r.last, 100 << 16 | 127);
+    EXPECT_TRUE(r.bytes == data);
+
+    // Replaced while the link was idle: the first call finds the new one.
+    // (The old emulator removes its link as it ends: gone before the new one.)
+    sim.reset();
+    sim = std::make_unique<kvtest::SimFixture>(o);
+    ASSERT_TRUE(sim->started()) << sim->error().toStdString();
+    EXPECT_EQ(KV3_Stay(h), 0);
+    EXPECT_EQ(KV3_Close(h), 0);
+}
+
 // RFC 2217 faults that ser2net cannot show, from the emulator's own server.
 class KolvexDeviceServer : public ::testing::Test {
 protected:
