@@ -438,21 +438,27 @@ TEST_F(Pomoc, OptNieOfTheSettingsHasNoHelp) {
     EXPECT_TRUE(url.otwarte.isEmpty());
 }
 
-// Without the page (or a program to show it) F1 says so, with the page's path,
-// and waits for nobody.
-TEST_F(Pomoc, F1WithoutThePageSaysWhereItShouldBe) {
+// Without the page, or without a program to show it, F1 does nothing that can
+// be seen: its result is ignored.
+TEST_F(Pomoc, F1WithoutThePageOrAViewerShowsNothing) {
+    const auto widoczne = [] {
+        QList<QWidget*> w;
+        for (QWidget* o : QApplication::topLevelWidgets())
+            if (o->isVisible())
+                w << o;
+        return w;
+    };
+    const QList<QWidget*> przed = widoczne();
     otworzPomoc();
     EXPECT_TRUE(url.otwarte.isEmpty());
-    QMessageBox* komunikat = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == u"brakPomocy" && w->isVisible())
-            komunikat = qobject_cast<QMessageBox*>(w);
-    }
-    ASSERT_NE(komunikat, nullptr);
-    EXPECT_FALSE(komunikat->isModal());
-    EXPECT_TRUE(komunikat->text().contains(QDir::toNativeSeparators(
-        QDir(program.path()).filePath(QStringLiteral("HTML/OBSLUGA.HTM")))));
-    komunikat->close();
+    EXPECT_EQ(widoczne(), przed);
+
+    QDir(program.path()).mkpath(QStringLiteral("HTML"));
+    zapisz(QDir(program.path()).filePath(QStringLiteral("HTML/OBSLUGA.HTM")), "<html></html>");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    otworzPomoc();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widoczne(), przed);
 }
 
 TEST_F(MenuGlowne, EveryButtonHasAKeyOfItsOwn) {
