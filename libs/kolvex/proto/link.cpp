@@ -229,10 +229,14 @@ bool Link::relocate(std::uint8_t cmd) {
     // speed: a program that ended during a transfer left the device raised
     // (fastest first: the usual transfer speed).
     std::vector<int> speeds;
-    if (before != kBaseBaud)
+    if (before != kBaseBaud) {
         speeds.push_back(kBaseBaud);
-    else
+    } else {
         speeds.assign(kBaudRates.rbegin(), kBaudRates.rend() - 1);
+        // Last the base speed once more: a device left raised falls back by
+        // itself after its quiet spell, which may end while we ask.
+        speeds.push_back(kBaseBaud);
+    }
     bool found = false;
     for (const int s : speeds) {
         if (!line_->setBaud(s))

@@ -633,6 +633,32 @@ TEST_P(KolvexLib, OlderDeviceKeepsItsRecordsOnEraseDelivered) {
     EXPECT_EQ(sim.settings().used, 0u);
 }
 
+// A program ended with the device at 115200 (its line dropped, or it fell
+// silent), and the device falls back to 9600 by itself while the next
+// program's first request is still looking for it: it is found at 9600.
+TEST(KolvexSearch, ADeviceThatFallsBackWhileSearchedForIsFound) {
+    kvtest::SimOptions o;
+    o.libTimeoutMs = 500;
+    o.libRetries = 2;
+    kvtest::SimFixture sim(o);
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(sim.fill(randomBytes(2000, 20)));
+    const int32_t first = KV3_Open(1);
+    ASSERT_NE(first, 0);
+    ASSERT_EQ(KV3_Connect(first), 0);
+    ASSERT_EQ(KV3_Baud(first, 4), 0);
+    // Quiet for 1.3 s from now: during the third try of the next Connect
+    // (tries at 0, 0.5 and 1 s, the search after 1.5 s).
+    ASSERT_TRUE(sim.set(QStringLiteral("idle"), 1300));
+    EXPECT_EQ(KV3_Close(first), 0);
+    ASSERT_EQ(sim.settings().baud, 115200);
+    const int32_t h = KV3_Open(1);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(KV3_Connect(h), 0);
+    EXPECT_EQ(sim.settings().baud, 9600);
+    EXPECT_EQ(KV3_Close(h), 0);
+}
+
 // The port's device goes away and a new one appears at the same path (a USB
 // adapter replugged, a new pseudo-terminal): the open link finds it again,
 // once a call, without being closed and opened by its caller.
