@@ -530,6 +530,35 @@ TEST(LiniaKomendSygnaly, SignalStopsTheReadoutAsACancel) {
     }
 }
 
+// SIGTERM while the connect waits for a device that does not answer: acted
+// on at once, 03, not the 02 of the link's time-out.
+TEST(LiniaKomendSygnaly, SignalDuringTheConnectEndsIn03) {
+    kvtest::SimOptions opcje;
+    opcje.libTimeoutMs = 2000; // the connect alone waits 6 s and more
+    kvtest::SimFixture sim(opcje);
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(sim.fill(QByteArray(1000, 'c')));
+    ASSERT_TRUE(sim.fault(QStringLiteral("silent")));
+    QTemporaryDir robocze;
+    const QString rsl = QDir(robocze.path()).filePath(QStringLiteral("kolvex.rsl"));
+    QProcess p;
+    p.setProcessEnvironment(bezEkranu());
+    p.setWorkingDirectory(robocze.path());
+    p.start(QStringLiteral(KV_BIN_DIR "/kolvex"), {QStringLiteral("READ")});
+    ASSERT_TRUE(p.waitForStarted());
+    // 08 stands once the signals are taken; the connect follows at once.
+    ASSERT_TRUE(kvtest::waitFor([&] { return QFile::exists(rsl); }, 10000));
+    QThread::msleep(1500);
+    ASSERT_EQ(p.state(), QProcess::Running);
+    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 3) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(czytaj(rsl), anulowano);
+    ASSERT_TRUE(sim.clearFault(QStringLiteral("silent")));
+    EXPECT_EQ(sim.memory(), QByteArray(1000, 'c'));
+}
+
 // What a caller of a command can rely on: only a finished run leaves 00, a
 // failure is never reported as success, and the exit status says the same.
 TEST_F(LiniaKomend, ResultFileAndExitStatusNeverClaimSuccessFalsely) {
