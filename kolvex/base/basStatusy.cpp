@@ -50,6 +50,8 @@ constexpr Status tabelaStatusow[] = {
     {ST_KOLVAR_PUSTY, "Kolvar pusty!", -1},
     // The device stays unerased: the readout cannot be undone in the target.
     {ST_CEL_ZMIENIONY, "Plik docelowy zmieniony po przerwanym odczycie!", 4},
+    // A readout's file this user may not write: 04, as any file of the readout.
+    {ST_BRAK_UPRAWNIEN, "Brak uprawnień do zapisu pliku!", 4},
 };
 
 } // namespace

@@ -313,6 +313,67 @@ TEST(LiniaKomendPort, PortableInstallWorksInTheCurrentFolderEvenIfReadOnly) {
     EXPECT_TRUE(QDir(dane.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+// A target this user may not write, or whose folder he may not write, is
+// said as such, naming the file; the device keeps its records.
+TEST_F(LiniaKomend, ATargetThatMayNotBeWrittenSaysSo) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run kolvex as another user (CI runs as root)";
+    ASSERT_EQ(::chmod(QFile::encodeName(sim.ptyPath()).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(robocze.path()).constData(), 0777), 0);
+    QTemporaryDir cele;
+    ASSERT_EQ(::chmod(QFile::encodeName(cele.path()).constData(), 0755), 0);
+    struct Przypadek {
+        const char* nazwa;
+        mode_t folder; // the target's folder
+        int plik;      // the target's mode; -1: no target yet
+        const char* dopisywanie;
+        const char* zapisywany; // the file named
+    } const przypadki[] = {
+        {"no target in a folder he may not write", 0755, -1, "NIE", "CEL.DAT"},
+        {"a target in a folder he may not write", 0755, 0666, "TAK", "cel.bak"},
+        {"a target he may not write, appended to", 0777, 0644, "TAK", "CEL.DAT"},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.nazwa);
+        const QString cel = QDir(cele.path()).filePath(QStringLiteral("CEL.DAT"));
+        QFile::remove(cel);
+        QFile::remove(QDir(cele.path()).filePath(QStringLiteral("cel.bak")));
+        if (c.plik >= 0) {
+            QFile f(cel);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old\r\n");
+            f.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(cel).constData(), static_cast<mode_t>(c.plik)), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(cele.path()).constData(), c.folder), 0);
+        QFile ini(QDir(robocze.path()).filePath(QStringLiteral("KOLVEX.INI")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("Nazwa pliku docelowego:\r\n" + QFile::encodeName(cel) +
+                  "\r\n\r\nDopisywac do pliku:\r\n" + c.dopisywanie + "\r\n");
+        ini.close();
+        ASSERT_TRUE(ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ReadOther | QFileDevice::WriteOther));
+        QProcessEnvironment env = bezEkranu();
+        env.insert(QStringLiteral("KV3_PORT1"), sim.ptyPath());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(robocze.path());
+        p.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                 QStringLiteral("--clear-groups"), QStringLiteral(KV_BIN_DIR "/kolvex"),
+                 QStringLiteral("READ"), QStringLiteral("-O")});
+        ASSERT_TRUE(p.waitForFinished(30000)) << "kolvex READ did not end within 30 s";
+        const QString bledy = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 4) << bledy.toStdString();
+        EXPECT_TRUE(bledy.contains(QStringLiteral("Brak uprawnień do zapisu pliku!")))
+            << bledy.toStdString();
+        EXPECT_TRUE(bledy.contains(QDir(cele.path()).filePath(QString::fromLatin1(c.zapisywany))))
+            << bledy.toStdString();
+        EXPECT_FALSE(bledy.contains(QStringLiteral("Błędna nazwa"))) << bledy.toStdString();
+        EXPECT_EQ(sim.memory(), pamiec);
+    }
+}
+
 TEST_F(LiniaKomend, SilentDeviceLeavesCode02AndTheCallsInTheDevice) {
     ASSERT_TRUE(sim.fault(QStringLiteral("silent")));
     const Przebieg p = uruchom({QStringLiteral("READ")}, false);
