@@ -3,6 +3,8 @@
 
 #include "DiaKoniec.h"
 #include "basKonfiguracjaSave.h"
+#include "basWysylka.h"
+#include "basZmienne.h"
 #include "diaBlad.h"
 #include "diaInformacja.h"
 #include "diaOkienkoDecyzyjne.h"
@@ -12,6 +14,7 @@
 #include "frmAbout.h"
 #include "frmMenuGlowne.h"
 #include "kvinstance.h"
+#include "kvtext.h"
 #include "simfixture.h"
 
 #include <QElapsedTimer>
@@ -459,6 +462,50 @@ TEST_F(Pomoc, F1WithoutThePageOrAViewerShowsNothing) {
     otworzPomoc();
     QCoreApplication::processEvents();
     EXPECT_EQ(widoczne(), przed);
+}
+
+// Sending to the database shows the progress window with its cancel while
+// kolvar-sync runs, the windows served meanwhile; "&Przerwij" and "&Tak" end
+// it, the readout's code stands, and the log says why.
+TEST_F(KolvexTest, SendingToTheDatabaseRunsWithProgressAndACancel) {
+    const QString znacznik = QDir(robocze.path()).filePath(QStringLiteral("sync.pid"));
+    const QString skrypt = QDir(program.path()).filePath(QStringLiteral("kolvar-sync"));
+    zapisz(skrypt,
+           QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 60\n").arg(znacznik).toUtf8());
+    QFile::setPermissions(skrypt, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    basZmienne.wysylanieDoBazy = QStringLiteral("TAK");
+    basZmienne.adresBazy = QStringLiteral("dbname=kolvar");
+    basZmienne.bezKomunikatow = 1; // the failure on standard error, not in a dialog
+    basZmienne.kodWyniku = 0;
+
+    bool widoczny = false;
+    QString pytanie;
+    QTimer::singleShot(0, [&] {
+        // Served while kolvar-sync runs: the progress window is up, and its
+        // cancel asks about the sending.
+        ASSERT_TRUE(kvtest::waitFor([&] { return QFile::exists(znacznik); }, 10000));
+        auto* postep = oknoJesliJest<diaProgressBar>();
+        widoczny =
+            postep && postep->isVisible() &&
+            postep->lblProgressBar->text() == QStringLiteral("Wysyłanie odczytów do bazy danych.");
+        ASSERT_NE(postep, nullptr);
+        postep->cmdPrzerwij->click();
+        auto* okienko = oknoJesliJest<diaPytanie>();
+        ASSERT_NE(okienko, nullptr);
+        pytanie = okienko->lblKomunikat->text();
+        okienko->cmdTak->click();
+    });
+    EXPECT_EQ(wyslijDoBazy(), Wysylka::Blad);
+    EXPECT_TRUE(widoczny);
+    EXPECT_EQ(pytanie, QStringLiteral("Chcesz przerwać wysyłanie odczytów do bazy danych?"));
+    EXPECT_EQ(basZmienne.kodWyniku, 0);
+    EXPECT_FALSE(oknoJesliJest<diaProgressBar>()->isVisible());
+    EXPECT_EQ(oknoJesliJest<diaProgressBar>()->pytanie, diaProgressBar::pytanieOdczytu);
+    const pid_t pid = czytaj(znacznik).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0); // ended, not left running
+    EXPECT_TRUE(czytaj(QDir(robocze.path()).filePath(QStringLiteral("KOLVSYNC.LOG")))
+                    .contains(kv::toAnsi(QStringLiteral("wysyłanie przerwane przez użytkownika"))));
 }
 
 TEST_F(MenuGlowne, EveryButtonHasAKeyOfItsOwn) {
