@@ -9,7 +9,6 @@
 #include "basLiniaKomend.h"
 #include "basOdczytKolvara.h"
 #include "basOkna.h"
-#include "basPlikWyniku.h"
 #include "basPolaczenie.h"
 #include "basPomoc.h"
 #include "basPrzegladarka.h"
