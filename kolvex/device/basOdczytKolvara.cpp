@@ -30,6 +30,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -61,6 +62,15 @@ void zamknijPliki() {
 // A caller text that names a full disk as the cause, where it was one.
 QString zPowodem(const QString& tekst, const kv::FileResult& blad) {
     return blad.diskFull() ? tekst + QStringLiteral(" - dysk jest pełny") : tekst;
+}
+
+// A file this user may not write (or make in its folder): said as such, with
+// the file, rather than as a bad name.
+bool bezUprawnien(const kv::FileResult& blad) {
+    return blad.error == EACCES || blad.error == EPERM || blad.error == EROFS;
+}
+bool zglosBrakUprawnien(const QString& tekst, const QString& plik) {
+    return zglosWynik(ST_BRAK_UPRAWNIEN, tekst + QStringLiteral(" - ") + plik);
 }
 
 QString sciezkaTymczasowa() {
@@ -480,6 +490,10 @@ Skutek zrobKopieZapasowa(qint64 pominiete) {
     // A missing target is created empty; an existing one is only read here.
     if (!QFileInfo::exists(plan.cel)) {
         const kv::FileResult nowy = kv::writeFileAtomically(plan.cel, {});
+        if (bezUprawnien(nowy)) {
+            zglosBrakUprawnien(QStringLiteral("Odczyt Kolvara"), plan.cel);
+            return Skutek::Blad;
+        }
         if (nowy.diskFull()) {
             zglosWynik(ST_OTWARCIE_PLIKU, zPowodem(QStringLiteral("Odczyt Kolvara"), nowy));
             return Skutek::Blad;
@@ -508,7 +522,10 @@ Skutek zrobKopieZapasowa(qint64 pominiete) {
     case dostawa::Wynik::Blad:
         break;
     }
-    zglosWynik(ST_KOPIA, zPowodem(QStringLiteral("Odczyt Kolvara"), blad));
+    if (bezUprawnien(blad))
+        zglosBrakUprawnien(QStringLiteral("Odczyt Kolvara"), plan.kopia);
+    else
+        zglosWynik(ST_KOPIA, zPowodem(QStringLiteral("Odczyt Kolvara"), blad));
     return Skutek::Blad;
 }
 
@@ -524,8 +541,14 @@ Skutek zapiszDoPlikow() {
         return Skutek::Przerwane;
     }
     wycofajDostawe();
-    // A full disk is said as such; any other error as the name that failed.
-    if (blad.diskFull())
+    // A full disk and a file that may not be written are said as such; any
+    // other error as the name that failed.
+    const QFileInfo cel(plan.cel);
+    const bool celZapisywalny = cel.isWritable() && QFileInfo(cel.absolutePath()).isWritable();
+    if (bezUprawnien(blad))
+        zglosBrakUprawnien(QStringLiteral("Zapis danych do plików"),
+                           celZapisywalny ? plan.archiwum : plan.cel);
+    else if (blad.diskFull())
         zglosWynik(ST_ZAPIS_PLIKU, zPowodem(QStringLiteral("Zapis danych do plików"), blad));
     else
         zglosWynik(ST_NAZWA_PLIKU, tekstNazwyPliku);
@@ -634,15 +657,24 @@ Skutek odczytajPamiec() {
     if (!basZmienne.bezKasowania) {
         pokazCzekaj(QStringLiteral("Kasowanie pamięci Kolvara"));
         dostawa::punkt("urządzenie: kasowanie");
-        const bool blad = zglosWynik(kv3::Erase(basZmienne.uchwytPolaczenia),
-                                     QStringLiteral("Błąd podczas kasowania pamięci"));
-        ukryjCzekaj();
-        if (blad)
-            return Skutek::Blad;
-        dostawa::zakoncz(katalogRoboczy());
-        if (!basZmienne.bezKomunikatow)
-            pokazInformacje(
-                QStringLiteral("Odczyt oraz kasowanie danych z Kolvara zakończone sukcesem."));
+        // Only what this readout delivered: records the exchange stored meanwhile stay.
+        const uint8_t status = kv3::EraseDelivered(basZmienne.uchwytPolaczenia);
+        if (status == KV3_ERR_UNSUPPORTED) {
+            // An older device is kept whole; the journal stays, so the next
+            // readout delivers only what came after this one.
+            zglosWynik(status, QStringLiteral("Odczyt danych z Kolvara zakończony, pamięć "
+                                              "Kolvara nie została skasowana"));
+            ukryjCzekaj();
+        } else {
+            const bool blad = zglosWynik(status, QStringLiteral("Błąd podczas kasowania pamięci"));
+            ukryjCzekaj();
+            if (blad)
+                return Skutek::Blad;
+            dostawa::zakoncz(katalogRoboczy());
+            if (!basZmienne.bezKomunikatow)
+                pokazInformacje(
+                    QStringLiteral("Odczyt oraz kasowanie danych z Kolvara zakończone sukcesem."));
+        }
     } else if (!basZmienne.bezKomunikatow) {
         pokazInformacje(QStringLiteral("Odczyt danych z Kolvara zakończony sukcesem."));
     }

@@ -4,6 +4,8 @@
 #include "basOkna.h"
 #include "basPrzegladarka.h"
 #include "basZmienne.h"
+#include "diaProgressBar.h"
+#include "diaPytanie.h"
 #include "kvfile.h"
 #include "kvpaths.h"
 #include "kvtext.h"
@@ -11,6 +13,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QProcess>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -80,31 +83,55 @@ Wysylka wyslijDoBazy() {
         proces.setWorkingDirectory(katalogRoboczy());
         proces.setProcessChannelMode(QProcess::MergedChannels);
         proces.setStandardInputFile(QProcess::nullDevice());
-        pokazCzekaj(QStringLiteral("Wysyłanie odczytów do bazy danych."));
+        // The progress window, with its cancel, while the windows stay served:
+        // kolvar-sync may wait long for a database that does not answer.
+        pokazPostep(QStringLiteral("Wysyłanie odczytów do bazy danych."));
+        auto& postep = okno<diaProgressBar>();
+        postep.ProgressBar->setRange(0, 0); // no measure of its work: only that it goes on
+        postep.pytanie = QStringLiteral("Chcesz przerwać wysyłanie odczytów do bazy danych?");
+        basZmienne.odpowiedzPytania = QStringLiteral("NIE");
         QEventLoop petla;
         QObject::connect(&proces, &QProcess::finished, &petla, &QEventLoop::quit);
+        QObject::connect(&proces, &QProcess::errorOccurred, &petla, [&](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart)
+                petla.quit();
+        });
         QObject::connect(&proces, &QProcess::readyRead, &petla, [&] {
             wyjscie += proces.readAll();
             if (wyjscie.size() > najwiecejWyjscia)
                 wyjscie = wyjscie.right(najwiecejWyjscia);
         });
-        // A stopping signal (SIGTERM, SIGINT) ends the sending too: the next run finishes it.
+        // The user's "&Tak" to the cancel question, or a stopping signal (SIGTERM,
+        // SIGINT), ends the sending: the next run finishes it. One that does not
+        // end when asked is killed.
+        bool przerwane = false;
+        int poPrzerwaniu = 0;
         QTimer straz;
         straz.setInterval(100);
         QObject::connect(&straz, &QTimer::timeout, &proces, [&] {
-            if (basZmienne.zatrzymanie)
+            if (przerwane) {
+                if (++poPrzerwaniu == 30)
+                    proces.kill();
+            } else if (basZmienne.zatrzymanie || jestTak(basZmienne.odpowiedzPytania)) {
+                przerwane = true;
                 proces.terminate();
+            }
         });
         proces.start();
-        if (proces.waitForStarted(10000)) {
-            straz.start();
-            if (proces.state() != QProcess::NotRunning)
-                petla.exec();
-            proces.waitForFinished(-1);
-            wyjscie += proces.readAll();
-        }
-        ukryjCzekaj();
-        if (proces.error() == QProcess::FailedToStart)
+        straz.start();
+        if (proces.state() != QProcess::NotRunning)
+            petla.exec();
+        straz.stop();
+        proces.waitForFinished(-1);
+        wyjscie += proces.readAll();
+        if (auto* pytanie = oknoJesliJest<diaPytanie>())
+            pytanie->hide();
+        postep.ProgressBar->setRange(0, 100);
+        postep.pytanie = diaProgressBar::pytanieOdczytu;
+        ukryjPostep();
+        if (przerwane && !basZmienne.zatrzymanie)
+            powod = QStringLiteral("wysyłanie przerwane przez użytkownika");
+        else if (proces.error() == QProcess::FailedToStart)
             powod = QStringLiteral("nie można uruchomić programu ") + program;
         else if (proces.exitStatus() != QProcess::NormalExit)
             powod = QStringLiteral("kolvar-sync przerwany");
