@@ -46,4 +46,42 @@ inline void appendUtf8FromCp1250(std::string& out, std::string_view text) {
     }
 }
 
+// UTF-8 to Windows-1250 into out; characters without a Windows-1250 form
+// become '?'. False (out unspecified) when the bytes are not UTF-8.
+inline bool cp1250FromUtf8(std::string_view s, std::string& out) {
+    out.clear();
+    out.reserve(s.size());
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned c = b(i);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const int more = (c & 0xE0) == 0xC0   ? 1
+                         : (c & 0xF0) == 0xE0 ? 2
+                         : (c & 0xF8) == 0xF0 ? 3
+                                              : -1;
+        if (more < 0 || i + static_cast<std::size_t>(more) >= s.size())
+            return false;
+        long cp = c & (0x3F >> more);
+        for (int k = 1; k <= more; ++k) {
+            if ((b(i + static_cast<std::size_t>(k)) & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (b(i + static_cast<std::size_t>(k)) & 0x3F);
+        }
+        static constexpr long kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += static_cast<std::size_t>(more) + 1;
+        char ansi = '?';
+        for (std::size_t k = 0; k < 128; ++k)
+            if (kCp1250High[k] == cp)
+                ansi = static_cast<char>(0x80 + k);
+        out += ansi;
+    }
+    return true;
+}
+
 } // namespace kv

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -200,8 +202,12 @@ void BM_Load(benchmark::State& state, const char* tag, callgen::Options options)
 }
 
 // A year of daily readouts of 2 MB, each in its day folder, loaded one
-// after another (0) or with one VRL_InsertDataBlocks (1).
-void BM_LoadYear(benchmark::State& state) {
+// after another (together 0) or with one VRL_InsertDataBlocks (1); with
+// the example tariff shipped beside the help pricing the outgoing calls
+// without a cost (tariff 1) or every outgoing call (2, VRL_TARIFF_EVERY),
+// which should add under a tenth to the time (compare the CPU times).
+// The year's 365 readouts, made once.
+std::vector<std::string> yearFiles() {
     std::vector<std::string> files;
     for (int day = 0; day < 365; ++day) {
         callgen::Options o = family(callgen::Format::Mixed);
@@ -219,6 +225,11 @@ void BM_LoadYear(benchmark::State& state) {
         }
         files.push_back(path);
     }
+    return files;
+}
+
+void BM_LoadYear(benchmark::State& state) {
+    std::vector<std::string> files = yearFiles();
     std::int64_t bytes = 0;
     for (const std::string& f : files)
         bytes += static_cast<std::int64_t>(std::filesystem::file_size(f));
@@ -227,6 +238,10 @@ void BM_LoadYear(benchmark::State& state) {
         paths.push_back(f.data());
     for (auto _ : state) {
         const int32_t h = VRL_Open();
+        if (state.range(1) != 0 &&
+            VRL_SetTariff(h, KV_SOURCE_DIR "/HTML/TARYFA.CSV",
+                          state.range(1) == 2 ? VRL_TARIFF_EVERY : 0, nullptr) != 0)
+            state.SkipWithError("tariff refused");
         if (state.range(0) == 0) {
             for (std::size_t i = 0; i < paths.size(); ++i)
                 VRL_InsertDataBlock(h, paths[i], static_cast<int32_t>(i));
@@ -236,6 +251,43 @@ void BM_LoadYear(benchmark::State& state) {
         VRL_Close(h);
     }
     state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// Process CPU seconds: the engine loads on several threads.
+double processSeconds() {
+    struct rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// What the example tariff adds to loading the year of BM_LoadYear together
+// (every 0: the calls without a cost priced; 1: every outgoing call): each
+// iteration loads it without and with the tariff, one after the other, so
+// that a machine busy with other work slows both alike; the least CPU time
+// of each is compared ("added", a fraction of the time without).
+void BM_TariffAddsToLoadYear(benchmark::State& state) {
+    std::vector<std::string> files = yearFiles();
+    std::vector<char*> paths;
+    for (std::string& f : files)
+        paths.push_back(f.data());
+    double without = 1e300, with = 1e300;
+    for (auto _ : state) {
+        for (int tariff = 0; tariff < 2; ++tariff) {
+            const double start = processSeconds();
+            const int32_t h = VRL_Open();
+            if (tariff && VRL_SetTariff(h, KV_SOURCE_DIR "/HTML/TARYFA.CSV",
+                                        state.range(0) ? VRL_TARIFF_EVERY : 0, nullptr) != 0)
+                state.SkipWithError("tariff refused");
+            VRL_InsertDataBlocks(h, paths.data(), static_cast<int32_t>(paths.size()), 0, nullptr);
+            VRL_Close(h);
+            double& least = tariff ? with : without;
+            least = std::min(least, processSeconds() - start);
+        }
+    }
+    state.counters["cpu_ms_without"] = without * 1e3;
+    state.counters["cpu_ms_with"] = with * 1e3;
+    state.counters["added"] = with / without - 1;
 }
 
 void BM_GetReportLine(benchmark::State& state) {
@@ -291,11 +343,16 @@ void loadArgs(benchmark::internal::Benchmark* b) {
         benchmark::kMillisecond);
 }
 BENCHMARK(BM_LoadYear)
-    ->ArgName("together")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"together", "tariff"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->UseRealTime()
     ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TariffAddsToLoadYear)
+    ->ArgName("every")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(7)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Load, PanasonicA, "pa", panasonic(callgen::TdaLayout::Plain80))
     ->Apply(loadArgs);

@@ -1,6 +1,7 @@
 #include "reportcsv.h"
 
 #include "cp1250.h"
+#include "vorlib.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,31 +19,6 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// The code point of the UTF-8 sequence at s[i], advancing i; -1 when the
-// bytes are not UTF-8.
-long nextCodePoint(std::string_view s, std::size_t& i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned c = b(i);
-    int more = c < 0x80             ? 0
-               : (c & 0xE0) == 0xC0 ? 1
-               : (c & 0xF0) == 0xE0 ? 2
-               : (c & 0xF8) == 0xF0 ? 3
-                                    : -1;
-    if (more < 0 || i + static_cast<std::size_t>(more) >= s.size() + (more == 0 ? 1 : 0))
-        return -1;
-    long cp = more == 0 ? c : c & (0x3F >> more);
-    for (int k = 1; k <= more; ++k) {
-        if ((b(i + static_cast<std::size_t>(k)) & 0xC0) != 0x80)
-            return -1;
-        cp = cp << 6 | (b(i + static_cast<std::size_t>(k)) & 0x3F);
-    }
-    static constexpr long kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[more] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return -1;
-    i += static_cast<std::size_t>(more) + 1;
-    return cp;
-}
-
 // The size of v and its sign, also for the most negative value.
 std::pair<std::uint64_t, const char*> magnitude(std::int64_t v) {
     return {v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v),
@@ -57,20 +33,8 @@ void appendUtf8(std::string& out, std::string_view text) {
 
 std::string toAnsi(std::string_view utf8) {
     std::string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const long cp = nextCodePoint(utf8, i);
-        if (cp < 0)
-            return std::string(utf8); // not UTF-8: Windows-1250 already
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-            continue;
-        }
-        char ansi = '?';
-        for (std::size_t k = 0; k < std::size(kv::kCp1250High); ++k)
-            if (kv::kCp1250High[k] == cp)
-                ansi = static_cast<char>(0x80 + k);
-        out += ansi;
-    }
+    if (!kv::cp1250FromUtf8(utf8, out))
+        return std::string(utf8); // not UTF-8: Windows-1250 already
     return out;
 }
 
@@ -149,17 +113,19 @@ void Writer::endRow() {
 void Writer::headingsRow() {
     for (const Column& c : columns_)
         field(c.heading);
+    field(kCostSource, false);
     endRow();
 }
 
 void Writer::lineRow(std::string_view line, bool isRecord, std::string_view number) {
     if (!isRecord) {
         field(trim(line));
-        for (std::size_t k = 1; k < columns_.size(); ++k)
+        for (std::size_t k = 1; k <= columns_.size(); ++k)
             value({});
         endRow();
         return;
     }
+    std::string_view source;
     for (const Column& c : columns_) {
         const auto pos = static_cast<std::size_t>(c.position);
         const std::string_view f = pos < line.size()
@@ -169,6 +135,11 @@ void Writer::lineRow(std::string_view line, bool isRecord, std::string_view numb
         // hours and minutes.
         if (c.heading == "Numer" && !number.empty()) {
             field(number);
+        } else if (c.heading == "Koszt") {
+            // The engine marks a computed cost in the column's first place.
+            const bool computed = !f.empty() && f[0] == VRL_COST_MARK;
+            source = computed ? kFromTariff : f.empty() ? std::string_view() : kFromExchange;
+            field(computed ? trim(f.substr(1)) : f);
         } else if (c.heading == "Dzw." && f.size() == 5 && f[2] == ':') {
             value("00:");
             out_.append(f);
@@ -176,6 +147,7 @@ void Writer::lineRow(std::string_view line, bool isRecord, std::string_view numb
             field(f);
         }
     }
+    field(source, false);
     endRow();
 }
 

@@ -48,11 +48,12 @@ public:
     void value(std::string_view text);
     void endRow();
 
-    // The report's column headings.
+    // The report's column headings, then kCostSource.
     void headingsRow();
     // A report line: a call record field by field, any other line whole in
     // the first field. number, where given, is the record's whole Numer
-    // (the line shows a long number cut).
+    // (the line shows a long number cut). Koszt goes without the engine's
+    // mark of a computed cost; the last column says where the cost came from.
     void lineRow(std::string_view line, bool isRecord, std::string_view number = {});
 
     // Hands over what was written since the last call.
@@ -64,6 +65,11 @@ private:
     std::string out_;
     bool first_ = true;
 };
+
+// The column after the report's: where a line's cost came from, UTF-8.
+inline constexpr std::string_view kCostSource = "Źródło kosztu";
+inline constexpr std::string_view kFromExchange = "centrala"; // as the exchange printed it
+inline constexpr std::string_view kFromTariff = "taryfa";     // computed from the tariff
 
 // Totals row of a grouping: key, calls, talk time, cost, calls without cost.
 // The cost is blank when no call of the group has one (0,00 is a cost).

@@ -22,7 +22,8 @@ constexpr int kOk = 0, kUnreadable = 1, kUsage = 2, kFailed = 3;
 
 const char* const kUsageText =
     "Użycie: vrl-report [--filter TEKST] [--totals extension|line|day|month|weekhour]\n"
-    "                   [--csv] [--lines N] [--mask N] PLIK|KATALOG...\n"
+    "                   [--csv] [--lines N] [--mask N] [--tariff PLIK [--tariff-every]]\n"
+    "                   PLIK|KATALOG...\n"
     "       vrl-report --db ADRES [--site NAZWA] [--from RRRRMMDD] [--to RRRRMMDD]\n"
     "                   [--settings PLIK] [--filter TEKST] [--totals ...|site] [--csv]\n"
     "       (z --totals także [--svg PLIK] albo [--png PLIK]: wykres sum)\n"
@@ -34,6 +35,10 @@ const char* const kUsageText =
     "  --csv           CSV dla arkusza (UTF-8, średniki, przecinek dziesiętny)\n"
     "  --lines N       najwyżej N linii raportu\n"
     "  --mask N        ostatnie N cyfr numerów zewnętrznych jako X (także w filtrze)\n"
+    "  --tariff PLIK   koszt połączeń wychodzących bez kosztu z centrali liczony\n"
+    "                  z taryfy (CSV: prefiks;nazwa;opłata;cena za minutę;jednostki),\n"
+    "                  oznaczony * w kolumnie Koszt\n"
+    "  --tariff-every  taryfa wycenia każde połączenie wychodzące, także z kosztem\n"
     "  --db ADRES      raport z bazy kolvar-sync (postgresql://... albo sqlite:ŚCIEŻKA)\n"
     "  --site NAZWA    tylko ten oddział; --totals site: sumy według oddziału\n"
     "  --from, --to    tylko połączenia z tych dni (inne linie raportu wtedy pominięte)\n"
@@ -41,7 +46,8 @@ const char* const kUsageText =
     "  --svg PLIK      wykres sum do pliku SVG (koszt, a bez kosztów liczba połączeń;\n"
     "  --png PLIK      dni i miesiące jako linia, godziny tygodnia jako mapa), taki jak\n"
     "                  w oknie Zestawienie\n"
-    "Kod wyjścia: 0 gotowe, 1 plik nie dał się odczytać, 2 złe argumenty,\n"
+    "Kod wyjścia: 0 gotowe, 1 plik nie dał się odczytać, 2 złe argumenty (także\n"
+    "błędny wiersz taryfy),\n"
     "3 błąd silnika raportów albo zapisu wyniku.\n";
 
 int usage(const char* why) {
@@ -73,6 +79,8 @@ struct Options {
     bool csv = false;
     long lines = -1;
     long mask = 0; // digits of external numbers shown as X
+    std::string tariff;
+    bool tariffEvery = false;
     std::vector<std::string> paths;
     std::string db, site, settings;
     int32_t from = 0, to = 0;
@@ -250,6 +258,14 @@ int parse(int argc, char** argv, Options& o) {
             o.mask = std::strtol(argv[++i], &end, 10);
             if (!*argv[i] || *end || o.mask < 0 || o.mask > VRL_MOST_HIDDEN)
                 return usage("--mask wymaga liczby cyfr od 0 do 32");
+        } else if (a == "--tariff") {
+            if (!arg("--tariff"))
+                return kUsage;
+            o.tariff = argv[++i];
+            if (o.tariff.empty())
+                return usage("--tariff wymaga pliku taryfy");
+        } else if (a == "--tariff-every") {
+            o.tariffEvery = true;
         } else if (a == "--svg" || a == "--png") {
             if (!arg(a.c_str()))
                 return kUsage;
@@ -278,6 +294,8 @@ int parse(int argc, char** argv, Options& o) {
     }
     if (!o.chart.empty() && o.by < 0)
         return usage("--svg i --png tylko z --totals");
+    if (o.tariffEvery && o.tariff.empty())
+        return usage("--tariff-every tylko z --tariff");
     if (o.db.empty()) {
         if (!o.site.empty() || o.from || o.to || !o.settings.empty() || o.by == kBySite)
             return usage("--site, --from, --to, --settings i --totals site tylko z --db");
@@ -288,6 +306,9 @@ int parse(int argc, char** argv, Options& o) {
     } else if (o.mask > 0) {
         // The database holds the lines as read: hiding digits is the engine's, on files.
         return usage("--mask tylko z plikami odczytów, bez --db");
+    } else if (!o.tariff.empty()) {
+        // The database holds the costs as they were stored.
+        return usage("--tariff tylko z plikami odczytów, bez --db");
     }
     return kOk;
 }
@@ -564,6 +585,16 @@ int main(int argc, char** argv) {
         VRL_Close(handle);
         std::fputs("vrl-report: błąd silnika raportów\n", stderr);
         return kFailed;
+    }
+    if (!o.tariff.empty()) {
+        char message[VRL_MESSAGE_SIZE] = {};
+        const uint8_t status =
+            VRL_SetTariff(handle, o.tariff.c_str(), o.tariffEvery ? VRL_TARIFF_EVERY : 0, message);
+        if (status != VRL_OK) {
+            VRL_Close(handle);
+            std::fprintf(stderr, "vrl-report: %s: %s\n", o.tariff.c_str(), utf8(message).c_str());
+            return status == VRL_ERR_TARIFF ? kUsage : kUnreadable;
+        }
     }
     // All readouts at once: the engine reads them side by side.
     std::vector<char*> paths;

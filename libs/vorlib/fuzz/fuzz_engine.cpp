@@ -4,7 +4,9 @@
 //
 // Input: first byte = length of the filter text (taken from the end), second
 // byte = where the readout is cut in two (its bits 2-7 also: hidden digits);
-// the rest is the readout's bytes.
+// the rest is the readout's bytes. The filter text is also tried as a tariff
+// file; where it is refused, a fixed tariff prices the records (bit 0 of the
+// second byte: every outgoing call).
 
 #include "vorlib.h"
 
@@ -15,6 +17,11 @@
 #include <unistd.h>
 
 namespace {
+
+const char kTariff[] = "prefiks;nazwa;op\xB3\x61ta;cena;pierwsza;kolejna\n"
+                       "dost\xEAp;9P\ndost\xEAp;0\nimpuls;0,1234\n"
+                       "6;M;0,10;0,25;30;6\n00;Z;9999;9999,9999;86400;1\n800;B;0;0;0;1\n"
+                       "*;K;0,05;0,12;60;1\n";
 
 std::string tempFile(int n) {
     return "/tmp/vorlib_fuzz_" + std::to_string(::getpid()) + "_" + std::to_string(n) + ".dat";
@@ -51,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t h = VRL_Open();
     if (cutByte & 4) // hidden digits: 0..31
         VRL_HideDigits(h, static_cast<int32_t>(cutByte >> 3));
+    char message[VRL_MESSAGE_SIZE];
+    const int32_t every = (cutByte & 1) ? VRL_TARIFF_EVERY : 0;
+    if (VRL_SetTariffText(h, reinterpret_cast<const char*>(data + bodyLen),
+                          static_cast<int32_t>(filterLen), every, message) != VRL_OK)
+        VRL_SetTariffText(h, kTariff, static_cast<int32_t>(sizeof kTariff - 1), every, message);
     if (cutByte & 2) { // both at once, read side by side
         char* both[] = {a.data(), b.data()};
         uint8_t statuses[2];

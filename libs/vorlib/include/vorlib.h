@@ -40,6 +40,7 @@ extern "C" {
     4                    /* bad handle or argument: position or line index out of                  \
                             range, null pointer (the viewer shows no message) */
 #define VRL_ERR_MEMORY 5 /* out of memory */
+#define VRL_ERR_TARIFF 6 /* the tariff file has a bad line (VRL_SetTariff) */
 
 /* Line index of VRL_GetReportLine that gives the column headings of the report
  * layout, aligned with the report's columns (shown greyed in an empty filter line). */
@@ -180,7 +181,15 @@ typedef struct VRL_Fields {
     char code[VRL_FIELD_SIZE];      /* Kod */
     /* The report line as VRL_GetReportLine gives it, NUL-terminated. */
     char text[VRL_LINE_SIZE + 1];
+    int32_t costSource; /* where cost came from: VRL_COST_* */
 } VRL_Fields;
+
+/* Where the cost of a line came from (VRL_Fields.costSource). */
+#define VRL_COST_NONE 0 /* no cost (cost is VRL_NONE) */
+#define VRL_COST_PRINTED                                                                           \
+    1                       /* as the exchange printed it: money, or charge units                  \
+                               ("3 imp", cost VRL_NONE) the tariff gave no price */
+#define VRL_COST_COMPUTED 2 /* computed from the tariff (VRL_SetTariff) */
 
 /* The fields of line index (0..count-1) of the filter result; VRL_ERR_ARGUMENT
  * for no such line or a null pointer. */
@@ -210,6 +219,60 @@ VRL_API uint8_t VRL_CALL VRL_FilterLines(const char* filter, const char* const* 
  * or for digits out of range. */
 #define VRL_MOST_HIDDEN 32
 VRL_API uint8_t VRL_CALL VRL_HideDigits(int32_t handle, int32_t digits);
+
+/* ---- Tariff: what a call cost where the exchange does not say ----------
+ * The tariff file: text, UTF-8 or Windows-1250, lines ended by LF or CR LF;
+ * blank lines, rows of empty fields and lines starting with '#' are passed
+ * over. The first other line is a heading; then one line per prefix, fields
+ * split by ';' (a field may be in double quotes), a decimal comma (or
+ * point), up to four places:
+ *   prefiks;nazwa;opłata za połączenie;cena za minutę;pierwsza jednostka (s);kolejna jednostka (s)
+ *   6;Komórkowe;0,00;0,25;1;1
+ * prefiks: digits, or '*' for every other number; the first unit 0..86400
+ * seconds, the next 1..86400. Two settings may stand on lines of their own:
+ *   dostęp;9P     an access code taken off the number first (may repeat;
+ *                 the longest that matches goes; letters without regard to case)
+ *   impuls;0,12   the price of a charge unit the exchange prints ("3 imp")
+ *
+ * The rule, applied to each call record as it is stored, so that every line,
+ * filter, total, group and field shows the same cost:
+ * - Only outgoing calls (Kier. WYCH) are priced; others keep what was printed.
+ * - A printed cost above zero stays, unless VRL_TARIFF_EVERY is given; charge
+ *   units become units x the unit price, where the tariff declares one;
+ *   otherwise (no cost, zero, units without a price) the tariff prices the call.
+ * - The number: the access code off, everything up to the last '=' (a host
+ *   exchange's code) and from '@' (an address) off, then its digits only; the
+ *   longest prefix of the tariff that starts them prices it, else '*'. A
+ *   number that no line prices keeps what was printed.
+ * - No talk time (Czas 0) costs nothing, fee included; a call without a Czas
+ *   is not priced. Otherwise the billed time is the first unit, then whole
+ *   next units: cost = fee + price per minute x billed seconds / 60, rounded
+ *   half up to the grosz for each call.
+ * A computed cost shows VRL_COST_MARK in the first place of Koszt, the amount
+ * right-aligned after it (at most 99999,99; more is shown as that), and
+ * VRL_COST_COMPUTED in VRL_Fields.costSource; the filter finds computed costs
+ * by the mark under Koszt's first place. */
+#define VRL_COST_MARK '*'
+#define VRL_TARIFF_EVERY 1 /* flag: price every outgoing call, a printed cost too */
+/* Size of the message buffer of VRL_SetTariff, NUL included. */
+#define VRL_MESSAGE_SIZE 256
+
+/* Sets the tariff from the file at path (Windows-1250 path); a null or empty
+ * path sets none. Set before the first data block, as VRL_HideDigits. The
+ * whole file is refused for one bad line: the tariff before stays. Statuses:
+ * VRL_OK; VRL_ERR_OPEN, VRL_ERR_DISK: the file cannot be read; VRL_ERR_TARIFF:
+ * a bad line; VRL_ERR_ARGUMENT: a block is loaded already, or unknown flags.
+ * message, if not null (VRL_MESSAGE_SIZE bytes), gets the reason in Polish,
+ * Windows-1250, naming the line ("Linia 7: zła cena za minutę "1,5x"."), or
+ * an empty string on success. */
+VRL_API uint8_t VRL_CALL VRL_SetTariff(int32_t handle, const char* path, int32_t flags,
+                                       char* message);
+/* The same from the file's text in memory: size bytes at text (null: none). */
+VRL_API uint8_t VRL_CALL VRL_SetTariffText(int32_t handle, const char* text, int32_t size,
+                                           int32_t flags, char* message);
+
+typedef uint8_t(VRL_CALL* VRL_SetTariff_t)(int32_t, const char*, int32_t, char*);
+typedef uint8_t(VRL_CALL* VRL_SetTariffText_t)(int32_t, const char*, int32_t, int32_t, char*);
 
 typedef uint8_t(VRL_CALL* VRL_GetFields_t)(int32_t, int32_t, VRL_Fields*);
 typedef uint8_t(VRL_CALL* VRL_HideDigits_t)(int32_t, int32_t);

@@ -183,9 +183,9 @@ thread_local std::unique_ptr<LoadScratch> tScratch;
 class Loader {
 public:
     // first: the text starts the file, so its first line is the block's head.
-    // hide: the digits of external numbers shown as X (hideDigits in parse.h).
-    Loader(Block& b, bool first, std::int32_t limit, int hide)
-        : b_(b), headTaken_(!first), hide_(hide), votes_(limit) {
+    // rules: the tariff and the digits hidden, applied to each record.
+    Loader(Block& b, bool first, std::int32_t limit, const StoreRules& rules)
+        : b_(b), headTaken_(!first), rules_(rules), votes_(limit) {
         if (!tScratch)
             tScratch = std::make_unique<LoadScratch>();
         s_ = tScratch.get();
@@ -209,8 +209,11 @@ public:
                 votes_.add(rec.field(Data));
             if (!rec.whole.empty()) // a stage never spans two chunks
                 longNumbers_.push_back({filled_ + staged_, std::string(rec.whole)});
-            if (hide_ > 0)
-                hideDigits(rec, hide_, rec.whole.empty() ? nullptr : &longNumbers_.back().text);
+            if (rules_.tariff)
+                rules_.tariff->price(rec);
+            if (rules_.hide > 0)
+                hideDigits(rec, rules_.hide,
+                           rec.whole.empty() ? nullptr : &longNumbers_.back().text);
             if (++staged_ == kStage)
                 unstage();
             break;
@@ -361,7 +364,7 @@ private:
     int filled_ = 0; // records of the chunk being filled
     Tokens tokens_;
     bool headTaken_;
-    int hide_; // digits of external numbers shown as X
+    StoreRules rules_;
     DateVotes votes_;
     std::vector<LongNumber> longNumbers_; // of the chunk being filled
     std::vector<RawNumber> rawNumbers_;   // of the chunk being filled
@@ -634,7 +637,7 @@ std::int32_t readoutDate(const char* path) {
 }
 
 bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order,
-             std::int32_t limit, int hide, std::string* whole) {
+             std::int32_t limit, const StoreRules& rules, std::string* whole) {
     if (whole)
         whole->clear();
     Record rec;
@@ -644,9 +647,11 @@ bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrde
     case LineKind::Record: {
         if (isPendingDate(rec.field(Data)))
             settleDate(rec.field(Data), rec.side[SideDate], order, limit);
+        if (rules.tariff)
+            rules.tariff->price(rec);
         std::string number(rec.whole);
-        if (hide > 0)
-            hideDigits(rec, hide, number.empty() ? nullptr : &number);
+        if (rules.hide > 0)
+            hideDigits(rec, rules.hide, number.empty() ? nullptr : &number);
         const char* fields[ColumnCount];
         for (int c = 0; c < ColumnCount; ++c)
             fields[c] = rec.field(static_cast<Col>(c));
@@ -697,16 +702,16 @@ private:
 // One stretch of the file read into its own block. A stretch other than the
 // last ends just after a line end, so each starts as a line starts.
 struct Stretch {
-    Stretch(std::int32_t limit, int hide) : votes(limit), hide(hide) {}
+    Stretch(std::int32_t limit, const StoreRules& rules) : votes(limit), rules(rules) {}
     Block block;
     DateVotes votes;
-    int hide;
+    StoreRules rules;
     std::uint8_t status = VRL_OK;
 };
 
 void readStretch(Source src, std::size_t bytes, bool first, Stretch& out) {
     try {
-        Loader loader(out.block, first, out.votes.limit, out.hide);
+        Loader loader(out.block, first, out.votes.limit, out.rules);
         // Fresh pages cost a fault each: no more buffer than the stretch needs.
         constexpr std::size_t kMostBuffer = std::size_t{1} << 20;
         const std::size_t bufBytes = bytes < kMostBuffer ? bytes + 1 : kMostBuffer;
@@ -834,7 +839,7 @@ void join(Block& into, DateVotes& votes, std::vector<Stretch>& parts) {
 
 } // namespace
 
-std::uint8_t loadBlock(const char* path, Block& block, unsigned threads, int hide) {
+std::uint8_t loadBlock(const char* path, Block& block, unsigned threads, const StoreRules& rules) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return VRL_ERR_OPEN;
@@ -863,7 +868,7 @@ std::uint8_t loadBlock(const char* path, Block& block, unsigned threads, int hid
         std::vector<Stretch> parts;
         parts.reserve(starts.size());
         for (std::size_t i = 0; i < starts.size(); ++i)
-            parts.emplace_back(limit, hide);
+            parts.emplace_back(limit, rules);
         const auto read = [&](std::size_t i) {
             const bool last = i + 1 == starts.size();
             const off_t end = last ? -1 : starts[i + 1];
@@ -907,8 +912,8 @@ std::uint8_t loadBlock(const char* path, Block& block, unsigned threads, int hid
     const DateOrder order = block.dateOrder;
     const std::int32_t limit = block.dateLimit;
     const bool empty = block.lines == 0 &&
-                       !(block.hasHead && lineFor(block.head, out, isRecord, order, limit, 0)) &&
-                       !(block.hasTail && lineFor(block.tail, out, isRecord, order, limit, 0));
+                       !(block.hasHead && lineFor(block.head, out, isRecord, order, limit, {})) &&
+                       !(block.hasTail && lineFor(block.tail, out, isRecord, order, limit, {}));
     return empty ? VRL_ERR_NO_DATA : VRL_OK;
 }
 

@@ -5,6 +5,7 @@
 // can be cut in two between two readouts.
 
 #include "layout.h"
+#include "tariff.h"
 
 #include <algorithm>
 #include <array>
@@ -318,8 +319,10 @@ struct Block {
 // file), the day of its last change, which is when it was read out.
 // threads: how many threads may read stretches of the file side by side;
 // 0: as many as pay (see stretchesFor), 1 where files are loaded side by side.
-// hide: the digits of external numbers shown as X (hideDigits in parse.h).
-std::uint8_t loadBlock(const char* path, Block& block, unsigned threads = 0, int hide = 0);
+// rules: the tariff and the digits of external numbers shown as X, applied
+// to each record as it is stored.
+std::uint8_t loadBlock(const char* path, Block& block, unsigned threads = 0,
+                       const StoreRules& rules = {});
 
 // The readout's date as yyyymmdd from an archive path (day folder yyyymmdd,
 // then the file), folders split by slash or backslash; 0 when it holds none.
@@ -331,6 +334,6 @@ std::int32_t readoutDate(const char* path);
 // (empty otherwise); out then holds the number's own characters, unmarked,
 // as the filter compares them.
 bool lineFor(const std::string& text, std::string& out, bool& isRecord, DateOrder order,
-             std::int32_t limit, int hide, std::string* whole = nullptr);
+             std::int32_t limit, const StoreRules& rules, std::string* whole = nullptr);
 
 } // namespace vorlib

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <system_error>
@@ -18,7 +19,7 @@ std::uint8_t Engine::insert(const char* path, std::int32_t position) {
         return VRL_ERR_ARGUMENT;
     Slot slot;
     slot.block = std::make_unique<Block>();
-    const std::uint8_t status = loadBlock(path, *slot.block, 0, hide_);
+    const std::uint8_t status = loadBlock(path, *slot.block, 0, rules());
     releaseLoadScratch();
     // A readout that failed to load still takes its place, empty, so that
     // the caller's positions stay those of the engine.
@@ -45,7 +46,7 @@ std::uint8_t Engine::insertMany(const char* const* paths, std::int32_t count, st
     const auto work = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < n;) {
             try {
-                status[i] = loadBlock(paths[i], *loaded[i].block, n > 1 ? 1 : 0, hide_);
+                status[i] = loadBlock(paths[i], *loaded[i].block, n > 1 ? 1 : 0, rules());
             } catch (...) {
                 *loaded[i].block = Block();
                 status[i] = VRL_ERR_MEMORY;
@@ -87,6 +88,55 @@ std::uint8_t Engine::hideDigits(std::int32_t digits) {
     return VRL_OK;
 }
 
+std::uint8_t Engine::setTariff(const char* text, std::size_t size, bool every,
+                               std::string& message) {
+    if (!slots_.empty()) {
+        message = "Taryf\xEA ustawia si\xEA przed wczytaniem odczyt\xF3w.";
+        return VRL_ERR_ARGUMENT;
+    }
+    if (!text) {
+        tariff_.reset();
+        message.clear();
+        return VRL_OK;
+    }
+    auto t = std::make_unique<Tariff>();
+    t->priceEvery(every);
+    if (!t->read(std::string_view(text, size), message))
+        return VRL_ERR_TARIFF;
+    tariff_ = std::move(t);
+    return VRL_OK;
+}
+
+std::uint8_t Engine::setTariffFile(const char* path, bool every, std::string& message) {
+    if (!path || !*path)
+        return setTariff(nullptr, 0, every, message);
+    if (!slots_.empty())
+        return setTariff("", 0, every, message);
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        message = "Nie mo\xBFna otworzy\xE6 pliku taryfy.";
+        return VRL_ERR_OPEN;
+    }
+    // A tariff is a few hundred lines; more than this is no tariff.
+    constexpr std::size_t kMost = 4u << 20;
+    std::string text;
+    char buf[65536];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= kMost)
+        text.append(buf, got);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        message = "B\xB3\xB9\x64 odczytu pliku taryfy.";
+        return VRL_ERR_DISK;
+    }
+    if (text.size() > kMost) {
+        message = "Plik taryfy jest za du\xBFy.";
+        return VRL_ERR_TARIFF;
+    }
+    return setTariff(text.data(), text.size(), every, message);
+}
+
 std::uint8_t Engine::remove(std::int32_t position) {
     if (position < 0 || static_cast<std::size_t>(position) >= slots_.size())
         return VRL_ERR_ARGUMENT;
@@ -117,26 +167,27 @@ void Engine::relink() {
                     // earlier readout: its dates are read in that one's order.
                     Edge joined;
                     joined.present = lineFor(p.tail + b.head, joined.text, joined.isRecord,
-                                             p.dateOrder, p.dateLimit, hide_, &joined.number);
+                                             p.dateOrder, p.dateLimit, rules(), &joined.number);
                     if (!joined.present || joined.isRecord) {
                         s.first = std::move(joined);
                         headUsed = true;
                     }
                 }
                 if (!headUsed)
-                    prev.last.present = lineFor(p.tail, prev.last.text, prev.last.isRecord,
-                                                p.dateOrder, p.dateLimit, hide_, &prev.last.number);
+                    prev.last.present =
+                        lineFor(p.tail, prev.last.text, prev.last.isRecord, p.dateOrder,
+                                p.dateLimit, rules(), &prev.last.number);
             }
         }
         if (b.hasHead && !headUsed)
             s.first.present = lineFor(b.head, s.first.text, s.first.isRecord, b.dateOrder,
-                                      b.dateLimit, hide_, &s.first.number);
+                                      b.dateLimit, rules(), &s.first.number);
     }
     if (!slots_.empty() && slots_.back().block->hasTail) {
         Slot& last = slots_.back();
         last.last.present =
             lineFor(last.block->tail, last.last.text, last.last.isRecord, last.block->dateOrder,
-                    last.block->dateLimit, hide_, &last.last.number);
+                    last.block->dateLimit, rules(), &last.last.number);
     }
 }
 

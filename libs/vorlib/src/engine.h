@@ -24,6 +24,10 @@ public:
     std::uint8_t remove(std::int32_t position);
     // The last digits of external numbers shown as X, set before any block.
     std::uint8_t hideDigits(std::int32_t digits);
+    // The tariff's text (nullptr: none), set before any block; message gets
+    // what is wrong with it.
+    std::uint8_t setTariff(const char* text, std::size_t size, bool every, std::string& message);
+    std::uint8_t setTariffFile(const char* path, bool every, std::string& message);
     std::uint8_t filter(const char* text, std::int32_t* count);
     std::uint8_t line(char* buffer, std::int32_t index) const;
 
@@ -59,6 +63,8 @@ private:
 
     std::vector<Slot> slots_;
     int hide_ = 0;
+    std::unique_ptr<Tariff> tariff_;
+    StoreRules rules() const { return {hide_, tariff_.get()}; }
     // Lines passing the filter, in report order, each a code that leads to its
     // text in constant time: a record is its chunk's number in chunks_ and its
     // row (kChunkShift bits); kRef | i is refs_[i], an other or edge line.

@@ -67,6 +67,13 @@ void textColumns(const char* line, VRL_Fields& out) {
 
 // A number longer than Numer whole where the field holds it; otherwise the
 // field keeps the report's cut form with its mark.
+// Where a Koszt field's cost came from: the mark, the exchange, or nowhere.
+std::int32_t costSource(const char* koszt, std::int32_t cost) {
+    if (koszt[0] == kComputedMark)
+        return VRL_COST_COMPUTED;
+    return cost != kNone || !blank(koszt, kColumns[Koszt].width) ? VRL_COST_PRINTED : VRL_COST_NONE;
+}
+
 void wholeInto(const std::string* whole, VRL_Fields& out) {
     if (whole && whole->size() < sizeof out.number) {
         std::memcpy(out.number, whole->data(), whole->size());
@@ -128,6 +135,7 @@ std::uint8_t Engine::fields(std::int32_t index, VRL_Fields& out) const {
         out.ring = c.side(SideRing, row);
         out.talk = c.side(SideDuration, row);
         out.cost = c.side(SideCost, row);
+        out.costSource = costSource(c.field(Koszt, row), out.cost);
         textColumns(out.text, out);
         wholeInto(c.wholeNumber(row), out);
         return VRL_OK;
@@ -150,6 +158,7 @@ std::uint8_t Engine::fields(std::int32_t index, VRL_Fields& out) const {
     out.ring = blank(t + kGeometry.linePos[Dzw], kColumns[Dzw].width) ? kNone : v.ring;
     out.talk = blank(t + kGeometry.linePos[Czas], kColumns[Czas].width) ? kNone : v.talk;
     out.cost = v.hasCost ? v.cost : kNone;
+    out.costSource = costSource(t + kGeometry.linePos[Koszt], out.cost);
     textColumns(out.text, out); // as shown: a long number with its mark
     wholeInto(e.number.empty() ? nullptr : &e.number, out);
     return VRL_OK;

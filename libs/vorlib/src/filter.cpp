@@ -172,6 +172,9 @@ ColumnType shapeOf(sv text) {
 // -1, 0, 1; 2 when the value cannot be compared with the operand.
 int compare(const Filter::Operand& o, sv value) {
     value = trimBlanks(value);
+    // The mark of a computed cost is no part of its amount.
+    if (o.type == ColumnType::Money && !value.empty() && value[0] == kComputedMark)
+        value = trimBlanks(value.substr(1));
     if (o.type == ColumnType::Text) {
         if (o.numeric) {
             if (const auto n = toNumber(value))

@@ -122,6 +122,11 @@ constexpr int sideOf(int column) {
                              : SideCount;
 }
 
+// A cost computed from a tariff (tariff.h) is shown with this mark in the
+// first place of Koszt, the amount right-aligned after it, so it is seen on
+// screen and in print and found by the filter.
+inline constexpr char kComputedMark = '*';
+
 // How the exchange orders day, month and year in a date like 05/01/26
 // (Panasonic prints one of four, as set on the exchange). Pending: the date
 // is kept as printed (nn/nn/nn) until its block has decided.
@@ -141,12 +146,15 @@ struct Record {
     // The whole number where it is longer than Numer; it points into the
     // parsed line, so it is copied before the line goes.
     std::string_view whole;
+    // Charge units the exchange printed instead of money; -1 for none.
+    std::int32_t units;
 
     void clear() {
         std::memset(bytes, ' ', sizeof bytes);
         for (auto& v : side)
             v = kNone;
         whole = {};
+        units = -1;
     }
     char* field(Col c) { return bytes + kGeometry.recordPos[c]; }
     const char* field(Col c) const { return bytes + kGeometry.recordPos[c]; }

@@ -454,6 +454,7 @@ inline bool setUnits(Record& rec, sv s) {
         return false;
     while (s.size() > 1 && s.front() == '0')
         s.remove_prefix(1);
+    rec.units = toInt(s);
     if (s.size() > 5) {
         rec.set(Koszt, s);
         return true;

@@ -1,6 +1,8 @@
 #include "engine.h"
 #include "vorlib.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -37,6 +39,28 @@ template <typename Op> uint8_t withTotals(int32_t handle, VRL_Totals* out, Op op
     if (status != 0)
         t = vorlib::Totals();
     *out = {t.lines, t.calls, t.talkSeconds, t.ringSeconds, t.cost, t.noCost};
+    return status;
+}
+
+// The message into the caller's buffer, cut to fit.
+void putMessage(char* buffer, const std::string& text) {
+    if (!buffer)
+        return;
+    const std::size_t n = std::min(text.size(), std::size_t{VRL_MESSAGE_SIZE - 1});
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+template <typename Op> uint8_t withTariff(int32_t handle, int32_t flags, char* message, Op op) {
+    std::string text;
+    uint8_t status = VRL_ERR_ARGUMENT;
+    if (flags & ~VRL_TARIFF_EVERY)
+        text = "Nieznane ustawienie taryfy.";
+    else
+        status = withEngine(handle, [&](vorlib::Engine& e) {
+            return op(e, (flags & VRL_TARIFF_EVERY) != 0, text);
+        });
+    putMessage(message, text);
     return status;
 }
 
@@ -139,6 +163,24 @@ VRL_API uint8_t VRL_CALL VRL_GetNumber(int32_t handle, int32_t index, char* buff
 
 VRL_API uint8_t VRL_CALL VRL_HideDigits(int32_t handle, int32_t digits) {
     return withEngine(handle, [&](vorlib::Engine& e) { return e.hideDigits(digits); });
+}
+
+VRL_API uint8_t VRL_CALL VRL_SetTariff(int32_t handle, const char* path, int32_t flags,
+                                       char* message) {
+    return withTariff(handle, flags, message, [&](vorlib::Engine& e, bool every, std::string& m) {
+        return e.setTariffFile(path, every, m);
+    });
+}
+
+VRL_API uint8_t VRL_CALL VRL_SetTariffText(int32_t handle, const char* text, int32_t size,
+                                           int32_t flags, char* message) {
+    if (size < 0 || (text == nullptr && size != 0)) {
+        putMessage(message, {});
+        return VRL_ERR_ARGUMENT;
+    }
+    return withTariff(handle, flags, message, [&](vorlib::Engine& e, bool every, std::string& m) {
+        return e.setTariff(text, static_cast<std::size_t>(size), every, m);
+    });
 }
 
 VRL_API uint8_t VRL_CALL VRL_FilterLines(const char* filter, const char* const* lines,

@@ -152,11 +152,12 @@ TEST_F(VrlReportTest, CsvOfTheArchiveHasEveryReportLineInDateOrder) {
     EXPECT_TRUE(bom);
     const int32_t n = filter("");
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(n) + 1);
-    const std::vector<std::string> headings{"Data", "Godz.", "Wewn.", "Linia", "Kier.", "Numer",
-                                            "Dzw.", "Czas",  "Koszt", "Konto", "Kod"};
+    const std::vector<std::string> headings{"Data",  "Godz.", "Wewn.", "Linia",
+                                            "Kier.", "Numer", "Dzw.",  "Czas",
+                                            "Koszt", "Konto", "Kod",   "Źródło kosztu"};
     EXPECT_EQ(rows[0], headings);
     const auto cols = reportcsv::columnsOf(line(VRL_HEADING_LINE));
-    ASSERT_EQ(cols.size(), headings.size());
+    ASSERT_EQ(cols.size() + 1, headings.size()); // and where the cost came from
     int records = 0, others = 0;
     bool formula = false, polish = false, longNumber = false;
     for (int32_t i = 0; i < n; ++i) {
@@ -188,6 +189,9 @@ TEST_F(VrlReportTest, CsvOfTheArchiveHasEveryReportLineInDateOrder) {
                 longNumber |= want == "0012125550147P98765432101#4711";
             }
             EXPECT_EQ(row[c], want) << l;
+            if (headings[c] == "Koszt") { // no tariff: every cost is the exchange's
+                EXPECT_EQ(row.back(), want.empty() ? "" : "centrala") << l;
+            }
         }
     }
     EXPECT_GT(records, 500);
@@ -441,6 +445,107 @@ TEST(ReportCsv, FieldsNumbersAndText) {
         all += static_cast<char>(b);
     reportcsv::appendUtf8(back, all);
     EXPECT_EQ(reportcsv::toAnsi(back), all);
+}
+
+} // namespace
+
+namespace {
+
+// A line of an IP Office SMDR readout: ext calls out (or in, or internally).
+std::string smdr(const char* ext, const char* talk, const char* number, char direction = 'O',
+                 char internal = '0', const char* charge = "") {
+    return std::string("2026/01/05 10:00:00,") + talk + ",0," +
+           (direction == 'I' ? "601234567" : ext) + "," + direction + "," +
+           (direction == 'I' ? ext : number) + "," + (direction == 'I' ? ext : number) + ",," +
+           internal + ",1000001,0,E" + ext + ",Anna,T9001,Line 1.1,0,0,,,," + charge + "\r\n";
+}
+
+// Two days of IP Office readouts, which print no cost, priced by a tariff.
+class VrlReportTariffTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        arc = dir.filePath(QStringLiteral("KOLVEX.ARC"));
+        write(arc + QStringLiteral("/20260105/120000.DAT"),
+              smdr("201", "00:01:05", "9601234567") + smdr("201", "00:02:30", "900441632960104") +
+                  smdr("202", "00:00:10", "9221234567") + smdr("202", "00:05:00", "", 'I') +
+                  smdr("203", "00:01:00", "201", 'O', '1'));
+        write(arc + QStringLiteral("/20260106/090000.DAT"),
+              smdr("201", "00:03:01", "9221234567") + smdr("203", "00:00:00", "9601234567") +
+                  smdr("203", "00:10:00", "9612345678", 'O', '0', "1.23"));
+        tariff = dir.filePath(QStringLiteral("taryfa.csv"));
+        write(tariff, "prefiks;nazwa;opłata;cena za minutę;pierwsza;kolejna\r\n"
+                      "dostęp;9\r\n"
+                      "6;Komórkowe;0,00;0,25;60;1\r\n"
+                      "00;Zagranica;0,20;1,50;60;60\r\n"
+                      "*;Krajowe;0,05;0,12;60;1\r\n");
+    }
+    QTemporaryDir dir;
+    QString arc, tariff;
+};
+
+// Worked by hand: 201 calls a mobile 65 s (0,25 x 65 / 60 = 0,27), abroad
+// 150 s (3 minutes: 0,20 + 4,50) and a landline 181 s (0,05 + 0,12 x 181 /
+// 60 = 0,41); 202 a landline 10 s (a whole minute: 0,17) and answers one
+// call; 203 calls 201 inside, a mobile that does not answer (0,00) and one
+// the exchange priced at 1,23.
+TEST_F(VrlReportTariffTest, TotalsByExtensionGiveTheSumsWorkedByHand) {
+    const Result r = run({QStringLiteral("--tariff"), tariff, QStringLiteral("--totals"),
+                          QStringLiteral("extension"), arc});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    std::vector<std::vector<std::string>> table;
+    for (const QByteArray& l : r.out.split('\n')) {
+        std::vector<std::string> words;
+        for (const QByteArray& w : l.simplified().split(' '))
+            if (!w.isEmpty())
+                words.push_back(w.toStdString());
+        if (!words.empty())
+            table.push_back(words);
+    }
+    const std::vector<std::vector<std::string>> want = {
+        {"Wewn.", "Połączenia", "Czas", "Koszt", "Bez", "kosztu"},
+        {"201", "3", "0:06:36", "5,38", "0"},
+        {"202", "2", "0:05:10", "0,17", "1"},
+        {"203", "3", "0:11:00", "1,23", "1"},
+        {"Razem", "8", "0:22:46", "6,78", "2"},
+    };
+    EXPECT_EQ(table, want);
+
+    // The lines: computed costs marked, the source in the CSV's last column.
+    const Result csv = run({QStringLiteral("--tariff"), tariff, QStringLiteral("--csv"), arc});
+    ASSERT_EQ(csv.code, 0) << csv.err.toStdString();
+    bool bom = false;
+    const Rows rows = csvRows(csv.out, bom);
+    ASSERT_EQ(rows.size(), 9u);
+    std::vector<std::pair<std::string, std::string>> costs;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        costs.emplace_back(rows[i][8], rows[i].back());
+    const std::vector<std::pair<std::string, std::string>> shown = {
+        {"0,27", "taryfa"}, {"4,70", "taryfa"}, {"0,17", "taryfa"}, {"", ""},
+        {"", ""},           {"0,41", "taryfa"}, {"0,00", "taryfa"}, {"1,23", "centrala"}};
+    EXPECT_EQ(costs, shown);
+    const Result text = run({QStringLiteral("--tariff"), tariff, arc});
+    EXPECT_TRUE(text.out.contains("*    4,70")) << text.out.toStdString();
+
+    // Every outgoing call priced: 203's call at 0,25 x 10 minutes instead.
+    const Result every = run({QStringLiteral("--tariff"), tariff, QStringLiteral("--tariff-every"),
+                              QStringLiteral("--totals"), QStringLiteral("extension"),
+                              QStringLiteral("--csv"), arc});
+    ASSERT_EQ(every.code, 0) << every.err.toStdString();
+    const Rows sums = csvRows(every.out, bom);
+    ASSERT_EQ(sums.size(), 5u);
+    EXPECT_EQ(sums[3][3], "2,50");
+}
+
+TEST_F(VrlReportTariffTest, BadTariffRefusedWithItsLine) {
+    write(tariff, "prefiks;nazwa;opłata;cena;pierwsza;kolejna\r\n6;Komórkowe;0;0,2x;60;1\r\n");
+    const Result r = run({QStringLiteral("--tariff"), tariff, arc});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains("Linia 2: zła cena za minutę \"0,2x\".")) << r.err.toStdString();
+    const Result missing =
+        run({QStringLiteral("--tariff"), dir.filePath(QStringLiteral("x.csv")), arc});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(run({QStringLiteral("--tariff-every"), arc}).code, 2);
 }
 
 } // namespace

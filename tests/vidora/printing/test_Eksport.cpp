@@ -109,7 +109,9 @@ TEST_F(Eksport, CsvOfTheFilterResult) {
 
     const QList<QStringList> w = wiersze(csv);
     ASSERT_EQ(w.size(), 1 + X.liczbaLinii);
-    const QStringList kolumny = naglowek.split(u' ', Qt::SkipEmptyParts);
+    // The report's columns, then where each line's cost came from.
+    const QStringList kolumny = naglowek.split(u' ', Qt::SkipEmptyParts)
+                                << QStringLiteral("Źródło kosztu");
     EXPECT_EQ(w[0], kolumny);
     for (int32_t i = 0; i < X.liczbaLinii; ++i) {
         const QString l = linia(i);
