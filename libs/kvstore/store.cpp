@@ -49,6 +49,11 @@ bool validDate(std::int32_t v) {
            d <= kDays[m - 1] + (m == 2 && leap);
 }
 
+const char* costSourceName(int vrlCostSource) {
+    // The values of VRL_COST_NONE, VRL_COST_PRINTED, VRL_COST_COMPUTED.
+    return vrlCostSource == 2 ? "computed" : vrlCostSource == 1 ? "printed" : "none";
+}
+
 bool validClock(std::int32_t s) {
     return s >= 0 && s < 86400; // kNone is negative
 }

@@ -22,6 +22,7 @@ struct Line {
     bool isCall = false;
     bool tail = false; // another line made of the readout's unfinished last line
     std::int32_t date = kNone, clock = kNone, ring = kNone, talk = kNone, cost = kNone;
+    int costSource = 0; // VRL_COST_*: stored as costSourceName()
     std::string extension, line, direction, number, account, code;
     std::string text; // the report line as printed
 };
@@ -35,8 +36,15 @@ struct Readout {
     // engine joined with this one's first line (headJoined); empty for none.
     std::string previous;
     bool headJoined = false;
+    // The tariff its costs were computed with: the SHA-256 of the tariff
+    // file (empty: none) and whether it priced every outgoing call.
+    std::string tariffSha;
+    bool tariffEvery = false;
     std::vector<Line> lines;
 };
+
+// A line's cost source as the calls table holds it: printed, computed, none.
+const char* costSourceName(int vrlCostSource);
 
 // Connection settings beside the URL: libpq keywords (password, sslmode,
 // sslrootcert, ...) read from a settings file; never from the command line.
@@ -90,6 +98,8 @@ public:
     // What the database holds of one readout.
     struct Stored {
         std::string sha256, previous;
+        std::string tariffSha; // as Readout's
+        bool tariffEvery = false;
     };
 
     // Ready to store: SQLite creates what is missing of its file's schema;

@@ -28,7 +28,12 @@ const char* const kPgSchema[] = {
     previous text,
     head_joined boolean NOT NULL DEFAULT false,
     synced_at timestamptz NOT NULL DEFAULT now(),
+    tariff_sha256 text,
+    tariff_every boolean NOT NULL DEFAULT false,
     UNIQUE (site, name)))",
+    // Set up before tariffs: readouts stored until now had none.
+    "ALTER TABLE readouts ADD COLUMN IF NOT EXISTS tariff_sha256 text",
+    "ALTER TABLE readouts ADD COLUMN IF NOT EXISTS tariff_every boolean NOT NULL DEFAULT false",
     // A readout is known by its content: a renamed one is found by it.
     "CREATE INDEX IF NOT EXISTS readouts_sha256 ON readouts (site, sha256)",
     // Partitioned by the month of the call (a column of its own, so that a
@@ -48,8 +53,18 @@ const char* const kPgSchema[] = {
     cost_grosze integer,
     account text NOT NULL,
     code text NOT NULL,
-    report_line text NOT NULL
+    report_line text NOT NULL,
+    cost_source text NOT NULL
 ) PARTITION BY RANGE (month))",
+    // Calls stored before tariffs had their cost printed, or none.
+    R"(DO $$ BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass('calls')
+                   AND attname = 'cost_source' AND NOT attisdropped) THEN
+        ALTER TABLE calls ADD COLUMN cost_source text;
+        UPDATE calls SET cost_source = CASE WHEN cost_grosze IS NULL THEN 'none' ELSE 'printed' END;
+        ALTER TABLE calls ALTER COLUMN cost_source SET NOT NULL;
+    END IF;
+END $$)",
     // Calls without a date.
     "CREATE TABLE IF NOT EXISTS calls_default PARTITION OF calls DEFAULT",
     // Totals per site, month and extension, kept by the sync in the same
@@ -76,10 +91,11 @@ const char* const kPgSchema[] = {
     // next readout completed is left out, as the report from the files does.
     R"(CREATE OR REPLACE VIEW report_lines AS
 SELECT r.site, r.name AS readout, c.line_no, true AS is_call, c.month, c.start, c.extension, c.line,
-       c.ring_seconds, c.talk_seconds, c.cost_grosze, c.report_line
+       c.ring_seconds, c.talk_seconds, c.cost_grosze, c.report_line, c.cost_source
 FROM calls c JOIN readouts r ON r.id = c.readout_id
 UNION ALL
-SELECT r.site, r.name, o.line_no, false, NULL, NULL, NULL, NULL, NULL, NULL, NULL, o.report_line
+SELECT r.site, r.name, o.line_no, false, NULL, NULL, NULL, NULL, NULL, NULL, NULL, o.report_line,
+       NULL
 FROM other_lines o JOIN readouts r ON r.id = o.readout_id
 WHERE NOT (o.tail AND EXISTS (SELECT 1 FROM readouts n
                               WHERE n.site = r.site AND n.previous = r.name AND n.head_joined)))",
@@ -256,8 +272,12 @@ public:
     // security applies to cannot COPY into its tables: its rows go through
     // temporary tables of its session.
     bool prepare(std::string& error) override {
+        // A schema set up before tariffs lacks cost_source: --setup adds it.
         Result r(PQexec(c_, "SELECT to_regclass('readouts') IS NOT NULL AND "
-                            "to_regprocedure('kolvar_month_partition(date)') IS NOT NULL, "
+                            "to_regprocedure('kolvar_month_partition(date)') IS NOT NULL AND "
+                            "EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = "
+                            "to_regclass('calls') AND attname = 'cost_source' AND "
+                            "NOT attisdropped), "
                             "row_security_active('calls') OR row_security_active('other_lines')"));
         if (r.status() != PGRES_TUPLES_OK) {
             // row_security_active fails without the table.
@@ -318,7 +338,8 @@ public:
                std::string& error) override {
         const char* v[] = {site.c_str()};
         Result r(PQexecParams(c_,
-                              "SELECT name, sha256, coalesce(previous, '') FROM readouts "
+                              "SELECT name, sha256, coalesce(previous, ''), "
+                              "coalesce(tariff_sha256, ''), tariff_every FROM readouts "
                               "WHERE site = $1",
                               1, nullptr, v, nullptr, nullptr, 0));
         if (r.status() != PGRES_TUPLES_OK) {
@@ -326,8 +347,9 @@ public:
             return false;
         }
         for (int i = 0; i < PQntuples(r.get()); ++i)
-            stored[PQgetvalue(r.get(), i, 0)] = {PQgetvalue(r.get(), i, 1),
-                                                 PQgetvalue(r.get(), i, 2)};
+            stored[PQgetvalue(r.get(), i, 0)] = {
+                PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2), PQgetvalue(r.get(), i, 3),
+                PQgetvalue(r.get(), i, 4)[0] == 't'};
         return true;
     }
 
@@ -372,15 +394,18 @@ public:
                            nCalls.c_str(),
                            nOthers.c_str(),
                            r.previous.empty() ? nullptr : r.previous.c_str(),
-                           r.headJoined ? "true" : "false"};
+                           r.headJoined ? "true" : "false",
+                           r.tariffSha.empty() ? nullptr : r.tariffSha.c_str(),
+                           r.tariffEvery ? "true" : "false"};
         std::string id;
         {
             Result res(PQexecParams(
                 c_,
                 "INSERT INTO readouts (site, name, sha256, bytes, calls, other_lines, previous, "
-                "head_joined) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) "
+                "head_joined, tariff_sha256, tariff_every) "
+                "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
                 "ON CONFLICT (site, name) DO NOTHING RETURNING id",
-                8, nullptr, v, nullptr, nullptr, 0));
+                10, nullptr, v, nullptr, nullptr, 0));
             if (res.status() != PGRES_TUPLES_OK) {
                 error = lastError(c_);
                 rollback();
@@ -620,9 +645,10 @@ private:
         point("repair: old lines removed");
         if (!execParams(
                 "UPDATE readouts SET previous = nullif($2, ''), head_joined = $3, calls = $4, "
-                "other_lines = $5 WHERE id = $1",
+                "other_lines = $5, tariff_sha256 = nullif($6, ''), tariff_every = $7 "
+                "WHERE id = $1",
                 {id, r.previous, r.headJoined ? "true" : "false", std::to_string(calls),
-                 std::to_string(others)},
+                 std::to_string(others), r.tariffSha, r.tariffEvery ? "true" : "false"},
                 error))
             return false;
         const std::int64_t readoutId = std::stoll(id);
@@ -703,14 +729,15 @@ private:
     bool copyCalls(const Readout& r, std::int64_t id, std::string& error) {
         if (staged_ && !exec("TRUNCATE kolvar_calls", error))
             return false;
-        const std::string sql = std::string("COPY ") + (staged_ ? "kolvar_calls" : "calls") +
-                                " (site, readout_id, line_no, month, start, extension, line, "
-                                "direction, number, ring_seconds, talk_seconds, cost_grosze, "
-                                "account, code, report_line) FROM STDIN (FORMAT binary)";
+        const std::string sql =
+            std::string("COPY ") + (staged_ ? "kolvar_calls" : "calls") +
+            " (site, readout_id, line_no, month, start, extension, line, "
+            "direction, number, ring_seconds, talk_seconds, cost_grosze, "
+            "account, code, report_line, cost_source) FROM STDIN (FORMAT binary)";
         return copyLines(
                    sql.c_str(), r, [](const Line& l) { return l.isCall; },
                    [&](CopyData& d, const Line& l) {
-                       d.tuple(15);
+                       d.tuple(16);
                        d.text(r.site);
                        d.i64(id);
                        d.i32(l.lineNo);
@@ -726,6 +753,7 @@ private:
                        d.text(l.account);
                        d.text(l.code);
                        d.text(l.text);
+                       d.text(costSourceName(l.costSource));
                    },
                    error) &&
                (!staged_ || exec("INSERT INTO calls SELECT * FROM kolvar_calls", error));

@@ -26,6 +26,8 @@ CREATE TABLE IF NOT EXISTS readouts (
     previous TEXT,
     head_joined INTEGER NOT NULL DEFAULT 0,
     synced_at TEXT NOT NULL DEFAULT (datetime('now')),
+    tariff_sha256 TEXT,
+    tariff_every INTEGER NOT NULL DEFAULT 0,
     UNIQUE (site, name));
 CREATE INDEX IF NOT EXISTS readouts_sha256 ON readouts (site, sha256);
 CREATE TABLE IF NOT EXISTS calls (
@@ -43,6 +45,7 @@ CREATE TABLE IF NOT EXISTS calls (
     account TEXT NOT NULL,
     code TEXT NOT NULL,
     report_line TEXT NOT NULL,
+    cost_source TEXT NOT NULL,
     PRIMARY KEY (readout_id, line_no)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS other_lines (
     site TEXT NOT NULL,
@@ -53,10 +56,10 @@ CREATE TABLE IF NOT EXISTS other_lines (
     PRIMARY KEY (readout_id, line_no)) WITHOUT ROWID;
 CREATE VIEW IF NOT EXISTS report_lines AS
 SELECT r.site, r.name AS readout, c.line_no, 1 AS is_call, c.start, c.extension, c.line,
-       c.ring_seconds, c.talk_seconds, c.cost_grosze, c.report_line
+       c.ring_seconds, c.talk_seconds, c.cost_grosze, c.report_line, c.cost_source
 FROM calls c JOIN readouts r ON r.id = c.readout_id
 UNION ALL
-SELECT r.site, r.name, o.line_no, 0, NULL, NULL, NULL, NULL, NULL, NULL, o.report_line
+SELECT r.site, r.name, o.line_no, 0, NULL, NULL, NULL, NULL, NULL, NULL, o.report_line, NULL
 FROM other_lines o JOIN readouts r ON r.id = o.readout_id
 WHERE NOT (o.tail AND EXISTS (SELECT 1 FROM readouts n
                               WHERE n.site = r.site AND n.previous = r.name AND n.head_joined));
@@ -78,6 +81,16 @@ CREATE VIEW IF NOT EXISTS busiest_hours AS
 SELECT site, CAST(strftime('%H', start) AS INTEGER) AS hour,
        count(*) AS calls, sum(coalesce(talk_seconds, 0)) AS talk_seconds
 FROM calls WHERE start IS NOT NULL GROUP BY 1, 2;
+)";
+
+// A file made before tariffs: its calls had their cost printed, or none;
+// its readouts no tariff. The view is made anew by the schema.
+const char* const kSqliteUpgradeCostSource = R"(
+ALTER TABLE calls ADD COLUMN cost_source TEXT NOT NULL DEFAULT 'none';
+UPDATE calls SET cost_source = CASE WHEN cost_grosze IS NULL THEN 'none' ELSE 'printed' END;
+ALTER TABLE readouts ADD COLUMN tariff_sha256 TEXT;
+ALTER TABLE readouts ADD COLUMN tariff_every INTEGER NOT NULL DEFAULT 0;
+DROP VIEW IF EXISTS report_lines;
 )";
 
 class Stmt {
@@ -132,16 +145,28 @@ public:
                   error) ||
             !exec("BEGIN IMMEDIATE", error))
             return false;
-        if (!exec(kSqliteSchema, error) || !exec("COMMIT", error))
+        bool upgrade = false;
+        {
+            Stmt s;
+            if (!s.prepare(db_, "SELECT count(*) > 0 AND coalesce(sum(name = 'cost_source'), 0) "
+                                "= 0 FROM pragma_table_info('calls')") ||
+                sqlite3_step(s.get()) != SQLITE_ROW)
+                return fail(error), false;
+            upgrade = sqlite3_column_int(s.get(), 0) != 0;
+        }
+        if ((upgrade && !exec(kSqliteUpgradeCostSource, error)) || !exec(kSqliteSchema, error) ||
+            !exec("COMMIT", error))
             return rollback(), false;
         if (!insertReadout_.prepare(
                 db_, "INSERT INTO readouts (site, name, sha256, bytes, calls, other_lines, "
-                     "previous, head_joined) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+                     "previous, head_joined, tariff_sha256, tariff_every) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                      "ON CONFLICT (site, name) DO NOTHING") ||
             !insertCall_.prepare(
                 db_, "INSERT INTO calls (site, readout_id, line_no, start, extension, line, "
                      "direction, number, ring_seconds, talk_seconds, cost_grosze, account, code, "
-                     "report_line) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") ||
+                     "report_line, cost_source) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") ||
             !insertOther_.prepare(db_, "INSERT INTO other_lines (site, readout_id, line_no, tail, "
                                        "report_line) VALUES (?, ?, ?, ?, ?)") ||
             !selectSha_.prepare(db_, "SELECT sha256 FROM readouts WHERE site = ? AND name = ?")) {
@@ -161,7 +186,8 @@ public:
     bool known(const std::string& site, std::map<std::string, Stored>& stored,
                std::string& error) override {
         Stmt s;
-        if (!s.prepare(db_, "SELECT name, sha256, coalesce(previous, '') FROM readouts "
+        if (!s.prepare(db_, "SELECT name, sha256, coalesce(previous, ''), "
+                            "coalesce(tariff_sha256, ''), tariff_every FROM readouts "
                             "WHERE site = ?")) {
             error = sqlite3_errmsg(db_);
             return false;
@@ -169,7 +195,8 @@ public:
         s.text(1, site);
         int rc;
         while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
-            stored[column(s.get(), 0)] = {column(s.get(), 1), column(s.get(), 2)};
+            stored[column(s.get(), 0)] = {column(s.get(), 1), column(s.get(), 2),
+                                          column(s.get(), 3), sqlite3_column_int(s.get(), 4) != 0};
         if (rc != SQLITE_DONE) {
             error = sqlite3_errmsg(db_);
             return false;
@@ -228,6 +255,9 @@ public:
         if (!r.previous.empty())
             ir.text(7, r.previous);
         ir.num(8, r.headJoined ? 1 : 0);
+        if (!r.tariffSha.empty())
+            ir.text(9, r.tariffSha);
+        ir.num(10, r.tariffEvery ? 1 : 0);
         if (!ir.run())
             return fail(error);
         if (sqlite3_changes(db_) == 0) {
@@ -373,6 +403,7 @@ private:
                 s.text(12, l.account);
                 s.text(13, l.code);
                 s.text(14, l.text);
+                sqlite3_bind_text(s.get(), 15, costSourceName(l.costSource), -1, SQLITE_STATIC);
                 if (!s.run())
                     return false;
             } else {
@@ -425,7 +456,8 @@ private:
         point("repair: old lines removed");
         Stmt u;
         if (!u.prepare(db_, "UPDATE readouts SET previous = nullif(?2, ''), head_joined = ?3, "
-                            "calls = ?4, other_lines = ?5 WHERE id = ?1")) {
+                            "calls = ?4, other_lines = ?5, tariff_sha256 = nullif(?6, ''), "
+                            "tariff_every = ?7 WHERE id = ?1")) {
             error = sqlite3_errmsg(db_);
             return false;
         }
@@ -434,6 +466,8 @@ private:
         u.num(3, r.headJoined ? 1 : 0);
         u.num(4, calls);
         u.num(5, others);
+        u.text(6, r.tariffSha);
+        u.num(7, r.tariffEvery ? 1 : 0);
         if (!u.run() || !insertLines(r, id)) {
             error = sqlite3_errmsg(db_);
             return false;

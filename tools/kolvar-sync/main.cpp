@@ -36,7 +36,8 @@ namespace fs = std::filesystem;
 constexpr int kOk = 0, kSkipped = 1, kUsage = 2, kDatabase = 3, kChanged = 4;
 
 const char* const kUsageText =
-    "Użycie: kolvar-sync [--site NAZWA] [--to ADRES] [--settings PLIK] [--jobs N] [KATALOG]\n"
+    "Użycie: kolvar-sync [--site NAZWA] [--to ADRES] [--settings PLIK] [--jobs N]\n"
+    "                   [--tariff PLIK [--tariff-every]] [KATALOG]\n"
     "       kolvar-sync --setup --to ADRES [--site NAZWA --office-role ROLA]\n"
     "Wysyła do bazy danych każdy odczyt archiwum (KOLVEX.ARC w KATALOGU albo sam\n"
     "KATALOG; domyślnie katalog roboczy menedżera: $KOLVAR_FOLDER, katalog bieżący\n"
@@ -48,13 +49,20 @@ const char* const kUsageText =
     "  --settings PLIK  plik ustawień z prawami 0600: wiersze klucz=wartość (to, site,\n"
     "                   password, sslmode, sslrootcert, ...); też KOLVAR_SYNC_SETTINGS\n"
     "  --jobs N         tyle połączeń z PostgreSQL naraz (1-8, domyślnie 2)\n"
+    "  --tariff PLIK    koszt połączeń wychodzących bez kosztu z centrali liczony\n"
+    "                   z taryfy, jak vrl-report --tariff; wycenia odczyty wysyłane\n"
+    "                   od teraz: odczyt już w bazie zostaje z kosztem, z jakim go\n"
+    "                   wysłano (w bazie SHA-256 taryfy każdego odczytu)\n"
+    "  --tariff-every   taryfa wycenia każde połączenie wychodzące, także z kosztem\n"
+    "                   (w pliku ustawień: tariff=PLIK, tariff-every=1)\n"
     "  --setup          (właściciel schematu PostgreSQL) tworzy lub uaktualnia tabele,\n"
     "                   widoki, rolę oddziałów kolvar_office i rolę raportów\n"
     "                   kolvar_report; z --site i --office-role: ta rola logowania\n"
     "                   wysyła tylko odczyty tego oddziału\n"
     "Hasła nigdy w wierszu poleceń: ~/.pgpass, PGPASSFILE albo plik ustawień.\n"
     "Kod wyjścia: 0 gotowe, 1 pominięto plik, który nie jest odczytem albo się zmienia,\n"
-    "2 złe argumenty, 3 błąd bazy danych, 4 odczyt zmieniony po wysłaniu (nie wysłano).\n";
+    "2 złe argumenty albo zły plik taryfy (nic nie wysłano), 3 błąd bazy danych,\n"
+    "4 odczyt zmieniony po wysłaniu (nie wysłano).\n";
 
 // Without a folder: the device manager's working folder, chosen as it chooses
 // it: $KOLVAR_FOLDER, else the current folder when it holds an archive, else
@@ -203,6 +211,16 @@ struct Options {
     int jobs = 2;
     bool setup = false;
     std::string officeRole; // with setup: the login role bound to site
+    std::string tariffFile;
+    bool tariffEvery = false;
+    bool tariffEveryGiven = false; // on the command line, over the settings file
+};
+
+// The tariff of this run, read once: the engine gets these very bytes, so
+// the SHA-256 stored with each readout names what priced it.
+struct Tariff {
+    std::string text, sha; // sha empty: no tariff
+    bool every = false;
 };
 
 // A readout to store, and the stored one after it to read anew with it.
@@ -326,6 +344,11 @@ int parse(int argc, char** argv, Options& o) {
                 return usage("brak wartości opcji --settings");
         } else if (a == "--setup") {
             o.setup = true;
+        } else if (a == "--tariff") {
+            if (!value(o.tariffFile) || o.tariffFile.empty())
+                return usage("--tariff wymaga pliku taryfy");
+        } else if (a == "--tariff-every") {
+            o.tariffEvery = o.tariffEveryGiven = true;
         } else if (a == "--office-role") {
             if (!value(o.officeRole) || o.officeRole.empty())
                 return usage("brak wartości opcji --office-role");
@@ -344,6 +367,18 @@ int parse(int argc, char** argv, Options& o) {
 class Engine {
 public:
     Engine() : h_(VRL_Open()) {}
+    // The tariff, before any readout; false with the engine's message
+    // (naming the bad line) in why.
+    bool setTariff(const Tariff& t, std::string& why) {
+        if (t.sha.empty())
+            return true;
+        char message[VRL_MESSAGE_SIZE] = {};
+        if (VRL_SetTariffText(h_, t.text.data(), static_cast<int32_t>(t.text.size()),
+                              t.every ? VRL_TARIFF_EVERY : 0, message) == VRL_OK)
+            return true;
+        why = *message ? utf8(message) : "zły plik taryfy";
+        return false;
+    }
     ~Engine() {
         if (h_)
             VRL_Close(h_);
@@ -431,9 +466,22 @@ int configure(int argc, char** argv, Options& o, kvsync::Settings& settings) {
             o.to = settings["to"];
         if (o.site.empty() && settings.count("site"))
             o.site = settings["site"];
-        settings.erase("to");
-        settings.erase("site");
+        if (o.tariffFile.empty() && settings.count("tariff"))
+            o.tariffFile = settings["tariff"];
+        if (!o.tariffEveryGiven && settings.count("tariff-every")) {
+            const std::string& v = settings["tariff-every"];
+            if (v != "0" && v != "1")
+                return usage("tariff-every w pliku ustawień: 0 albo 1");
+            o.tariffEvery = v == "1";
+        }
+        // The rest are libpq's.
+        for (const char* own : {"to", "site", "tariff", "tariff-every"})
+            settings.erase(own);
     }
+    if (o.tariffEvery && o.tariffFile.empty())
+        return usage("--tariff-every tylko z --tariff");
+    if (o.setup && !o.tariffFile.empty())
+        return usage("--tariff nie z --setup");
     if (o.to.empty())
         return usage("brak adresu bazy (--to)");
     if (std::string why; !kvsync::checkUrl(o.to, why)) {
@@ -686,6 +734,7 @@ private:
         l.ring = fields.ring;
         l.talk = fields.talk;
         l.cost = fields.cost;
+        l.costSource = fields.costSource;
         l.text = utf8(fields.text);
         if (l.isCall) {
             l.extension = utf8(fields.extension);
@@ -728,14 +777,21 @@ bool needsRepair(const std::vector<File>& files, std::size_t i,
 // New readouts sent, each with the stored one after it when that needs
 // reading anew; other stored readouts whose previous one changed repaired
 // alone.
+// Each is read with this run's tariff and stored with its identity.
 void send(std::vector<File>& files, const std::map<std::string, kvsync::Store::Stored>& stored,
-          const std::string& site, Senders& senders, Status& status) {
+          const std::string& site, const Tariff& tariff, Senders& senders, Status& status) {
     Engine engine;
-    if (!engine.handle()) {
-        std::fputs("kolvar-sync: nie można otworzyć silnika raportów\n", stderr);
+    std::string why;
+    if (!engine.handle() || !engine.setTariff(tariff, why)) {
+        std::fprintf(stderr, "kolvar-sync: %s\n",
+                     engine.handle() ? why.c_str() : "nie można otworzyć silnika raportów");
         status.worst(kDatabase);
         return;
     }
+    const auto priced = [&](kvsync::Readout& r) {
+        r.tariffSha = tariff.sha;
+        r.tariffEvery = tariff.every;
+    };
     Reader reader(engine.handle());
     const auto before = [&](std::size_t i) {
         return i > 0 && files[i - 1].state != File::State::Unusable ? &files[i - 1] : nullptr;
@@ -747,7 +803,6 @@ void send(std::vector<File>& files, const std::map<std::string, kvsync::Store::S
         if (!isNew && (repaired[i] || !needsRepair(files, i, stored)))
             continue;
         Job j;
-        std::string why;
         if (!reader.read(before(i), f, site, j.readout, why)) {
             std::fprintf(stderr, "kolvar-sync: %s: %s, pominięto\n", f.name.c_str(), why.c_str());
             status.worst(kSkipped);
@@ -755,9 +810,11 @@ void send(std::vector<File>& files, const std::map<std::string, kvsync::Store::S
             continue;
         }
         j.repairOnly = !isNew;
+        priced(j.readout);
         if (isNew && i + 1 < files.size() && needsRepair(files, i + 1, stored)) {
             kvsync::Readout next;
             if (reader.read(&f, files[i + 1], site, next, why)) {
+                priced(next);
                 j.repair = std::move(next);
                 repaired[i + 1] = true;
             }
@@ -765,6 +822,44 @@ void send(std::vector<File>& files, const std::map<std::string, kvsync::Store::S
         if (!senders.push(std::move(j)))
             break; // a connection failed
     }
+}
+
+// The tariff file read and checked by the engine before anything is sent:
+// a bad one refuses the whole run. kOk or the exit status.
+int readTariff(const Options& o, Tariff& t) {
+    if (o.tariffFile.empty())
+        return kOk;
+    std::string error;
+    if (!readFile(o.tariffFile, t.text, error)) {
+        std::fprintf(stderr, "kolvar-sync: %s: %s\n", o.tariffFile.c_str(), error.c_str());
+        return kUsage;
+    }
+    t.sha = sha256(t.text);
+    t.every = o.tariffEvery;
+    Engine check;
+    if (!check.handle()) {
+        std::fputs("kolvar-sync: nie można otworzyć silnika raportów\n", stderr);
+        return kDatabase;
+    }
+    if (!check.setTariff(t, error)) {
+        std::fprintf(stderr, "kolvar-sync: %s: %s\n", o.tariffFile.c_str(), error.c_str());
+        return kUsage;
+    }
+    return kOk;
+}
+
+// A stored readout keeps the costs it was stored with: a tariff set or
+// changed prices the readouts sent from now on. Said once per run.
+void tellOtherTariffs(const std::map<std::string, kvsync::Store::Stored>& stored, const Tariff& t) {
+    long other = 0;
+    for (const auto& [name, s] : stored)
+        other += s.tariffSha != t.sha || (!t.sha.empty() && s.tariffEvery != t.every);
+    if (other > 0)
+        std::fprintf(stderr,
+                     "kolvar-sync: odczytów w bazie wycenionych inną taryfą albo bez taryfy: "
+                     "%ld; zostają z kosztem, z jakim je wysłano (taryfa wycenia odczyty "
+                     "wysyłane od teraz)\n",
+                     other);
 }
 
 // --setup: the schema, roles and rights, as the schema's owner; with
@@ -794,6 +889,9 @@ int main(int argc, char** argv) {
         return rc;
     if (o.setup)
         return setup(o, settings);
+    Tariff tariff;
+    if (const int rc = readTariff(o, tariff); rc != kOk)
+        return rc;
     std::vector<File> files;
     if (!listFiles(o, files))
         return kSkipped;
@@ -808,6 +906,7 @@ int main(int argc, char** argv) {
     }
     Status status;
     std::vector<std::pair<std::string, std::string>> renames;
+    tellOtherTariffs(stored, tariff);
     plan(files, stored, renames, status);
     for (const auto& [from, to] : renames)
         if (!stores.front()->rename(o.site, from, to, error)) {
@@ -815,7 +914,7 @@ int main(int argc, char** argv) {
             return kDatabase;
         }
     Senders senders(std::move(stores));
-    send(files, stored, o.site, senders, status);
+    send(files, stored, o.site, tariff, senders, status);
     senders.finish();
     status.worst(senders.rc());
     std::fprintf(stderr, "kolvar-sync: wysłano odczytów: %ld\n", senders.sent());

@@ -307,8 +307,9 @@ int parse(int argc, char** argv, Options& o) {
         // The database holds the lines as read: hiding digits is the engine's, on files.
         return usage("--mask tylko z plikami odczytów, bez --db");
     } else if (!o.tariff.empty()) {
-        // The database holds the costs as they were stored.
-        return usage("--tariff tylko z plikami odczytów, bez --db");
+        // The database holds the costs as kolvar-sync --tariff stored them.
+        return usage("--tariff tylko z plikami odczytów, bez --db (taryfa bazy: kolvar-sync "
+                     "--tariff)");
     }
     return kOk;
 }
@@ -374,8 +375,8 @@ int reportFromDb(const Options& o) {
         std::fprintf(stderr, "vrl-report: %s\n", error.c_str());
         return kUsage;
     }
-    settings.erase("to"); // kolvar-sync's own keys
-    settings.erase("site");
+    for (const char* own : {"to", "site", "tariff", "tariff-every"}) // kolvar-sync's
+        settings.erase(own);
     if (!kvsync::checkUrl(o.db, error)) {
         std::fprintf(stderr, "vrl-report: adres bazy: %s\n", error.c_str());
         return kUsage;

@@ -6,6 +6,7 @@
 #include "pgserver.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <cstring>
@@ -61,8 +62,10 @@ Outcome sync(const std::string& url, const std::string& site, const std::string&
 
 // The report and every kind of totals, from the files and from the database.
 // quick: the report lines (calls told from other lines) and one totals.
+// filesOnly: options of the report from the files alone (--tariff).
 ::testing::AssertionResult sameAsFiles(const std::string& url, const std::string& site,
-                                       const std::string& folder, bool quick = false) {
+                                       const std::string& folder, bool quick = false,
+                                       const std::vector<std::string>& filesOnly = {}) {
     std::vector<std::vector<std::string>> kinds = {
         {"--csv"},
         {"--totals", "day", "--csv"},
@@ -79,6 +82,7 @@ Outcome sync(const std::string& url, const std::string& site, const std::string&
         kinds.resize(2);
     for (const auto& k : kinds) {
         std::vector<std::string> files{kReport}, db{kReport, "--db", url, "--site", site};
+        files.insert(files.end(), filesOnly.begin(), filesOnly.end());
         files.insert(files.end(), k.begin(), k.end());
         db.insert(db.end(), k.begin(), k.end());
         files.push_back(folder);
@@ -132,6 +136,27 @@ protected:
         return ::testing::AssertionSuccess();
     }
     std::string lastDb_;
+    // Rows of a query, fields split by '|', on either back end.
+    std::string sql(const std::string& url, const std::string& query) {
+        if (GetParam().postgres)
+            return server()->query(lastDb_, query);
+        sqlite3* db = nullptr;
+        std::string out;
+        if (sqlite3_open(url.substr(7).c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(
+                db, query.c_str(),
+                [](void* to, int n, char** values, char**) {
+                    auto& text = *static_cast<std::string*>(to);
+                    for (int k = 0; k < n; ++k)
+                        text += (k ? "|" : "") + std::string(values[k] ? values[k] : "");
+                    text += '\n';
+                    return 0;
+                },
+                &out, nullptr) != SQLITE_OK)
+            out = "ERROR " + std::string(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return out;
+    }
     void SetUp() override {
         if (GetParam().postgres && !server()->ok())
             KV_COMPONENT_MISSING(server()->why());
@@ -280,6 +305,109 @@ TEST_P(Sync, AReadoutInDeliveryWaits) {
     fs::remove(a + "/KOLVEX.JRN");
     EXPECT_EQ(sync(url, "A", a).code, 0);
     EXPECT_TRUE(sameAsFiles(url, "A", a));
+}
+
+// Three days of IP Office SMDR, which prints no cost: mobile, abroad and
+// landline calls of several lengths (some unanswered), incoming and internal
+// ones; the last record of the first day cut in two between its readouts.
+void ipOfficeArchive(const std::string& folder) {
+    const char* const numbers[] = {"9601234567", "900441632960104", "9221234567", "", "203"};
+    std::string days[3];
+    for (int d = 0; d < 3; ++d) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string ext = std::to_string(201 + i % 4), number = numbers[i % 5];
+            const char direction = number.empty() ? 'I' : 'O';
+            const int talk = (i * 37 + d * 11) % 400 * (i % 7 != 3), at = 8 * 3600 + i * 300;
+            char when[64];
+            std::snprintf(when, sizeof when, "2026/01/%02d %02d:%02d:00,%02d:%02d:%02d,", 5 + d,
+                          at / 3600, at / 60 % 60, talk / 3600, talk / 60 % 60, talk % 60);
+            const std::string party = direction == 'I' ? "601234567" : ext,
+                              called = direction == 'I' ? ext : number;
+            days[d] += when + std::string("0,") + party + "," + direction + "," + called + "," +
+                       called + ",," + (i % 5 == 4 ? "1" : "0") + ",1000001,0,E" + ext +
+                       ",Anna,T9001,Line 1.1,0,0,,,,\r\n";
+        }
+    }
+    const std::size_t cut = days[0].size() - 40;
+    days[1] = days[0].substr(cut) + days[1];
+    days[0].resize(cut);
+    for (int d = 0; d < 3; ++d) {
+        const std::string day = folder + "/KOLVEX.ARC/2026010" + std::to_string(5 + d);
+        fs::create_directories(day);
+        synctest::writeText(day + "/120000.DAT", days[d]);
+    }
+}
+
+// IP Office prints no cost: the tariff prices the calls as it does for the
+// report from the files, and each call says where its cost came from.
+TEST_P(Sync, ATariffPricesTheCallsAsTheReportFromTheFilesWithIt) {
+    const std::string a = dir_.path + "/a", tariff = dir_.path + "/taryfa.csv";
+    ipOfficeArchive(a);
+    const std::string url = database();
+    // A bad line refuses the whole run, before anything is stored.
+    synctest::writeText(tariff, "prefiks;nazwa;opłata;cena;pierwsza;kolejna\r\n"
+                                "6;Komórkowe;0;0,2x;60;1\r\n");
+    const Outcome bad = run({kSync, "--site", "A", "--to", url, "--tariff", tariff, a});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("Linia 2: zła cena za minutę \"0,2x\"."), std::string::npos) << bad.err;
+    if (GetParam().postgres)
+        EXPECT_EQ(sql(url, "SELECT count(*) FROM readouts"), "0\n");
+    else
+        EXPECT_FALSE(fs::exists(url.substr(7)));
+
+    synctest::writeText(tariff, "prefiks;nazwa;opłata;cena za minutę;pierwsza;kolejna\r\n"
+                                "dostęp;9\r\n"
+                                "6;Komórkowe;0,00;0,25;60;1\r\n"
+                                "00;Zagranica;0,20;1,50;60;60\r\n"
+                                "*;Krajowe;0,05;0,12;60;1\r\n");
+    const Outcome r = run({kSync, "--site", "A", "--to", url, "--tariff", tariff, a});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(sameAsFiles(url, "A", a, false, {"--tariff", tariff}));
+    EXPECT_TRUE(totalsKept(lastDb_));
+    // Outgoing calls computed, the rest without cost; none printed.
+    EXPECT_EQ(sql(url, "SELECT cost_source, min(CASE WHEN cost_grosze IS NULL THEN 1 ELSE 0 END), "
+                       "max(CASE WHEN cost_grosze IS NULL THEN 1 ELSE 0 END) FROM calls "
+                       "GROUP BY 1 ORDER BY 1"),
+              "computed|0|0\nnone|1|1\n");
+    EXPECT_EQ(sql(url, "SELECT count(*) FROM report_lines WHERE is_call AND cost_source IS NULL"),
+              "0\n");
+    const std::string sha = sql(url, "SELECT DISTINCT tariff_sha256 FROM readouts");
+    EXPECT_EQ(sha.size(), 65u) << sha;
+
+    // Another tariff does not price again what is stored: said, and left.
+    const Outcome every =
+        run({kSync, "--site", "A", "--to", url, "--tariff", tariff, "--tariff-every", a});
+    EXPECT_EQ(every.code, 0) << every.err;
+    EXPECT_NE(every.err.find("inną taryfą albo bez taryfy: 3"), std::string::npos) << every.err;
+    EXPECT_TRUE(sameAsFiles(url, "A", a, true, {"--tariff", tariff}));
+}
+
+// A database made before tariffs: its calls get where their cost came from
+// (printed or none, as a new sync without a tariff gives them).
+TEST_P(Sync, ADatabaseFromBeforeTariffsIsUpgraded) {
+    const std::string a = dir_.path + "/a";
+    makeArchive(a, 2, 30000, "avaya", 12, false); // with a printed cost
+    const std::string url = database();
+    ASSERT_EQ(sync(url, "A", a).code, 0);
+    const std::string count = "SELECT cost_source, count(*) FROM calls GROUP BY 1 ORDER BY 1";
+    const std::string fresh = sql(url, count);
+    ASSERT_NE(fresh.find("printed|"), std::string::npos) << fresh;
+    // The schema as it was.
+    ASSERT_EQ(sql(url, "DROP VIEW report_lines; ALTER TABLE calls DROP COLUMN cost_source; "
+                       "ALTER TABLE readouts DROP COLUMN tariff_sha256; "
+                       "ALTER TABLE readouts DROP COLUMN tariff_every"),
+              "");
+    if (GetParam().postgres) { // a sync does no DDL: the owner's --setup upgrades
+        const Outcome refused = sync(url, "A", a);
+        EXPECT_EQ(refused.code, 3);
+        EXPECT_NE(refused.err.find("--setup"), std::string::npos) << refused.err;
+        ASSERT_EQ(run({kSync, "--setup", "--to", url}).code, 0);
+        EXPECT_EQ(sync(url, "A", a).code, 0);
+    } else { // the file is upgraded by the sync itself
+        EXPECT_EQ(sync(url, "A", a).code, 0);
+    }
+    EXPECT_EQ(sql(url, count), fresh);
+    EXPECT_TRUE(sameAsFiles(url, "A", a, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Sync,
