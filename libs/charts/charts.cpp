@@ -6,9 +6,9 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QBuffer>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLineSeries>
@@ -206,15 +206,31 @@ QChart* makeChart(const Series& s) {
         points.append(QPointF(static_cast<qreal>(s.times[i]), s.values[i]));
     line->replace(points);
     chart->addSeries(line);
-    auto* time = new QDateTimeAxis;
-    time->setFormat(s.by == Grouping::Day ? QStringLiteral("dd-MM-yyyy")
-                                          : QStringLiteral("MM-yyyy"));
-    time->setTickCount(std::clamp<int>(static_cast<int>(s.values.size()), 2, 7));
+    // Each label is a key of the table, standing at its own point: a date axis
+    // would spread its ticks evenly and name the day or month the tick falls on
+    // (a 30-day step from 1 January names January twice and skips February).
+    auto* time = new QCategoryAxis;
+    time->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     if (!s.times.empty()) {
-        time->setMin(QDateTime::fromMSecsSinceEpoch(s.times.front()));
-        time->setMax(QDateTime::fromMSecsSinceEpoch(s.times.back()));
+        const std::size_t n = s.times.size();
+        const std::size_t shown = std::min<std::size_t>(
+            n, static_cast<std::size_t>(s.by == Grouping::Day ? kMaxDayLabels : kMaxMonthLabels));
+        const auto at = [&](std::size_t i) { return static_cast<qreal>(s.times[i]); };
+        // Room at the ends for half of a label standing at the first and last
+        // point: half a day or month, or a share of a long span.
+        const qreal margin = std::max((s.by == Grouping::Day ? 12.0 : 15.0 * 24) * 3600 * 1000,
+                                      (at(n - 1) - at(0)) * 0.06);
+        time->setRange(at(0) - margin, at(n - 1) + margin);
+        time->setStartValue(at(0) - margin);
+        std::size_t last = n;
+        for (std::size_t k = 0; k < shown; ++k) {
+            const std::size_t i = shown == 1 ? 0 : k * (n - 1) / (shown - 1);
+            if (i == last)
+                continue;
+            time->append(s.labels[static_cast<qsizetype>(i)], at(i));
+            last = i;
+        }
     }
-    time->setLabelsAngle(-45);
     chart->addAxis(time, Qt::AlignBottom);
     chart->addAxis(values, Qt::AlignLeft);
     line->attachAxis(time);

@@ -45,6 +45,11 @@ struct Series {
 // bar, "inne (N)".
 inline constexpr int kMaxBars = 20;
 
+// A line over time names at most this many of its days or months, each at its
+// point: more would not fit beside each other at the window's size.
+inline constexpr int kMaxDayLabels = 7;
+inline constexpr int kMaxMonthLabels = 12;
+
 Series series(Grouping by, const std::vector<Row>& rows);
 
 // Calls per day of week (0 = Monday) and hour.
