@@ -397,3 +397,29 @@ TEST_F(Kolvar, MissingProgramIsReported) {
     EXPECT_EQ(X.zadanieKolvara, 0);
     EXPECT_TRUE(okno->isVisible());
 }
+
+// A saved place (the frame's top-left, the window's size) on two screens side by
+// side: kept while a person can reach it, else pulled onto the nearest screen.
+TEST(MiejsceOkna, KeptWhileReachableElsePulledOntoTheNearestScreen) {
+    const QList<QRect> ekrany = {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)};
+    struct Przypadek {
+        const char* nazwa;
+        QRect zapisane;
+        QRect oczekiwane;
+    };
+    const Przypadek przypadki[] = {
+        {"inside", QRect(300, 200, 700, 450), QRect(300, 200, 700, 450)},
+        {"title bar at the top edge", QRect(96, 0, 700, 450), QRect(96, 0, 700, 450)},
+        {"across the two screens", QRect(1000, 100, 700, 450), QRect(1000, 100, 700, 450)},
+        {"title bar above the screen", QRect(100, -15, 700, 450), QRect(100, 0, 700, 450)},
+        {"more than half right of every screen", QRect(2900, 100, 700, 450),
+         QRect(3200 - 708, 100, 700, 450)},
+        {"below the first screen", QRect(200, 1000, 700, 450), QRect(200, 1024 - 484, 700, 450)},
+        {"far away on the left", QRect(-5000, 300, 700, 450), QRect(0, 300, 700, 450)},
+        {"larger than the screen", QRect(-50, -50, 1400, 1100), QRect(0, 0, 1272, 990)},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        EXPECT_EQ(miejsceOkna(p.zapisane, ekrany), p.oczekiwane);
+    }
+}

@@ -377,28 +377,88 @@ void frmRoot::Form_Activate() {
 // where no window manager activates the window.
 void frmRoot::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (!pokazane) {
-        pokazane = true;
-        pierwszePokazanie();
-    }
     Form_Activate();
 }
 
-// Wide enough for a whole report line (as far as the screen allows), centred.
+// The place is set before the window exists on the screen: only then does a
+// window manager take the position as the frame's, as it is saved.
+void frmRoot::setVisible(bool widoczne) {
+    if (widoczne && !pokazane) {
+        pokazane = true;
+        pierwszePokazanie();
+    }
+    QWidget::setVisible(widoczne);
+}
+
+namespace {
+
+// What a window manager adds around the window before it says how much: a title
+// bar and thin borders.
+constexpr QMargins ramkaOkna(4, 30, 4, 4);
+
+// The frame of a window whose frame stands at r's top-left, r's size inside it.
+QRect ramkaWokol(const QRect& r) {
+    return QRect(r.topLeft(), r.size().grownBy(ramkaOkna));
+}
+
+// Whether a person can reach the window: its whole title bar (or 100 px of it)
+// on one screen, and at least half of it on the screens.
+bool osiagalne(const QRect& ramka, const QList<QRect>& ekrany) {
+    const QRect pasek(ramka.topLeft(), QSize(ramka.width(), ramkaOkna.top()));
+    bool pasekWidac = false;
+    qint64 widac = 0;
+    for (const QRect& e : ekrany) {
+        const QRect p = e.intersected(pasek);
+        pasekWidac = pasekWidac ||
+                     (p.height() == pasek.height() && p.width() >= std::min(pasek.width(), 100));
+        const QRect w = e.intersected(ramka);
+        widac += qint64(w.width()) * w.height();
+    }
+    return pasekWidac && 2 * widac >= qint64(ramka.width()) * ramka.height();
+}
+
+} // namespace
+
+QRect miejsceOkna(const QRect& zapisane, const QList<QRect>& ekrany) {
+    const QRect ramka = ramkaWokol(zapisane);
+    if (ekrany.isEmpty() || osiagalne(ramka, ekrany))
+        return zapisane;
+    // The screen that holds most of it, or else the one nearest to its middle.
+    const auto pole = [](const QRect& r) {
+        return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+    };
+    const auto odleglosc = [&](const QRect& e) {
+        const QPoint d = e.center() - ramka.center();
+        return qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+    };
+    QRect najblizszy = ekrany.first();
+    for (const QRect& e : ekrany) {
+        const qint64 a = pole(e.intersected(ramka)), b = pole(najblizszy.intersected(ramka));
+        if (a > b || (a == b && odleglosc(e) < odleglosc(najblizszy)))
+            najblizszy = e;
+    }
+    const QSize rozmiar = ramka.size().boundedTo(najblizszy.size());
+    const int x =
+        std::clamp(ramka.x(), najblizszy.left(), najblizszy.right() + 1 - rozmiar.width());
+    const int y =
+        std::clamp(ramka.y(), najblizszy.top(), najblizszy.bottom() + 1 - rozmiar.height());
+    return QRect(QPoint(x, y), rozmiar.shrunkBy(ramkaOkna));
+}
+
+// Where it stood at the last exit (pulled onto a screen if that is gone); else
+// wide enough for a whole report line (as far as the screen allows), centred.
 void frmRoot::pierwszePokazanie() {
     QScreen* ekran = screen();
     if (!ekran)
         return;
-    // Where the window stood at the last exit, while its title bar is still on a screen.
-    if (const QRect r = X.polozenieOkna; r.isValid()) {
-        const QRect pasek(r.topLeft(), QSize(r.width(), 30));
-        for (QScreen* s : QGuiApplication::screens()) {
-            if (s->availableGeometry().intersected(pasek).width() >= 100) {
-                resize(std::max(r.width(), minimumWidth()), std::max(r.height(), minimumHeight()));
-                move(r.topLeft());
-                return;
-            }
-        }
+    if (X.polozenieOkna.isValid()) {
+        QList<QRect> ekrany;
+        for (QScreen* s : QGuiApplication::screens())
+            ekrany << s->availableGeometry();
+        const QRect r = miejsceOkna(X.polozenieOkna, ekrany);
+        resize(std::max(r.width(), minimumWidth()), std::max(r.height(), minimumHeight()));
+        move(r.topLeft());
+        return;
     }
     const QRect obszar = ekran->availableGeometry();
     const QString naglowek = naglowekRaportu();
@@ -410,6 +470,7 @@ void frmRoot::pierwszePokazanie() {
     constexpr int zapasZnakow = 4;
     const int potrzebna =
         int(znaki + zapasZnakow) * txtFiltr->CharWidth() + 2 * Lista->lewaKrawedzTekstu() + 21;
+    // The frame is not known before the first show: the window itself is centred.
     const QSize ramka = frameGeometry().size() - size();
     const int szerokosc = std::max(width(), std::min(potrzebna, obszar.width() - ramka.width()));
     const int wysokosc = std::min(height(), obszar.height() - ramka.height());
@@ -708,11 +769,15 @@ void frmRoot::zastosujUstawienia(const QVector<WpisUstawien>& wpisy) {
 }
 
 // The controls as they are now, and the window as it stands (unmaximised), to
-// open there next time.
+// open there next time: the frame's top-left, the window's size.
 void frmRoot::zachowajUstawienia() {
     QRect okno = X.polozenieOkna;
-    if (isVisible())
-        okno = isMaximized() || isFullScreen() ? normalGeometry() : QRect(pos(), size());
+    if (isVisible()) {
+        const QPoint ramka = geometry().topLeft() - frameGeometry().topLeft();
+        okno = isMaximized() || isFullScreen()
+                   ? QRect(normalGeometry().topLeft() - ramka, normalGeometry().size())
+                   : QRect(frameGeometry().topLeft(), size());
+    }
     zapiszUstawienia(cboDrukarka->currentIndex(), frmOpcje_Drukarki::okno(this)->txtLpt->text(),
                      okno);
 }

@@ -5,6 +5,8 @@
 
 #include "vorlib.h"
 
+#include <QList>
+#include <QRect>
 #include <QVector>
 #include <QWidget>
 #include <cstdint>
@@ -22,6 +24,12 @@ class frmFiltr;
 class frmZestawienie;
 struct WpisUstawien;
 struct WynikFiltru;
+
+// Where a window saved at zapisane (the frame's top-left, the window's size)
+// opens on screens of these available areas: there, unless its title bar or more
+// than half of it would be off every screen; then on the nearest screen, made
+// smaller where it does not fit.
+QRect miejsceOkna(const QRect& zapisane, const QList<QRect>& ekrany);
 
 class frmRoot : public QWidget {
     Q_OBJECT
@@ -86,6 +94,7 @@ public:
     void odswiezSumy();
 
 protected:
+    void setVisible(bool widoczne) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;

@@ -163,6 +163,22 @@ TEST_F(Ustawienia, FooterAddressAndWindowPlace) {
     }
 }
 
+// Over restarts the window comes back where it was closed (the frame's top-left)
+// and as large.
+TEST_F(Ustawienia, TheWindowPlaceHoldsOverRestarts) {
+    zapiszIni("[OKNO]=300 200 700 450\r\n");
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        auto okno = uruchom();
+        ASSERT_TRUE(okno);
+        EXPECT_EQ(okno->frameGeometry().topLeft(), QPoint(300, 200));
+        EXPECT_EQ(okno->size(), QSize(700, 450));
+        Dialogi d;
+        zamknij(okno, d);
+        EXPECT_TRUE(tresc(ini()).contains("\r\n[OKNO]=300 200 700 450\r\n"));
+    }
+}
+
 TEST_F(Ustawienia, APortTypedInIsWrittenTrimmed) {
     zapiszIni("[LPT]=3\r\n");
     auto okno = uruchom();
