@@ -423,3 +423,41 @@ TEST(MiejsceOkna, KeptWhileReachableElsePulledOntoTheNearestScreen) {
         EXPECT_EQ(miejsceOkna(p.zapisane, ekrany), p.oczekiwane);
     }
 }
+
+// After loading the keys move through the report, not the printer choice; Tab
+// goes as the window reads, left to right and top to bottom.
+TEST_F(Start, KeysGoToTheReportAndTabFollowsTheScreen) {
+    QByteArray linie;
+    for (int i = 0; i < 60; ++i)
+        linie += "linia " + QByteArray::number(i) + "\r\n";
+    auto okno =
+        uruchom(dodajOdczyt(QStringLiteral("20260501"), QStringLiteral("080000.DAT"), linie));
+    ASSERT_TRUE(okno);
+    okno->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
+    EXPECT_EQ(QApplication::focusWidget(), okno->Lista);
+    const int drukarka = okno->cboDrukarka->currentIndex();
+    for (const int klawisz : {int(Qt::Key_End), int(Qt::Key_Home), int(Qt::Key_PageDown),
+                              int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_D)}) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(klawisz));
+        EXPECT_EQ(okno->cboDrukarka->currentIndex(), drukarka) << klawisz;
+    }
+    // The wheel passing over the printer list leaves it.
+    QWheelEvent kolko(QPointF(5, 5), okno->cboDrukarka->mapToGlobal(QPointF(5, 5)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(okno->cboDrukarka, &kolko);
+    EXPECT_EQ(okno->cboDrukarka->currentIndex(), drukarka);
+
+    okno->txtFiltr->setFocus();
+    QStringList kolejnosc{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == okno->txtFiltr)
+            break;
+        kolejnosc << QApplication::focusWidget()->objectName();
+    }
+    // "Dane" and "Kolvar" are hidden for a file named on the command line.
+    EXPECT_EQ(kolejnosc.join(u' ').toStdString(),
+              "txtFiltr cmdFiltr Lista VScroll HScroll cboDrukarka cmdDrukuj cmdFiltr2 cmdAbout "
+              "cmdZestawienie cmdZamknij cmdEksport");
+}

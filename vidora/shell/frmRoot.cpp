@@ -179,6 +179,16 @@ void frmRoot::zbudujKontrolki() {
         w->installEventFilter(this);
     zbudujSumy();
     ustawRozmiarMinimalny();
+
+    // Tab goes as the eye reads the window: left to right, top to bottom.
+    const QList<QWidget*> porzadek = {
+        txtFiltr,    cmdFiltr,  Lista,     Lista->VScroll, Lista->HScroll, cboDrukarka, cmdDrukuj,
+        cmdOdczytaj, cmdFiltr2, cmdKolvar, cmdAbout,       cmdZestawienie, cmdZamknij,  cmdEksport};
+    for (qsizetype i = 1; i < porzadek.size(); ++i)
+        setTabOrder(porzadek[i - 1], porzadek[i]);
+    // The printer changes only where the user is: not by the wheel passing over it.
+    cboDrukarka->setFocusPolicy(Qt::StrongFocus);
+    cboDrukarka->installEventFilter(this);
 }
 
 void frmRoot::zbudujSumy() {
@@ -370,6 +380,13 @@ void frmRoot::Form_Activate() {
     if (!dane) {
         Lista->HScroll->setMaximum(0);
         Lista->VScroll->setMaximum(0);
+    }
+    // Once loaded, the keys move through the report; before, "Dane" waits for them.
+    if (dane && fokusNaListe) {
+        fokusNaListe = false;
+        Lista->setFocus(Qt::OtherFocusReason);
+    } else if (!dane && !focusWidget() && cmdOdczytaj->isVisibleTo(this)) {
+        cmdOdczytaj->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -636,6 +653,7 @@ void frmRoot::cmdOdczytaj_Click() {
     txtFiltr->setHeading(naglowekRaportu());
     Lista->poFiltrze();
     odswiezSumy();
+    fokusNaListe = true;
     QCoreApplication::processEvents();
     if (isVisible())
         Form_Activate();
@@ -715,6 +733,13 @@ void frmRoot::txtFiltr_OffsetModify() {
 // Paging keys of the list from the window's other controls. The filter line
 // keeps Home and End for its cursor; with Ctrl they go to the list.
 bool frmRoot::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
+    if (obiekt == cboDrukarka) {
+        if (zdarzenie->type() == QEvent::Wheel && !cboDrukarka->hasFocus()) {
+            zdarzenie->ignore();
+            return true;
+        }
+        return QWidget::eventFilter(obiekt, zdarzenie);
+    }
     if (zdarzenie->type() == QEvent::KeyPress && Lista->isEnabled()) {
         const auto* klawisz = static_cast<QKeyEvent*>(zdarzenie);
         const int k = klawisz->key();

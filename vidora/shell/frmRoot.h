@@ -124,6 +124,8 @@ private:
     bool koniec = false;
     bool silnikZamkniety = false;
     bool pokazane = false;
+    // Readouts were just loaded: the list takes the focus at the next activation.
+    bool fokusNaListe = false;
     // The filter result's totals, kept while only the marks change.
     VRL_Totals sumyWyniku{};
     bool saSumyWyniku = false;
