@@ -1,8 +1,10 @@
 // Start-up, closing, the About window, F1 and the device manager button of the main window.
+#include "Obsluga_statusu.h"
 #include "OrvEditBox.h"
 #include "Platforma.h"
 #include "frmAbout.h"
 #include "frmFiltr.h"
+#include "frmPliki.h"
 #include "modal.h"
 #include "vidora_fixture.h"
 
@@ -460,4 +462,23 @@ TEST_F(Start, KeysGoToTheReportAndTabFollowsTheScreen) {
     EXPECT_EQ(kolejnosc.join(u' ').toStdString(),
               "txtFiltr cmdFiltr Lista VScroll HScroll cboDrukarka cmdDrukuj cmdFiltr2 cmdAbout "
               "cmdZestawienie cmdZamknij cmdEksport");
+}
+
+// Fixed dialogs (Dane, About, the named filters, message boxes) tell the window
+// manager which buttons they have: a close button, no minimise or maximise.
+TEST_F(Start, FixedDialogsHaveNoMinimiseOrMaximise) {
+    auto okno = uruchom();
+    ASSERT_TRUE(okno);
+    const auto stale = [](Qt::WindowFlags f) {
+        return f.testFlag(Qt::CustomizeWindowHint) && f.testFlag(Qt::WindowCloseButtonHint) &&
+               !f.testFlag(Qt::WindowMinimizeButtonHint) &&
+               !f.testFlag(Qt::WindowMaximizeButtonHint);
+    };
+    EXPECT_TRUE(stale(frmPliki(okno.get()).windowFlags()));
+    EXPECT_TRUE(stale(frmAbout(okno.get()).windowFlags()));
+    EXPECT_TRUE(stale(okno->oknoFiltrow()->windowFlags()));
+    Qt::WindowFlags skrzynki;
+    kvtest::answerNextModal(QStringLiteral("OK"), [&](QWidget* w) { skrzynki = w->windowFlags(); });
+    komunikat(QStringLiteral("Błąd pliku."));
+    EXPECT_TRUE(stale(skrzynki));
 }
