@@ -685,6 +685,7 @@ void frmRoot::zastosujDefinicje(const QString& definicja) {
 frmFiltr* frmRoot::oknoFiltrow() {
     if (!filtry) {
         filtry = new frmFiltr(txtFiltr, this);
+        filtry->ustawPrzyciskiGlownego(Frame);
         connect(filtry, &frmFiltr::zastosuj, this, &frmRoot::zastosujDefinicje);
     }
     return filtry;
