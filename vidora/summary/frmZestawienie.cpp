@@ -39,7 +39,8 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     cboPodzial->setToolTip(QStringLiteral("Wybór grup zestawienia"));
     // In the order of VRL_BY_*.
     cboPodzial->addItems({QStringLiteral("numeru wewnętrznego"), QStringLiteral("linii"),
-                          QStringLiteral("dnia"), QStringLiteral("miesiąca")});
+                          QStringLiteral("dnia"), QStringLiteral("miesiąca"),
+                          QStringLiteral("godziny tygodnia")});
     lblPodzial->setBuddy(cboPodzial);
 
     model = new ModelZestawienia(this);
