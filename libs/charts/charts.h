@@ -63,6 +63,11 @@ void paintChart(QPainter& p, const QRectF& area, const Series& s, QSizeF layout)
 // The busy-hours map: days down, hours across, darker for more calls, with its
 // colour scale from 0 to the busiest hour's count.
 void paintHeat(QPainter& p, const QRectF& area, const Heat& heat);
+// Where paintHeat puts its parts in area, for the painter's font on its device.
+struct HeatLayout {
+    QRectF title, hours, map, scale, numbers, unit;
+};
+HeatLayout heatLayout(const QPainter& p, const QRectF& area);
 
 enum class Format { Svg, Png };
 

@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -286,5 +289,55 @@ TEST(Charts, EachDayOrMonthIsNamedOnceAtItsPoint) {
         EXPECT_EQ(axis->categoriesLabels(), c.keys);
         for (qsizetype i = 0; i < c.keys.size(); ++i)
             EXPECT_EQ(axis->endValue(c.keys[i]), static_cast<qreal>(s.times[std::size_t(i)]));
+    }
+}
+
+// The map on a printed page (A4 portrait and landscape at 300 dots an inch, the
+// print font): its parts stand apart, their text fits, and a map where every
+// hour had calls has no white seam between its cells.
+TEST(Files, TheHeatMapsPartsStandApartOnAPage) {
+    struct Case {
+        const char* name;
+        QSize size; // the page's lower part, where the summary draws the map
+    };
+    const Case cases[] = {{"portrait", QSize(2400, 1300)}, {"landscape", QSize(3400, 850)}};
+    charts::Heat heat{};
+    for (auto& day : heat)
+        day.fill(5);
+    heat[3][17] = 12345;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage page(c.size, QImage::Format_RGB32);
+        page.setDotsPerMeterX(11811); // 300 dots an inch
+        page.setDotsPerMeterY(11811);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        p.setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
+        const QRectF area(QPointF(0, 0), QSizeF(c.size));
+        const charts::HeatLayout l = charts::heatLayout(p, area);
+        charts::paintHeat(p, area, heat);
+        p.end();
+
+        const QFontMetricsF fm(QFont(QStringLiteral("DejaVu Sans Mono"), 9), &page);
+        for (const QRectF& r : {l.title, l.hours, l.map, l.scale, l.numbers, l.unit})
+            EXPECT_TRUE(area.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(r))
+                << r.left() << ' ' << r.top() << ' ' << r.right() << ' ' << r.bottom();
+        EXPECT_LT(l.title.bottom(), l.hours.top());
+        EXPECT_LT(l.hours.bottom(), l.map.top());
+        EXPECT_LT(l.map.bottom() + fm.height() / 4, l.scale.top()); // a clear gap
+        EXPECT_LT(l.scale.bottom(), l.numbers.top());
+        EXPECT_LT(l.scale.right(), l.unit.left());
+        EXPECT_LT(l.map.bottom(), l.unit.top());
+        EXPECT_LE(fm.horizontalAdvance(QStringLiteral("połączeń")), l.unit.width());
+        EXPECT_LE(fm.height(), l.unit.height());
+        EXPECT_LE(fm.horizontalAdvance(QStringLiteral("12 345")), l.numbers.width());
+        EXPECT_GT(l.map.height(), 7 * fm.height()); // the map keeps most of the room
+
+        int white = 0;
+        const QRect inside = l.map.toAlignedRect().adjusted(2, 2, -2, -2);
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                white += page.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+        EXPECT_EQ(white, 0);
     }
 }
