@@ -42,7 +42,6 @@ struct XZmienne {
     QString czcionkaWydruku = QStringLiteral("Courier New CE");
     QString portDrukarki;   // port of the text mode, as chosen in the port dialog
     uint8_t wyborPortu = 0; // option of the port dialog: 0-2 LPT1-LPT3, 3 "Inny"
-    uint8_t celWydruku = 0; // 0 printer, 1 ASCII file, 2 port in text mode
     QString plikRaportu;    // the file chosen for an ASCII print
     int16_t liniiNaStronie = 0;
     bool przerwanieWydruku = false;
