@@ -113,7 +113,7 @@ void obsluzZdarzenia(Przebieg& p, bool teraz = false) {
 } // namespace
 
 QFont czcionkaDrukarki() {
-    const QString nazwa = X.czcionkaWydruku.trimmed();
+    const QString nazwa = X.ustawienia.tekst(KluczINI::Czcionka).trimmed();
     QFont f(nazwa, 9);
     if (!QFontDatabase::families().contains(nazwa, Qt::CaseInsensitive)) {
         f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -546,7 +546,7 @@ int liczbaStron(int linie, int liniiNaKartce) {
 // The maker's web address is the installer's setting; without it the footer
 // names the program and its version.
 QString tekstStopki() {
-    const QString adres = X.adresStopki.trimmed();
+    const QString adres = X.ustawienia.tekst(KluczINI::Www).trimmed();
     return adres.isEmpty() ? X.nazwaProgramu + u' ' + wersjaProgramu() : adres;
 }
 

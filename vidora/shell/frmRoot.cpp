@@ -322,7 +322,7 @@ bool frmRoot::Form_Load(const QString& argument) {
     if (!ustawienia.odczytane)
         komunikat(QStringLiteral("Błąd odczytu pliku konfiguracyjnego."), QMessageBox::Critical);
     // Numbers set to be hidden are never shown whole: an engine that cannot hide them stops here.
-    if (Raport::HideDigits(X.uchwytRaportu, X.ukryteCyfry) != VRL_OK) {
+    if (Raport::HideDigits(X.uchwytRaportu, X.ustawienia.liczba(KluczINI::Maska)) != VRL_OK) {
         obrazek.hide();
         komunikat(QStringLiteral("Błąd dll."));
         zakonczProgram();
@@ -468,11 +468,11 @@ void frmRoot::pierwszePokazanie() {
     QScreen* ekran = screen();
     if (!ekran)
         return;
-    if (X.polozenieOkna.isValid()) {
+    if (const QRect zapisane = X.ustawienia.prostokat(KluczINI::Okno); zapisane.isValid()) {
         QList<QRect> ekrany;
         for (QScreen* s : QGuiApplication::screens())
             ekrany << s->availableGeometry();
-        const QRect r = miejsceOkna(X.polozenieOkna, ekrany);
+        const QRect r = miejsceOkna(zapisane, ekrany);
         resize(std::max(r.width(), minimumWidth()), std::max(r.height(), minimumHeight()));
         move(r.topLeft());
         return;
@@ -777,18 +777,20 @@ void frmRoot::cboDrukarka_Click() {
 }
 
 // VIDORA.INI's items on the printer list and the port dialog, in the file's order.
-void frmRoot::zastosujUstawienia(const QVector<WpisUstawien>& wpisy) {
-    for (const WpisUstawien& w : wpisy) {
-        switch (w.rodzaj) {
-        case WpisUstawien::Rodzaj::Drukarka:
-            if (w.liczba < cboDrukarka->count())
-                cboDrukarka->setCurrentIndex(w.liczba);
+void frmRoot::zastosujUstawienia(const QVector<std::pair<KluczINI, QString>>& wpisy) {
+    for (const auto& [klucz, wartosc] : wpisy) {
+        switch (klucz) {
+        case KluczINI::Drukarka:
+            if (wartosc.toInt() < cboDrukarka->count())
+                cboDrukarka->setCurrentIndex(wartosc.toInt());
             break;
-        case WpisUstawien::Rodzaj::Port:
-            frmOpcje_Drukarki::okno(this)->wybierzOpcje(w.liczba);
+        case KluczINI::Port:
+            frmOpcje_Drukarki::okno(this)->wybierzOpcje(wartosc.toInt());
             break;
-        case WpisUstawien::Rodzaj::InnyPort:
-            frmOpcje_Drukarki::okno(this)->txtLpt->setText(w.tekst);
+        case KluczINI::InnyPort:
+            frmOpcje_Drukarki::okno(this)->txtLpt->setText(wartosc);
+            break;
+        default:
             break;
         }
     }
@@ -797,13 +799,16 @@ void frmRoot::zastosujUstawienia(const QVector<WpisUstawien>& wpisy) {
 // The controls as they are now, and the window as it stands (unmaximised), to
 // open there next time: the frame's top-left, the window's size.
 void frmRoot::zachowajUstawienia() {
-    QRect okno = X.polozenieOkna;
+    UstawieniaINI& u = X.ustawienia;
     if (isVisible()) {
         const QPoint ramka = geometry().topLeft() - frameGeometry().topLeft();
-        okno = isMaximized() || isFullScreen()
-                   ? QRect(normalGeometry().topLeft() - ramka, normalGeometry().size())
-                   : QRect(frameGeometry().topLeft(), size());
+        u.ustaw(KluczINI::Okno,
+                isMaximized() || isFullScreen()
+                    ? QRect(normalGeometry().topLeft() - ramka, normalGeometry().size())
+                    : QRect(frameGeometry().topLeft(), size()));
     }
-    zapiszUstawienia(cboDrukarka->currentIndex(), frmOpcje_Drukarki::okno(this)->txtLpt->text(),
-                     okno);
+    u.ustaw(KluczINI::Drukarka, std::clamp(cboDrukarka->currentIndex(), 0, 255));
+    u.ustaw(KluczINI::Port, X.wyborPortu);
+    u.ustaw(KluczINI::InnyPort, frmOpcje_Drukarki::okno(this)->txtLpt->text().trimmed());
+    zapiszUstawienia();
 }

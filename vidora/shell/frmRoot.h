@@ -3,6 +3,7 @@
 // It owns the list (listview/Lista.h) and the named filters window
 // (selection/frmFiltr.h) and connects them with the filter line.
 
+#include "UstawieniaINI.h"
 #include "vorlib.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QVector>
 #include <QWidget>
 #include <cstdint>
+#include <utility>
 
 class Lista;
 class OrvEditBox;
@@ -22,7 +24,6 @@ class QTimer;
 class KlawiszPomocy;
 class frmFiltr;
 class frmZestawienie;
-struct WpisUstawien;
 struct WynikFiltru;
 
 // Where a window saved at zapisane (the frame's top-left, the window's size)
@@ -115,7 +116,7 @@ private:
     void odswiezZaznaczone();
     void pokazSumy();
     void przyjmijFiltr(const WynikFiltru& wynik);
-    void zastosujUstawienia(const QVector<WpisUstawien>& wpisy);
+    void zastosujUstawienia(const QVector<std::pair<KluczINI, QString>>& wpisy);
     void zachowajUstawienia();
 
     KlawiszPomocy* pomoc;
