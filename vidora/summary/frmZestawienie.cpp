@@ -39,7 +39,8 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     cboPodzial->setToolTip(QStringLiteral("Wybór grup zestawienia"));
     // In the order of VRL_BY_*.
     cboPodzial->addItems({QStringLiteral("numeru wewnętrznego"), QStringLiteral("linii"),
-                          QStringLiteral("dnia"), QStringLiteral("miesiąca")});
+                          QStringLiteral("dnia"), QStringLiteral("miesiąca"),
+                          QStringLiteral("godziny tygodnia")});
     lblPodzial->setBuddy(cboPodzial);
 
     model = new ModelZestawienia(this);
@@ -237,13 +238,14 @@ void frmZestawienie::cmdEksportPdf_Click() {
     if (sciezka.isEmpty())
         return;
     const QList<QByteArray> linie = linieZestawienia(tytul(), podzial(), grupy);
-    const bool ok = drukujTekstPdf(
-        this, static_cast<int32_t>(linie.size()),
-        [linie](int32_t n, QByteArray& linia) -> uint8_t {
-            linia = linie.value(n);
-            return 0;
-        },
-        [this](QPainter& p, const QRectF& obszar) { rysujWykresy(p, obszar); }, sciezka);
+    const bool ok = drukujPdf(
+        this, sciezka,
+        TekstWydruku{static_cast<int32_t>(linie.size()),
+                     [linie](int32_t n, QByteArray& linia) -> uint8_t {
+                         linia = linie.value(n);
+                         return 0;
+                     },
+                     [this](QPainter& p, const QRectF& obszar) { rysujWykresy(p, obszar); }});
     if (ok)
         komunikat(QStringLiteral("Zapisano plik ") + sciezka, QMessageBox::Information,
                   QMessageBox::Ok, this);
