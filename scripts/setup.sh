@@ -16,7 +16,7 @@ programs=(
 tests=(
     git libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format clang-tidy
-    xvfb xauth
+    xvfb xauth openbox x11-utils
     cups cups-bsd printer-driver-cups-pdf poppler-utils
     socat python3
     ser2net
