@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -179,6 +180,23 @@ std::string PgServer::query(const std::string& db, const std::string& sql) {
     }
     PQfinish(c);
     return out;
+}
+
+PgServer* server() {
+    static std::unique_ptr<PgServer> s;
+    if (!s)
+        s = std::make_unique<PgServer>();
+    return s.get();
+}
+
+TempDir::TempDir() {
+    char tmpl[] = "/tmp/kolvar_sync_test.XXXXXX";
+    path = ::mkdtemp(tmpl);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
 }
 
 } // namespace synctest

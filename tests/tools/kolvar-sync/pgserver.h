@@ -54,4 +54,15 @@ private:
     std::string why_;
 };
 
+// The one server of a test program, started at its first use.
+PgServer* server();
+
+// A temporary folder, removed with what it holds.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    std::string path;
+};
+
 } // namespace synctest

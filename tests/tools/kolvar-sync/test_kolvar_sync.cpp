@@ -20,29 +20,14 @@ namespace fs = std::filesystem;
 using synctest::Outcome;
 using synctest::PgServer;
 using synctest::run;
+using synctest::server;
+using synctest::TempDir;
 
 namespace {
 
 const std::string kSync = KV_BIN_DIR "/kolvar-sync";
 const std::string kReport = KV_BIN_DIR "/vrl-report";
 const std::string kMkArchive = MKARCHIVE;
-
-PgServer* server() {
-    static std::unique_ptr<PgServer> s;
-    if (!s)
-        s = std::make_unique<PgServer>();
-    return s.get();
-}
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/kolvar_sync_test.XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string path;
-};
 
 // days readouts of bytes each; cut: records cut in two between readouts.
 void makeArchive(const std::string& folder, int days, int bytes, const std::string& format,

@@ -19,40 +19,14 @@ namespace fs = std::filesystem;
 using synctest::Outcome;
 using synctest::PgServer;
 using synctest::run;
+using synctest::server;
+using synctest::TempDir;
 
 namespace {
 
 const std::string kSync = KV_BIN_DIR "/kolvar-sync";
 const std::string kReport = KV_BIN_DIR "/vrl-report";
 const std::string kMkArchive = MKARCHIVE;
-
-PgServer* server() {
-    static std::unique_ptr<PgServer> s;
-    if (!s)
-        s = std::make_unique<PgServer>();
-    return s.get();
-}
-
-// Under CI the server must start; elsewhere a machine without it skips.
-#define REQUIRE_SERVER()                                                                           \
-    do {                                                                                           \
-        if (!server()->ok()) {                                                                     \
-            const char* ci = std::getenv("CI");                                                    \
-            if (ci && std::strcmp(ci, "true") == 0)                                                \
-                FAIL() << "PostgreSQL did not start: " << server()->why();                         \
-            GTEST_SKIP() << server()->why();                                                       \
-        }                                                                                          \
-    } while (false)
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/kolvar_sync_archive.XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string path;
-};
 
 Outcome sync(const std::string& url, const std::string& folder,
              const std::vector<std::string>& env = {}) {
@@ -105,7 +79,8 @@ class Archive : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         if (GetParam().postgres)
-            REQUIRE_SERVER();
+            if (!server()->ok())
+                KV_COMPONENT_MISSING(server()->why());
         folder_ = dir_.path + "/a";
         std::vector<std::string> a{kMkArchive, folder_,  "6",  "40000", "--format",
                                    "mixed",    "--seed", "21", "--cut"};
@@ -210,7 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Backends, Archive,
 // owner's function, and can neither see nor change another site's rows;
 // the reporting role reads the views and writes nothing.
 TEST(Rights, AnOfficeRoleSyncsItsSiteOnlyAndTheReportingRoleReads) {
-    REQUIRE_SERVER();
+    if (!server()->ok())
+        KV_COMPONENT_MISSING(server()->why());
     TempDir dir;
     const std::string krakow = dir.path + "/krakow", gdansk = dir.path + "/gdansk";
     ASSERT_EQ(run({kMkArchive, krakow, "2", "30000", "--seed", "31", "--first", "20250130"}).code,
@@ -282,7 +258,8 @@ TEST(Rights, AnOfficeRoleSyncsItsSiteOnlyAndTheReportingRoleReads) {
 // sums over the calls (part of a month) against SQLite's sums over the calls,
 // for the same archive.
 TEST(Totals, KeptTotalsAndSumsOverDaysAgree) {
-    REQUIRE_SERVER();
+    if (!server()->ok())
+        KV_COMPONENT_MISSING(server()->why());
     TempDir dir;
     const std::string a = dir.path + "/a";
     ASSERT_EQ(run({kMkArchive, a, "5", "40000", "--format", "mixed", "--seed", "41", "--first",
