@@ -1,8 +1,6 @@
 #include "basWysylka.h"
 
-#include "basKomunikaty.h"
-#include "basOkna.h"
-#include "basPrzegladarka.h"
+#include "basSzukanie.h"
 #include "basZmienne.h"
 #include "kvfile.h"
 #include "kvpaths.h"
@@ -11,7 +9,6 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -41,22 +38,11 @@ void dopiszDoDziennika(const QStringList& linie) {
 
 } // namespace
 
-bool adresZHaslem(const QString& adres) {
-    static const QRegularExpression wAdresie(
-        QStringLiteral("^[a-z][a-z0-9+.-]*://[^/?#@]*:[^/?#@]*@"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression parametr(QStringLiteral("(^|[\\s?&])password\\s*="),
-                                             QRegularExpression::CaseInsensitiveOption);
-    return wAdresie.match(adres).hasMatch() || parametr.match(adres).hasMatch();
-}
-
-Wysylka wyslijDoBazy() {
-    if (!jestTak(basZmienne.wysylanieDoBazy))
+Wysylka wyslijDoBazy(const Ustawienia& u, Postep& postep, Decyzje& decyzje, QString* tekst) {
+    if (!jestTak(u.wysylanieDoBazy))
         return Wysylka::Wylaczona;
-    // The readout's code stands whatever happens here, also a stop during the sending.
-    const uint8_t kodOdczytu = basZmienne.kodWyniku;
-    const QString adres = basZmienne.adresBazy.trimmed();
-    const QString oddzial = basZmienne.oddzial.trimmed();
+    const QString adres = u.adresBazy.trimmed();
+    const QString oddzial = u.oddzial.trimmed();
     const QString program = znajdzProgram(QStringLiteral("kolvar-sync"));
     const QString chwila =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -80,7 +66,7 @@ Wysylka wyslijDoBazy() {
         proces.setWorkingDirectory(katalogRoboczy());
         proces.setProcessChannelMode(QProcess::MergedChannels);
         proces.setStandardInputFile(QProcess::nullDevice());
-        pokazCzekaj(QStringLiteral("Wysyłanie odczytów do bazy danych."));
+        postep.czekaj(QStringLiteral("Wysyłanie odczytów do bazy danych."));
         QEventLoop petla;
         QObject::connect(&proces, &QProcess::finished, &petla, &QEventLoop::quit);
         QObject::connect(&proces, &QProcess::readyRead, &petla, [&] {
@@ -92,7 +78,7 @@ Wysylka wyslijDoBazy() {
         QTimer straz;
         straz.setInterval(100);
         QObject::connect(&straz, &QTimer::timeout, &proces, [&] {
-            if (basZmienne.zatrzymanie)
+            if (decyzje.przerwac())
                 proces.terminate();
         });
         proces.start();
@@ -103,7 +89,7 @@ Wysylka wyslijDoBazy() {
             proces.waitForFinished(-1);
             wyjscie += proces.readAll();
         }
-        ukryjCzekaj();
+        postep.koniecCzekania();
         if (proces.error() == QProcess::FailedToStart)
             powod = QStringLiteral("nie można uruchomić programu ") + program;
         else if (proces.exitStatus() != QProcess::NormalExit)
@@ -121,15 +107,11 @@ Wysylka wyslijDoBazy() {
     if (!powod.isEmpty() && !slowa.isEmpty())
         linie << kv::splitLines(slowa);
     dopiszDoDziennika(linie);
-    basZmienne.kodWyniku = kodOdczytu;
     if (powod.isEmpty())
         return Wysylka::Wyslano;
-    const QString tekst = QStringLiteral("Odczyt zakończony, ale wysyłanie odczytów do bazy "
-                                         "danych nie powiodło się: ") +
-                          powod + QStringLiteral(". Szczegóły w pliku KOLVSYNC.LOG.");
-    if (basZmienne.bezKomunikatow)
-        wypiszBezEkranu(tekst);
-    else
-        pokazInformacje(tekst);
+    if (tekst)
+        *tekst = QStringLiteral("Odczyt zakończony, ale wysyłanie odczytów do bazy "
+                                "danych nie powiodło się: ") +
+                 powod + QStringLiteral(". Szczegóły w pliku KOLVSYNC.LOG.");
     return Wysylka::Blad;
 }
