@@ -101,7 +101,8 @@ QString takeFolderOption(QStringList& arguments, bool* missing) {
     return folder;
 }
 
-WorkingFolder chooseWorkingFolder(const QString& option, const QString& portable) {
+WorkingFolder chooseWorkingFolder(const QString& option, const QString& portable,
+                                  bool evenReadOnly) {
     QString chosen = option;
     if (chosen.isEmpty())
         chosen = qEnvironmentVariable(folderVariable);
@@ -112,7 +113,7 @@ WorkingFolder chooseWorkingFolder(const QString& option, const QString& portable
         return w;
     }
     const QFileInfo program(programFolder());
-    if (program.isWritable() && !installedAsPackage()) {
+    if ((evenReadOnly || program.isWritable()) && !installedAsPackage()) {
         WorkingFolder w;
         w.path = QDir(portable).absolutePath();
         return w;

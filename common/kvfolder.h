@@ -42,10 +42,12 @@ struct WorkingFolder {
 };
 
 // The working folder: the option, else $KOLVAR_FOLDER, else `portable` when
-// the program's folder is writable and not the package's layout, else the
-// user's data folder. A folder chosen by option or variable and the user's
-// data folder are made when missing. A chosen folder is also put into
-// $KOLVAR_FOLDER, so a program started from here meets us there.
-WorkingFolder chooseWorkingFolder(const QString& option, const QString& portable);
+// the program's folder is not the package's layout (and, unless
+// `evenReadOnly`, is writable), else the user's data folder. A folder chosen
+// by option or variable and the user's data folder are made when missing. A
+// chosen folder is also put into $KOLVAR_FOLDER, so a program started from
+// here meets us there.
+WorkingFolder chooseWorkingFolder(const QString& option, const QString& portable,
+                                  bool evenReadOnly = false);
 
 } // namespace kv

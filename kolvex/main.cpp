@@ -81,11 +81,12 @@ int main(int argc, char** argv) {
     }
     const bool polecenie = liniaJestPoleceniem(basZmienne.liniaKomend);
 
-    // The working folder: the current one in a portable install, the user's
-    // data folder when installed from the package, or the one chosen. No
-    // result file can be written without it, so a failure is said and ends
-    // with the code of a parameter error.
-    const kv::WorkingFolder roboczy = kv::chooseWorkingFolder(wybrany, QDir::currentPath());
+    // The working folder: the current one in a portable install (whether or
+    // not its program folder is writable), the user's data folder when
+    // installed from the package, or the one chosen. No result file can be
+    // written without it, so a failure is said and ends with the code of a
+    // parameter error.
+    const kv::WorkingFolder roboczy = kv::chooseWorkingFolder(wybrany, QDir::currentPath(), true);
     if (bezKatalogu || !roboczy.ok() || !QDir::setCurrent(roboczy.path)) {
         const QString powod = bezKatalogu    ? QStringLiteral("--folder wymaga katalogu")
                               : roboczy.ok() ? roboczy.path + QStringLiteral(": brak dostępu")

@@ -35,9 +35,16 @@ Skutek skasujPamiec() {
     return wynik.skutek;
 }
 
-void wyslijDoBazy() {
+Wysylka wyslijDoBazy() {
     Prezenter& p = prezenter();
     QString tekst;
-    if (wyslijDoBazy(basZmienne, p, p, &tekst) == Wysylka::Blad)
-        p.informacja(tekst);
+    const Wysylka wysylka = wyslijDoBazy(basZmienne, p, p, &tekst);
+    // With -O the failure goes to standard error, never into a dialog.
+    if (wysylka == Wysylka::Blad) {
+        if (basZmienne.bezKomunikatow)
+            wypiszBezEkranu(tekst);
+        else
+            p.informacja(tekst);
+    }
+    return wysylka;
 }

@@ -3,6 +3,7 @@
 // (windows or command line), their outcome told and the result code set.
 
 #include "basStatusy.h"
+#include "basWysylka.h"
 
 // The readout with basZmienne's settings and flags (NOKILL, -O): the outcome
 // told, kolvex.rsl written where the readout leaves it (empty device, a
@@ -11,4 +12,4 @@ Skutek odczytajPamiec();
 // The erase after the user's confirmation.
 Skutek skasujPamiec();
 // After a delivered readout: the sending to the database, its failure told.
-void wyslijDoBazy();
+Wysylka wyslijDoBazy();

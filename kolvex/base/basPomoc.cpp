@@ -4,11 +4,10 @@
 #include "basZmienne.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QUrl>
+#include <QWidget>
 
 namespace {
 
@@ -43,22 +42,11 @@ PomocF1* filtrPomocy(bool otwiera) {
 } // namespace
 
 void otworzPomoc() {
+    // Its result is ignored: a missing page, or no program to show it, shows
+    // nothing (F1 may come in the middle of a readout).
     const QString strona = stronaPomocy();
-    if (QFileInfo(strona).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(strona)))
-        return;
-    // Said without a modal dialog: F1 may come while a readout runs.
-    const QString tekst = QStringLiteral("Nie można otworzyć strony pomocy ") +
-                          QDir::toNativeSeparators(strona) + u'.';
-    if (basZmienne.bezEkranu) {
-        wypiszBezEkranu(tekst);
-        return;
-    }
-    auto* komunikat =
-        new QMessageBox(QMessageBox::Information, QStringLiteral("Pomoc"), tekst, QMessageBox::Ok);
-    komunikat->setObjectName(QStringLiteral("brakPomocy"));
-    komunikat->setAttribute(Qt::WA_DeleteOnClose);
-    komunikat->setModal(false);
-    komunikat->show();
+    if (QFileInfo(strona).isFile())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(strona));
 }
 
 void dodajPomocF1(QWidget* w) {

@@ -47,7 +47,17 @@ public:
         if (auto* postep = oknoJesliJest<diaProgressBar>())
             postep->lblBajty->setText(tekst);
     }
+    void etapBezMiary(const QString& tekst, const QString& pytanie) override {
+        pokazPostep(tekst);
+        auto& postep = okno<diaProgressBar>();
+        postep.ProgressBar->setRange(0, 0); // no measure of its work: only that it goes on
+        postep.pytanie = pytanie;
+    }
     void koniecEtapu() override {
+        if (auto* postep = oknoJesliJest<diaProgressBar>()) {
+            postep->ProgressBar->setRange(0, 100);
+            postep->pytanie = diaProgressBar::pytanieOdczytu;
+        }
         ukryjPostep();
         odswiezOknoGlowne();
     }
@@ -87,7 +97,8 @@ void ustawPrezenter(Prezenter* p) {
 bool zglosWynik(const Wynik& wynik) {
     if (const int kod = kodZakonczenia(wynik); kod >= 0)
         kodWyniku = static_cast<uint8_t>(kod);
-    if (!wynik.jestBlad())
+    // A success may carry a status too: told as an error is, the work stands.
+    if (wynik.status == 0)
         return false;
     prezenter().blad(tekstBledu(wynik));
     return true;
@@ -103,7 +114,7 @@ bool zglosWynik(uint8_t status, const QString& tekst) {
 }
 
 void powiedzWynik(const Wynik& wynik, bool cichy) {
-    if (wynik.jestBlad() || wynik.tekst.isEmpty())
+    if (wynik.jestBlad() || wynik.status != 0 || wynik.tekst.isEmpty())
         return;
     if (!cichy || wynik.skutek == Skutek::Przerwane)
         prezenter().informacja(wynik.tekst);

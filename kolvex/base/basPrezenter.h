@@ -28,8 +28,9 @@ void ustawPrezenter(Prezenter* p);
 // The result code (0..8) reached so far: the line of kolvex.rsl.
 extern uint8_t kodWyniku;
 
-// Tells an outcome's error through the presenter and sets kodWyniku as the
-// table says; true for an error. An outcome without an error shows nothing here.
+// Tells an outcome's status through the presenter (an error, or the warning
+// a success may carry) and sets kodWyniku as the table says; true when it
+// told one. An outcome without a status shows nothing here.
 bool zglosWynik(const Wynik& wynik);
 // The same for a status and the caller's text (status 0: nothing, false).
 bool zglosWynik(uint8_t status, const QString& tekst);

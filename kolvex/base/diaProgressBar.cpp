@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+const QString diaProgressBar::pytanieOdczytu = QStringLiteral("Chcesz przerwać odczyt z bufora?");
+
 diaProgressBar::diaProgressBar() {
     setObjectName(QStringLiteral("diaProgressBar"));
     setWindowTitle(QStringLiteral("Czekaj..."));
@@ -30,10 +32,10 @@ diaProgressBar::diaProgressBar() {
     cmdPrzerwij = przyciskKolvex(this, QStringLiteral("cmdPrzerwij"), QStringLiteral("&Przerwij"),
                                  QStringLiteral("Przerwanie odczytu"));
     cmdPrzerwij->setDefault(true);
-    connect(cmdPrzerwij, &QPushButton::clicked, this, [] {
-        auto& pytanie = okno<diaPytanie>();
-        pytanie.lblKomunikat->setText(QStringLiteral("Chcesz przerwać odczyt z bufora?"));
-        pytanie.pokaz();
+    connect(cmdPrzerwij, &QPushButton::clicked, this, [this] {
+        auto& okienko = okno<diaPytanie>();
+        okienko.lblKomunikat->setText(pytanie);
+        okienko.pokaz();
     });
     auto* uklad = new QVBoxLayout(this);
     uklad->addWidget(lblProgressBar);

@@ -5,6 +5,8 @@
 
 #include "OknoKolvex.h"
 
+#include <QString>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -17,6 +19,9 @@ public:
     QPushButton* cmdPrzerwij;
     // Bytes read and the time left, beside the percent (empty outside the transfer).
     QLabel* lblBajty;
+    // What "&Przerwij" asks; the sending to the database asks its own.
+    static const QString pytanieOdczytu;
+    QString pytanie = pytanieOdczytu;
 
 protected:
     QAbstractButton* przyciskBezEkranu() override;

@@ -46,7 +46,7 @@ struct Dziennik {
     qint64 dlugoscCelu = -1;  // -1: there was no target
     QByteArray sumaKoncaCelu; // of the target's last bytes before (up to koncowkaCelu)
     QString tymczasowy;       // KOLVTEMP.$$$
-    qint64 pominiete = 0;     // appended from this offset of the temporary file on
+    qint64 pominiete = 0;     // the archive (and an appended target) get the rest from here
     qint64 dopisane = -1;     // this many bytes (-1: not known)
     QByteArray sumaDopisanych;
     QString kopia;
@@ -570,13 +570,34 @@ bool odtworz(const QString& katalog, Odtworzenie* wynik) {
     return dobrze && posprzatane;
 }
 
+namespace {
+
+// A delivered readout's files still hold what it wrote, byte for byte: the
+// archive file whole, the target from where it was written (the device's
+// bytes are in `tymczasowy` again).
+bool plikiDostawyCale(const Dziennik& d, const QString& tymczasowy) {
+    const qint64 dlugosc = d.dostarczone - d.pominiete;
+    const QFileInfo archiwum(d.archiwum);
+    if (dlugosc < 0 || !archiwum.isFile() || archiwum.size() != dlugosc ||
+        !teSameBajty(d.archiwum, 0, tymczasowy, d.pominiete, dlugosc))
+        return false;
+    // Replaced, the target holds the whole memory; appended, the new part.
+    return d.dopisywanie ? teSameBajty(d.cel, std::max<qint64>(d.dlugoscCelu, 0), tymczasowy,
+                                       d.pominiete, dlugosc)
+                         : teSameBajty(d.cel, 0, tymczasowy, 0, d.dostarczone);
+}
+
+} // namespace
+
 qint64 juzDostarczone(const QString& katalog, const QString& tymczasowy, bool kasowanie) {
     Dziennik d;
     if (!wczytaj(katalog, d) || d.stan != stanDostarczone || d.dostarczone <= 0 || !kasowanie)
         return 0;
-    if (sumaPoczatku(tymczasowy, d.dostarczone) == d.suma)
+    // The device was erased since (and may hold new calls), or the files no
+    // longer hold the delivery (removed, cut, replaced): it is delivered again
+    // rather than erased unkept.
+    if (sumaPoczatku(tymczasowy, d.dostarczone) == d.suma && plikiDostawyCale(d, tymczasowy))
         return d.dostarczone;
-    // The device was erased since (and may hold new calls): nothing of it was delivered.
     usunDziennik(katalog);
     return 0;
 }
@@ -617,9 +638,10 @@ bool zacznij(const Plan& plan, kv::FileResult* blad) {
         zapamietaj(blad, odczyt);
         return false;
     }
+    // Where the archive file starts (and, appending, what the target gets).
+    d.pominiete = std::clamp<qint64>(plan.pominiete, 0, dlugosc);
     if (plan.dopisywanie) {
         // What the target gets: the recovery compares its new bytes with it.
-        d.pominiete = std::clamp<qint64>(plan.pominiete, 0, dlugosc);
         d.dopisane = dlugosc - d.pominiete;
         d.sumaDopisanych = sumaZakresu(plan.tymczasowy, d.pominiete, d.dopisane);
         if (d.sumaDopisanych.isEmpty()) {

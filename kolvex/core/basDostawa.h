@@ -79,8 +79,9 @@ struct Odtworzenie {
 bool odtworz(const QString& katalog, Odtworzenie* wynik = nullptr);
 
 // After a transfer into `tymczasowy`: the number of its first bytes that a
-// readout whose erase did not happen has delivered already (0 when none). A
-// journal that no longer matches the device is dropped. With `kasowanie` false
+// readout whose erase did not happen has delivered already (0 when none): only
+// while its target and archive file still hold them whole. A journal that no
+// longer matches the device or the files is dropped. With `kasowanie` false
 // (NOKILL) the journal is kept and 0 answered: such a readout delivers all.
 qint64 juzDostarczone(const QString& katalog, const QString& tymczasowy, bool kasowanie);
 

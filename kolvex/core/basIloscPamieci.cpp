@@ -49,7 +49,7 @@ void obliczWolnaPamiec(int32_t zajete, int32_t calkowite) {
 Wynik sprawdzWolnaPamiec(const Ustawienia& u, Postep& postep) {
     if (Wynik w = sprawdzBiblioteke(tekstKontroli); !w.ok())
         return w;
-    if (Wynik w = polacz(u, tekstKontroli, Powitanie::PoOtwarciu); !w.ok())
+    if (Wynik w = polacz(u, postep, tekstKontroli, Powitanie::PoOtwarciu); !w.ok())
         return w;
     postep.podtrzymanie(true);
     basZmienne.wersjaUrzadzenia = 0;

@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QThread>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -33,6 +34,15 @@ const QString tekstPrzerwania = QStringLiteral("Przenoszenie danych przerwane pr
 const QString tekstPusty = QStringLiteral("              Kolvar pusty.");
 // The transfer writes the temporary file in pieces of this size.
 constexpr qsizetype porcjaTymczasowego = 1 << 16;
+
+// A file this user may not write (or make in its folder): said as such, with
+// the file, rather than as a bad name.
+bool bezUprawnien(const kv::FileResult& blad) {
+    return blad.error == EACCES || blad.error == EPERM || blad.error == EROFS;
+}
+Wynik brakUprawnien(const QString& tekst, const QString& plik) {
+    return Wynik::bladPliku(ST_BRAK_UPRAWNIEN, tekst + QStringLiteral(" - ") + plik);
+}
 
 // A caller text that names a full disk as the cause, where it was one.
 QString zPowodem(const QString& tekst, const kv::FileResult& blad) {
@@ -444,6 +454,8 @@ Wynik Odczyt::zrobKopieZapasowa(qint64 pominiete) {
     // A missing target is created empty; an existing one is only read here.
     if (!QFileInfo::exists(plan_.cel)) {
         const kv::FileResult nowy = kv::writeFileAtomically(plan_.cel, {});
+        if (bezUprawnien(nowy))
+            return brakUprawnien(QStringLiteral("Odczyt Kolvara"), plan_.cel);
         if (nowy.diskFull())
             return Wynik::bladPliku(ST_OTWARCIE_PLIKU,
                                     zPowodem(QStringLiteral("Odczyt Kolvara"), nowy));
@@ -467,6 +479,8 @@ Wynik Odczyt::zrobKopieZapasowa(qint64 pominiete) {
     case dostawa::Wynik::Blad:
         break;
     }
+    if (bezUprawnien(blad))
+        return brakUprawnien(QStringLiteral("Odczyt Kolvara"), plan_.kopia);
     return Wynik::bladPliku(ST_KOPIA, zPowodem(QStringLiteral("Odczyt Kolvara"), blad));
 }
 
@@ -484,7 +498,13 @@ Wynik Odczyt::zapiszDoPlikow() {
         return przerwijEtap(EtapOdczytu::DoPliku);
     wycofajDostawe();
     QFile::remove(sciezkaTymczasowa());
-    // A full disk is said as such; any other error as the name that failed.
+    // A full disk and a file that may not be written are said as such; any
+    // other error as the name that failed.
+    const QFileInfo cel(plan_.cel);
+    const bool celZapisywalny = cel.isWritable() && QFileInfo(cel.absolutePath()).isWritable();
+    if (bezUprawnien(blad))
+        return brakUprawnien(QStringLiteral("Zapis danych do plików"),
+                             celZapisywalny ? plan_.archiwum : plan_.cel);
     if (blad.diskFull())
         return Wynik::bladPliku(ST_ZAPIS_PLIKU,
                                 zPowodem(QStringLiteral("Zapis danych do plików"), blad));
@@ -519,7 +539,7 @@ Wynik Odczyt::wykonaj(QString* celWidoku) {
         }
     }
     p_.czekaj(QStringLiteral("Nawiązywanie połączenia."));
-    const Wynik polaczenie = polacz(u_, tekstPrzenoszenia);
+    const Wynik polaczenie = polacz(u_, p_, tekstPrzenoszenia);
     p_.koniecCzekania();
     if (!polaczenie.ok())
         return polaczenie;
@@ -579,8 +599,17 @@ Wynik Odczyt::wykonaj(QString* celWidoku) {
         return Wynik::dobrze(QStringLiteral("Odczyt danych z Kolvara zakończony sukcesem."));
     p_.czekaj(QStringLiteral("Kasowanie pamięci Kolvara"));
     dostawa::punkt("urządzenie: kasowanie");
-    const uint8_t status = kv3::Erase(basZmienne.uchwytPolaczenia);
+    // Only what this readout delivered: records the exchange stored meanwhile stay.
+    const uint8_t status = kv3::EraseDelivered(basZmienne.uchwytPolaczenia);
     p_.koniecCzekania();
+    if (status == KV3_ERR_UNSUPPORTED) {
+        // An older device is kept whole; the journal stays, so the next
+        // readout delivers only what came after this one. The readout stands.
+        Wynik wynik = Wynik::dobrze(QStringLiteral("Odczyt danych z Kolvara zakończony, pamięć "
+                                                   "Kolvara nie została skasowana"));
+        wynik.status = status;
+        return wynik;
+    }
     if (status != 0)
         return Wynik::blad(status, QStringLiteral("Błąd podczas kasowania pamięci"));
     dostawa::zakoncz(katalogRoboczy());
@@ -611,7 +640,7 @@ Wynik skasujPamiec(const Ustawienia& u, Postep& postep, Decyzje& decyzje) {
     if (Wynik w = sprawdzBiblioteke(tekstKasowania); !w.ok())
         return w;
     postep.czekaj(QStringLiteral("Nawiązywanie połączenia."));
-    if (Wynik w = polacz(u, tekstKasowania); !w.ok()) {
+    if (Wynik w = polacz(u, postep, tekstKasowania); !w.ok()) {
         postep.koniecCzekania();
         return w;
     }

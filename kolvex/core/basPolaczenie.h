@@ -1,6 +1,7 @@
 #pragma once
 // The link to the device: the library check, opening, the handshake, closing.
 
+#include "basPostep.h"
 #include "basStatusy.h"
 #include "basUstawienia.h"
 
@@ -20,8 +21,10 @@ Wynik sprawdzBiblioteke(const QString& tekst);
 // Opens the settings' port when no link is open (basZmienne.uchwytPolaczenia),
 // then makes the handshake as `powitanie` says. A failure answers with the
 // caller's text (a port that does not open as KV3_ERR_PORT, with the hint on
-// its permissions).
-Wynik polacz(const Ustawienia& u, const QString& tekst, Powitanie powitanie = Powitanie::Zawsze);
+// its permissions). In a command a stopping signal during the open or the
+// handshake ends the process with 03 at once (the events served by postep).
+Wynik polacz(const Ustawienia& u, Postep& postep, const QString& tekst,
+             Powitanie powitanie = Powitanie::Zawsze);
 
 // KV3_Disconnect then KV3_Close on uchwytPolaczenia (also when it is 0);
 // nothing reported, handle left as it is. Answers the status of the close.

@@ -10,6 +10,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -39,7 +40,7 @@ QString urzadzeniePortu(int n) {
 }
 
 // On Linux the user is usually not yet in the group that owns the serial
-// ports (dialout).
+// ports (dialout). A group is named only when joining it would help.
 QString wskazowkaPortu(int n) {
 #ifdef Q_OS_UNIX
     const QString urzadzenie = urzadzeniePortu(n);
@@ -51,10 +52,19 @@ QString wskazowkaPortu(int n) {
         errno != EACCES)
         return {};
     const group* g = ::getgrgid(st.st_gid);
-    const QString grupa = g ? QString::fromLocal8Bit(g->gr_name) : QStringLiteral("dialout");
-    return QStringLiteral(" Brak uprawnień do portu %1: dodaj użytkownika do grupy %2 "
-                          "(sudo adduser $USER %2) i zaloguj się ponownie.")
-        .arg(urzadzenie, grupa);
+    if (g && (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
+        return QStringLiteral(" Brak uprawnień do portu %1: dodaj użytkownika do grupy %2 "
+                              "(sudo adduser $USER %2) i zaloguj się ponownie.")
+            .arg(urzadzenie, QString::fromLocal8Bit(g->gr_name));
+    QString kto = QStringLiteral("tylko administrator");
+    if ((st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR)) {
+        const passwd* w = ::getpwuid(st.st_uid);
+        kto = QStringLiteral("tylko użytkownik ") +
+              (w ? QString::fromLocal8Bit(w->pw_name) : QString::number(st.st_uid));
+    }
+    return QStringLiteral(" Brak uprawnień do portu %1: czytać i zapisywać może go %2; "
+                          "poproś administratora o dostęp do portu.")
+        .arg(urzadzenie, kto);
 #else
     Q_UNUSED(n);
     return {};

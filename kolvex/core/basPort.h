@@ -8,5 +8,6 @@
 // folder, else the platform's serial port.
 QString urzadzeniePortu(int n);
 // For a port that exists but that this user may not open: a sentence (with a
-// leading space) naming the group to join; empty otherwise.
+// leading space) naming the group to join when that group may read and write
+// the port, otherwise who may; empty otherwise.
 QString wskazowkaPortu(int n);

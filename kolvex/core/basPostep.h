@@ -16,6 +16,8 @@ public:
     virtual void procent(int procent) = 0;
     // Bytes read and the time left, beside the percent.
     virtual void bajty(const QString& tekst) = 0;
+    // A stage whose work has no measure (a busy bar), with its own cancel question.
+    virtual void etapBezMiary(const QString& tekst, const QString& pytanie) = 0;
     virtual void koniecEtapu() = 0;
     // Lets pending events run (windows painted, a signal served); called at
     // least every 100 ms during long work.

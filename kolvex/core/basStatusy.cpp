@@ -19,6 +19,11 @@ constexpr Status tabelaStatusow[] = {
     {KV3_ERR_ERASE, "Błąd kasowania pamięci bufora!", 5},
     {KV3_ERR_BUSY, "Biblioteka zajęta.", -1},
     {KV3_ERR_NOTREADY, "Biblioteka nie gotowa do użycia.", -1},
+    // The readout's data is delivered; only its erase was not possible.
+    {KV3_ERR_UNSUPPORTED,
+     "Kolvar nie zna kasowania samych odczytanych danych (starsza wersja urządzenia); dane "
+     "pozostały w Kolvarze.",
+     -1},
     {ST_BRAK_PLIKU, "Brak pliku do przeglądania.", -1},
     {ST_BRAK_BIBLIOTEKI, "Brak wymaganej biblioteki - KOLVEX.DLL.", 7},
     {ST_POLACZENIE_PRZERWANE, "Połączenie przerwane", -1},
@@ -37,6 +42,8 @@ constexpr Status tabelaStatusow[] = {
     {ST_KOLVAR_PUSTY, "Kolvar pusty!", -1},
     // The device stays unerased: the readout cannot be undone in the target.
     {ST_CEL_ZMIENIONY, "Plik docelowy zmieniony po przerwanym odczycie!", 4},
+    // A readout's file this user may not write: 04, as any file of the readout.
+    {ST_BRAK_UPRAWNIEN, "Brak uprawnień do zapisu pliku!", 4},
 };
 
 } // namespace

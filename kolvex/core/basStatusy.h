@@ -24,6 +24,7 @@ enum StatusProgramu : uint8_t {
     ST_PRZEGLADARKA = 206,         // "Nierozpoznana przeglądarka!"
     ST_KOLVAR_PUSTY = 207,         // "Kolvar pusty!"
     ST_CEL_ZMIENIONY = 208,        // "Plik docelowy zmieniony po przerwanym odczycie!"
+    ST_BRAK_UPRAWNIEN = 209,       // "Brak uprawnień do zapisu pliku!"
 };
 
 // What a device operation came to.

@@ -39,7 +39,7 @@ uint8_t wartoscParametru(const QString& nazwa, const QString& tekst) {
 Wynik odczytajUstawienia(const Ustawienia& u, Postep& postep) {
     if (Wynik w = sprawdzBiblioteke(tekstKonfiguracji); !w.ok())
         return w;
-    if (Wynik w = polacz(u, tekstKonfiguracji); !w.ok())
+    if (Wynik w = polacz(u, postep, tekstKonfiguracji); !w.ok())
         return w;
     postep.podtrzymanie(true);
     // The settings are still read: the dialog's fields show what came.

@@ -66,31 +66,50 @@ Wysylka wyslijDoBazy(const Ustawienia& u, Postep& postep, Decyzje& decyzje, QStr
         proces.setWorkingDirectory(katalogRoboczy());
         proces.setProcessChannelMode(QProcess::MergedChannels);
         proces.setStandardInputFile(QProcess::nullDevice());
-        postep.czekaj(QStringLiteral("Wysyłanie odczytów do bazy danych."));
+        // The progress, with its cancel, while the events stay served:
+        // kolvar-sync may wait long for a database that does not answer.
+        postep.etapBezMiary(QStringLiteral("Wysyłanie odczytów do bazy danych."),
+                            QStringLiteral("Chcesz przerwać wysyłanie odczytów do bazy danych?"));
+        decyzje.nowePytanie();
         QEventLoop petla;
         QObject::connect(&proces, &QProcess::finished, &petla, &QEventLoop::quit);
+        QObject::connect(&proces, &QProcess::errorOccurred, &petla, [&](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart)
+                petla.quit();
+        });
         QObject::connect(&proces, &QProcess::readyRead, &petla, [&] {
             wyjscie += proces.readAll();
             if (wyjscie.size() > najwiecejWyjscia)
                 wyjscie = wyjscie.right(najwiecejWyjscia);
         });
-        // A stopping signal (SIGTERM, SIGINT) ends the sending too: the next run finishes it.
+        // The user's "&Tak" to the cancel question, or a stopping signal (SIGTERM,
+        // SIGINT), ends the sending: the next run finishes it. One that does not
+        // end when asked is killed.
+        bool przerwane = false;
+        int poPrzerwaniu = 0;
         QTimer straz;
         straz.setInterval(100);
         QObject::connect(&straz, &QTimer::timeout, &proces, [&] {
-            if (decyzje.przerwac())
+            if (przerwane) {
+                if (++poPrzerwaniu == 30)
+                    proces.kill();
+            } else if (decyzje.przerwac()) {
+                przerwane = true;
                 proces.terminate();
+            }
         });
         proces.start();
-        if (proces.waitForStarted(10000)) {
-            straz.start();
-            if (proces.state() != QProcess::NotRunning)
-                petla.exec();
-            proces.waitForFinished(-1);
-            wyjscie += proces.readAll();
-        }
-        postep.koniecCzekania();
-        if (proces.error() == QProcess::FailedToStart)
+        straz.start();
+        if (proces.state() != QProcess::NotRunning)
+            petla.exec();
+        straz.stop();
+        proces.waitForFinished(-1);
+        wyjscie += proces.readAll();
+        decyzje.koniecPytania();
+        postep.koniecEtapu();
+        if (przerwane && !basZmienne.zatrzymanie)
+            powod = QStringLiteral("wysyłanie przerwane przez użytkownika");
+        else if (proces.error() == QProcess::FailedToStart)
             powod = QStringLiteral("nie można uruchomić programu ") + program;
         else if (proces.exitStatus() != QProcess::NormalExit)
             powod = QStringLiteral("kolvar-sync przerwany");

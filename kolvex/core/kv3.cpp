@@ -22,6 +22,7 @@ struct Funkcje {
     KV3_Handle_t connect = nullptr;
     KV3_Handle_t stay = nullptr;
     KV3_Handle_t erase = nullptr;
+    KV3_Handle_t eraseDelivered = nullptr; // optional: since library 1.1
     KV3_Baud_t baud = nullptr;
     KV3_Get_t get = nullptr;
     KV3_Set_t set = nullptr;
@@ -59,6 +60,7 @@ Funkcje& funkcje() {
     wez(*f, f->disconnect, "KV3_Disconnect", wszystkie);
     wez(*f, f->close, "KV3_Close", wszystkie);
     f->stan = wszystkie ? 0 : zlaWersja;
+    f->eraseDelivered = reinterpret_cast<KV3_Handle_t>(f->biblioteka.resolve("KV3_EraseDelivered"));
     return *f;
 }
 
@@ -105,6 +107,12 @@ uint8_t Stay(int32_t handle) {
 }
 uint8_t Erase(int32_t handle) {
     return wywolaj(&Funkcje::erase, handle);
+}
+uint8_t EraseDelivered(int32_t handle) {
+    Funkcje& f = funkcje();
+    if (f.stan)
+        return f.stan;
+    return f.eraseDelivered ? f.eraseDelivered(handle) : zlaWersja;
 }
 uint8_t Disconnect(int32_t handle) {
     return wywolaj(&Funkcje::disconnect, handle);

@@ -25,6 +25,9 @@ int32_t Open(uint8_t port);
 uint8_t Connect(int32_t handle);
 uint8_t Stay(int32_t handle);
 uint8_t Erase(int32_t handle);
+// Erases only what this session's readouts delivered. A library older than
+// 1.1 lacks it: then 108, and nothing is erased.
+uint8_t EraseDelivered(int32_t handle);
 uint8_t Baud(int32_t handle, uint8_t code);
 int32_t Get(int32_t handle, uint8_t selector);
 uint8_t Set(int32_t handle, uint8_t key, uint8_t value);

@@ -16,6 +16,7 @@ public:
     void etap(const QString&) override {}
     void procent(int) override {}
     void bajty(const QString&) override {}
+    void etapBezMiary(const QString&, const QString&) override {}
     void koniecEtapu() override {}
     void obsluz() override;
     void podtrzymanie(bool) override {}

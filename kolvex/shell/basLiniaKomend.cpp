@@ -41,7 +41,7 @@ void komendaClear(bool bezPytania) {
         return;
     p.czekaj(QStringLiteral("Nawiązywanie połączenia"));
     // A port that does not open is a COM error (code 01), not a bad handle.
-    const Wynik polaczenie = polacz(basZmienne, tekstLaczenia, Powitanie::PoOtwarciu);
+    const Wynik polaczenie = polacz(basZmienne, p, tekstLaczenia, Powitanie::PoOtwarciu);
     p.koniecCzekania();
     if (zglosWynik(polaczenie))
         return;

@@ -136,13 +136,13 @@ void drugaKopia(const QString& katalogRoboczy) {
         return;
     }
     // A command cannot run beside the other copy (it holds the folder and the
-    // port): its caller gets code 01 and the reason, not an earlier run's result.
+    // port): its caller gets exit status 01 and the reason. The result file
+    // belongs to the running copy, whose own outcome it will hold.
     basZmienne.katalogRoboczy = katalogRoboczy;
     basZmienne.trybPolecen = 1;
     kodWyniku = 1;
     wypiszBezEkranu(QStringLiteral("Program kolvex już działa w folderze ") + katalogRoboczy +
                     QStringLiteral("; polecenie nie zostało wykonane."));
-    zapiszWynik(kodWyniku);
 }
 
 QString nazwaSerweraInstancji(const QString& katalogRoboczy) {

@@ -25,6 +25,9 @@ KV3_API uint8_t KV3_CALL KV3_Stay(int32_t) {
 KV3_API uint8_t KV3_CALL KV3_Erase(int32_t) {
     return ++wywolania, 0;
 }
+KV3_API uint8_t KV3_CALL KV3_EraseDelivered(int32_t) {
+    return ++wywolania, 0;
+}
 #endif
 KV3_API uint8_t KV3_CALL KV3_Baud(int32_t, uint8_t) {
     return ++wywolania, 0;

@@ -140,6 +140,50 @@ TEST_P(Dostawa, ReadoutAfterAMissedEraseDeliversOnlyTheNewCalls) {
     EXPECT_EQ(tresc(q.archiwum), nowe);
 }
 
+// A delivery whose erase did not happen counts as delivered only while its
+// target and archive file still hold it whole; otherwise it is delivered
+// again, never erased from the device unkept.
+TEST_P(Dostawa, MissedEraseCountsOnlyWhileTheFilesAreWhole) {
+    const QByteArray pierwsze = rekordy(0, 300);
+    const QByteArray nowe = rekordy(300, 50);
+    struct Przypadek {
+        const char* nazwa;
+        std::function<void(const dostawa::Plan&)> zmiana;
+        bool dostarczone;
+    } const przypadki[] = {
+        {"both files as written", {}, true},
+        {"archive file removed", [&](const dostawa::Plan& p) { QFile::remove(p.archiwum); }, false},
+        {"archive file cut short",
+         [&](const dostawa::Plan& p) { QFile(p.archiwum).resize(pierwsze.size() - 1); }, false},
+        {"archive file changed",
+         [&](const dostawa::Plan& p) {
+             QByteArray inne = pierwsze;
+             inne[10] = 'X';
+             zapisz(p.archiwum, inne);
+         },
+         false},
+        {"target removed", [&](const dostawa::Plan& p) { QFile::remove(p.cel); }, false},
+        {"target cut short",
+         [&](const dostawa::Plan& p) { QFile(p.cel).resize(QFileInfo(p.cel).size() - 5); }, false},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.nazwa);
+        QFile::remove(dostawa::sciezkaDziennika(katalog.path()));
+        zapisz(sciezka("KOLVEX.DAT"), stare);
+        const dostawa::Plan p = plan(pierwsze, "KOLVEX.ARC/20261214/120000.DAT");
+        ASSERT_TRUE(dostawa::zacznij(p));
+        ASSERT_EQ(dostawa::dostarcz(p, {}), dostawa::Wynik::Dobrze);
+        ASSERT_TRUE(dostawa::odtworz(katalog.path()));
+        if (c.zmiana)
+            c.zmiana(p);
+        // The device gives the same calls and more.
+        zapisz(p.tymczasowy, pierwsze + nowe);
+        EXPECT_EQ(dostawa::juzDostarczone(katalog.path(), p.tymczasowy, true),
+                  c.dostarczone ? pierwsze.size() : 0);
+        EXPECT_EQ(QFile::exists(dostawa::sciezkaDziennika(katalog.path())), c.dostarczone);
+    }
+}
+
 TEST_P(Dostawa, JournalOfAnotherMemoryIsNotTrusted) {
     const dostawa::Plan p = plan(rekordy(0, 300), "KOLVEX.ARC/20261214/120000.DAT");
     ASSERT_TRUE(dostawa::zacznij(p));

@@ -3,6 +3,8 @@
 
 #include "DiaKoniec.h"
 #include "basKonfiguracjaSave.h"
+#include "basWysylka.h"
+#include "basZmienne.h"
 #include "diaBlad.h"
 #include "diaInformacja.h"
 #include "diaOkienkoDecyzyjne.h"
@@ -12,6 +14,7 @@
 #include "frmAbout.h"
 #include "frmMenuGlowne.h"
 #include "kvinstance.h"
+#include "kvtext.h"
 #include "simfixture.h"
 
 #include <QElapsedTimer>
@@ -438,21 +441,71 @@ TEST_F(Pomoc, OptNieOfTheSettingsHasNoHelp) {
     EXPECT_TRUE(url.otwarte.isEmpty());
 }
 
-// Without the page (or a program to show it) F1 says so, with the page's path,
-// and waits for nobody.
-TEST_F(Pomoc, F1WithoutThePageSaysWhereItShouldBe) {
+// Without the page, or without a program to show it, F1 does nothing that can
+// be seen: its result is ignored.
+TEST_F(Pomoc, F1WithoutThePageOrAViewerShowsNothing) {
+    const auto widoczne = [] {
+        QList<QWidget*> w;
+        for (QWidget* o : QApplication::topLevelWidgets())
+            if (o->isVisible())
+                w << o;
+        return w;
+    };
+    const QList<QWidget*> przed = widoczne();
     otworzPomoc();
     EXPECT_TRUE(url.otwarte.isEmpty());
-    QMessageBox* komunikat = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == u"brakPomocy" && w->isVisible())
-            komunikat = qobject_cast<QMessageBox*>(w);
-    }
-    ASSERT_NE(komunikat, nullptr);
-    EXPECT_FALSE(komunikat->isModal());
-    EXPECT_TRUE(komunikat->text().contains(QDir::toNativeSeparators(
-        QDir(program.path()).filePath(QStringLiteral("HTML/OBSLUGA.HTM")))));
-    komunikat->close();
+    EXPECT_EQ(widoczne(), przed);
+
+    QDir(program.path()).mkpath(QStringLiteral("HTML"));
+    zapisz(QDir(program.path()).filePath(QStringLiteral("HTML/OBSLUGA.HTM")), "<html></html>");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    otworzPomoc();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widoczne(), przed);
+}
+
+// Sending to the database shows the progress window with its cancel while
+// kolvar-sync runs, the windows served meanwhile; "&Przerwij" and "&Tak" end
+// it, the readout's code stands, and the log says why.
+TEST_F(KolvexTest, SendingToTheDatabaseRunsWithProgressAndACancel) {
+    const QString znacznik = QDir(robocze.path()).filePath(QStringLiteral("sync.pid"));
+    const QString skrypt = QDir(program.path()).filePath(QStringLiteral("kolvar-sync"));
+    zapisz(skrypt,
+           QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 60\n").arg(znacznik).toUtf8());
+    QFile::setPermissions(skrypt, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    basZmienne.wysylanieDoBazy = QStringLiteral("TAK");
+    basZmienne.adresBazy = QStringLiteral("dbname=kolvar");
+    basZmienne.bezKomunikatow = 1; // the failure on standard error, not in a dialog
+    kodWyniku = 0;
+
+    bool widoczny = false;
+    QString pytanie;
+    QTimer::singleShot(0, [&] {
+        // Served while kolvar-sync runs: the progress window is up, and its
+        // cancel asks about the sending.
+        ASSERT_TRUE(kvtest::waitFor([&] { return QFile::exists(znacznik); }, 10000));
+        auto* postep = oknoJesliJest<diaProgressBar>();
+        widoczny =
+            postep && postep->isVisible() &&
+            postep->lblProgressBar->text() == QStringLiteral("Wysyłanie odczytów do bazy danych.");
+        ASSERT_NE(postep, nullptr);
+        postep->cmdPrzerwij->click();
+        auto* okienko = oknoJesliJest<diaPytanie>();
+        ASSERT_NE(okienko, nullptr);
+        pytanie = okienko->lblKomunikat->text();
+        okienko->cmdTak->click();
+    });
+    EXPECT_EQ(wyslijDoBazy(), Wysylka::Blad);
+    EXPECT_TRUE(widoczny);
+    EXPECT_EQ(pytanie, QStringLiteral("Chcesz przerwać wysyłanie odczytów do bazy danych?"));
+    EXPECT_EQ(kodWyniku, 0);
+    EXPECT_FALSE(oknoJesliJest<diaProgressBar>()->isVisible());
+    EXPECT_EQ(oknoJesliJest<diaProgressBar>()->pytanie, diaProgressBar::pytanieOdczytu);
+    const pid_t pid = czytaj(znacznik).trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0); // ended, not left running
+    EXPECT_TRUE(czytaj(QDir(robocze.path()).filePath(QStringLiteral("KOLVSYNC.LOG")))
+                    .contains(kv::toAnsi(QStringLiteral("wysyłanie przerwane przez użytkownika"))));
 }
 
 TEST_F(MenuGlowne, EveryButtonHasAKeyOfItsOwn) {

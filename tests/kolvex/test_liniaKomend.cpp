@@ -1,6 +1,8 @@
 // The real kolvex binary run with a command line, against kolvar-sim, with and
 // without a display: kolvex.rsl (its bytes), the files and the device after each.
+#include "kvfolder.h"
 #include "kvinstance.h"
+#include "kvlock.h"
 #include "kvtext.h"
 #include "modal.h"
 #include "simfixture.h"
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <grp.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -260,8 +263,9 @@ TEST_F(LiniaKomend, FolderOptionOrVariableChoosesTheWorkingFolder) {
 }
 
 // A serial port the user may not open says what to do about it: join the
-// group that owns the port. Run as another user, since root opens anything.
-TEST(LiniaKomendPort, APortTheUserMayNotOpenNamesItsGroup) {
+// group that owns the port when that group may read and write it, otherwise
+// who may. Run as another user, since root opens anything.
+TEST(LiniaKomendPort, APortTheUserMayNotOpenSaysWhoMay) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to run kolvex as another user (CI runs as root)";
     QTemporaryDir robocze;
@@ -274,22 +278,128 @@ TEST(LiniaKomendPort, APortTheUserMayNotOpenNamesItsGroup) {
         QFile f(port);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    ASSERT_TRUE(QFile::setPermissions(port, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const group* dialout = ::getgrnam("dialout");
+    ASSERT_NE(dialout, nullptr);
+    struct Przypadek {
+        gid_t grupa;
+        mode_t prawa;
+        const char* jest;
+        const char* niema;
+    } const przypadki[] = {
+        {0, 0600, "może go tylko użytkownik root;", "adduser"},
+        {0, 0640, "może go tylko użytkownik root;", "adduser"},
+        {dialout->gr_gid, 0660, "sudo adduser $USER dialout", "tylko"},
+        {0, 0000, "może go tylko administrator;", "adduser"},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.jest);
+        const QByteArray nazwa = QFile::encodeName(port);
+        ASSERT_EQ(::chown(nazwa.constData(), 0, c.grupa), 0);
+        ASSERT_EQ(::chmod(nazwa.constData(), c.prawa), 0);
+        QProcessEnvironment env = bezEkranu();
+        env.insert(QStringLiteral("KV3_PORT1"), port);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(robocze.path());
+        p.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                 QStringLiteral("--clear-groups"), QStringLiteral(KV_BIN_DIR "/kolvex"),
+                 QStringLiteral("--folder"), robocze.path(), QStringLiteral("MEM")});
+        ASSERT_TRUE(p.waitForFinished(20000)) << "kolvex MEM did not end within 20 s";
+        const QString bledy = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << bledy.toStdString();
+        EXPECT_TRUE(bledy.contains(QStringLiteral("Brak uprawnień do portu ") + port))
+            << bledy.toStdString();
+        EXPECT_TRUE(bledy.contains(QString::fromUtf8(c.jest))) << bledy.toStdString();
+        EXPECT_FALSE(bledy.contains(QString::fromUtf8(c.niema))) << bledy.toStdString();
+    }
+}
+
+// A portable install whose program folder this user may not write (the
+// build's bin/ for another user) still works in the current folder, never in
+// the per-user data folder of the package.
+TEST(LiniaKomendPort, PortableInstallWorksInTheCurrentFolderEvenIfReadOnly) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run kolvex as another user (CI runs as root)";
+    QTemporaryDir robocze, dane;
+    for (const QTemporaryDir* d : {&robocze, &dane})
+        ASSERT_EQ(::chmod(QFile::encodeName(d->path()).constData(), 0777), 0);
     QProcessEnvironment env = bezEkranu();
-    env.insert(QStringLiteral("KV3_PORT1"), port);
+    env.insert(QStringLiteral("KV3_PORT1"), robocze.filePath(QStringLiteral("brak")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dane.path());
+    env.remove(QString::fromLatin1(kv::folderVariable));
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(robocze.path());
     p.start(QStringLiteral("setpriv"),
             {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
              QStringLiteral("--clear-groups"), QStringLiteral(KV_BIN_DIR "/kolvex"),
-             QStringLiteral("--folder"), robocze.path(), QStringLiteral("MEM")});
+             QStringLiteral("MEM")});
     ASSERT_TRUE(p.waitForFinished(20000)) << "kolvex MEM did not end within 20 s";
-    const QString bledy = QString::fromLocal8Bit(p.readAllStandardError());
-    EXPECT_EQ(p.exitCode(), 1) << bledy.toStdString();
-    EXPECT_TRUE(bledy.contains(QStringLiteral("Brak uprawnień do portu ") + port))
-        << bledy.toStdString();
-    EXPECT_TRUE(bledy.contains(QStringLiteral("sudo adduser $USER root"))) << bledy.toStdString();
+    EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(czytaj(robocze.filePath(QStringLiteral("kolvex.rsl"))), linia("01 - błąd \"COM\""));
+    EXPECT_TRUE(QDir(dane.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+// A target this user may not write, or whose folder he may not write, is
+// said as such, naming the file; the device keeps its records.
+TEST_F(LiniaKomend, ATargetThatMayNotBeWrittenSaysSo) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run kolvex as another user (CI runs as root)";
+    ASSERT_EQ(::chmod(QFile::encodeName(sim.ptyPath()).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(robocze.path()).constData(), 0777), 0);
+    QTemporaryDir cele;
+    ASSERT_EQ(::chmod(QFile::encodeName(cele.path()).constData(), 0755), 0);
+    struct Przypadek {
+        const char* nazwa;
+        mode_t folder; // the target's folder
+        int plik;      // the target's mode; -1: no target yet
+        const char* dopisywanie;
+        const char* zapisywany; // the file named
+    } const przypadki[] = {
+        {"no target in a folder he may not write", 0755, -1, "NIE", "CEL.DAT"},
+        {"a target in a folder he may not write", 0755, 0666, "TAK", "cel.bak"},
+        {"a target he may not write, appended to", 0777, 0644, "TAK", "CEL.DAT"},
+    };
+    for (const Przypadek& c : przypadki) {
+        SCOPED_TRACE(c.nazwa);
+        const QString cel = QDir(cele.path()).filePath(QStringLiteral("CEL.DAT"));
+        QFile::remove(cel);
+        QFile::remove(QDir(cele.path()).filePath(QStringLiteral("cel.bak")));
+        if (c.plik >= 0) {
+            QFile f(cel);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old\r\n");
+            f.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(cel).constData(), static_cast<mode_t>(c.plik)), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(cele.path()).constData(), c.folder), 0);
+        QFile ini(QDir(robocze.path()).filePath(QStringLiteral("KOLVEX.INI")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("Nazwa pliku docelowego:\r\n" + QFile::encodeName(cel) +
+                  "\r\n\r\nDopisywac do pliku:\r\n" + c.dopisywanie + "\r\n");
+        ini.close();
+        ASSERT_TRUE(ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                       QFileDevice::ReadOther | QFileDevice::WriteOther));
+        QProcessEnvironment env = bezEkranu();
+        env.insert(QStringLiteral("KV3_PORT1"), sim.ptyPath());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(robocze.path());
+        p.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                 QStringLiteral("--clear-groups"), QStringLiteral(KV_BIN_DIR "/kolvex"),
+                 QStringLiteral("READ"), QStringLiteral("-O")});
+        ASSERT_TRUE(p.waitForFinished(30000)) << "kolvex READ did not end within 30 s";
+        const QString bledy = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 4) << bledy.toStdString();
+        EXPECT_TRUE(bledy.contains(QStringLiteral("Brak uprawnień do zapisu pliku!")))
+            << bledy.toStdString();
+        EXPECT_TRUE(bledy.contains(QDir(cele.path()).filePath(QString::fromLatin1(c.zapisywany))))
+            << bledy.toStdString();
+        EXPECT_FALSE(bledy.contains(QStringLiteral("Błędna nazwa"))) << bledy.toStdString();
+        EXPECT_EQ(sim.memory(), pamiec);
+    }
 }
 
 TEST_F(LiniaKomend, SilentDeviceLeavesCode02AndTheCallsInTheDevice) {
@@ -512,6 +622,35 @@ TEST(LiniaKomendSygnaly, SignalStopsTheReadoutAsACancel) {
     }
 }
 
+// SIGTERM while the connect waits for a device that does not answer: acted
+// on at once, 03, not the 02 of the link's time-out.
+TEST(LiniaKomendSygnaly, SignalDuringTheConnectEndsIn03) {
+    kvtest::SimOptions opcje;
+    opcje.libTimeoutMs = 2000; // the connect alone waits 6 s and more
+    kvtest::SimFixture sim(opcje);
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(sim.fill(QByteArray(1000, 'c')));
+    ASSERT_TRUE(sim.fault(QStringLiteral("silent")));
+    QTemporaryDir robocze;
+    const QString rsl = QDir(robocze.path()).filePath(QStringLiteral("kolvex.rsl"));
+    QProcess p;
+    p.setProcessEnvironment(bezEkranu());
+    p.setWorkingDirectory(robocze.path());
+    p.start(QStringLiteral(KV_BIN_DIR "/kolvex"), {QStringLiteral("READ")});
+    ASSERT_TRUE(p.waitForStarted());
+    // 08 stands once the signals are taken; the connect follows at once.
+    ASSERT_TRUE(kvtest::waitFor([&] { return QFile::exists(rsl); }, 10000));
+    QThread::msleep(1500);
+    ASSERT_EQ(p.state(), QProcess::Running);
+    ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 3) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(czytaj(rsl), anulowano);
+    ASSERT_TRUE(sim.clearFault(QStringLiteral("silent")));
+    EXPECT_EQ(sim.memory(), QByteArray(1000, 'c'));
+}
+
 // What a caller of a command can rely on: only a finished run leaves 00, a
 // failure is never reported as success, and the exit status says the same.
 TEST_F(LiniaKomend, ResultFileAndExitStatusNeverClaimSuccessFalsely) {
@@ -570,20 +709,34 @@ TEST_F(LiniaKomend, ResultFileAndExitStatusNeverClaimSuccessFalsely) {
                 !tekst.contains(QStringLiteral("Parzystość: ;")))
         << tekst.toStdString();
 
-    // Another copy runs in this folder (it answers on the copy's name): 01 and why.
-    QLocalServer innaKopia;
-    ASSERT_TRUE(innaKopia.listen(kv::kolvexServerName(katalog)));
-    QFile::remove(w("kolvex.rsl"));
-    QProcess druga;
-    druga.setProcessEnvironment(bezEkranu());
-    druga.setWorkingDirectory(katalog);
-    druga.start(QStringLiteral(KV_BIN_DIR "/kolvex"), {QStringLiteral("READ")});
-    ASSERT_TRUE(kvtest::waitFor([&] { return druga.state() == QProcess::NotRunning; }, 15000));
-    EXPECT_EQ(druga.exitCode(), 1);
-    EXPECT_EQ(czytaj(w("kolvex.rsl")), linia("01 - błąd \"COM\""));
-    EXPECT_TRUE(QString::fromLocal8Bit(druga.readAllStandardError())
-                    .contains(QStringLiteral("już działa")));
-    EXPECT_EQ(sim.memory(), pamiec);
+    // Another copy runs in this folder (it holds the folder, and answers on
+    // the copy's name where it can be seen): exit status 1 and why; the
+    // running copy's result file (its 08 until it ends) is not touched.
+    const QByteArray wynikPierwszej = linia("08 - błąd wewnętrzny");
+    for (const bool gniazdo : {false, true}) {
+        SCOPED_TRACE(gniazdo);
+        kv::FolderLock blokada(katalog, QStringLiteral("KOLVEX.LCK"));
+        ASSERT_EQ(blokada.state(), kv::FolderLock::State::Held);
+        QLocalServer innaKopia;
+        if (gniazdo) {
+            ASSERT_TRUE(innaKopia.listen(kv::kolvexServerName(katalog)));
+        }
+        {
+            QFile rsl(w("kolvex.rsl"));
+            ASSERT_TRUE(rsl.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(rsl.write(wynikPierwszej), wynikPierwszej.size());
+        }
+        QProcess druga;
+        druga.setProcessEnvironment(bezEkranu());
+        druga.setWorkingDirectory(katalog);
+        druga.start(QStringLiteral(KV_BIN_DIR "/kolvex"), {QStringLiteral("READ")});
+        ASSERT_TRUE(kvtest::waitFor([&] { return druga.state() == QProcess::NotRunning; }, 15000));
+        EXPECT_EQ(druga.exitCode(), 1);
+        EXPECT_EQ(czytaj(w("kolvex.rsl")), wynikPierwszej);
+        EXPECT_TRUE(QString::fromLocal8Bit(druga.readAllStandardError())
+                        .contains(QStringLiteral("już działa")));
+        EXPECT_EQ(sim.memory(), pamiec);
+    }
 }
 
 // A device that goes silent in the middle of a readout: once a call has

@@ -109,6 +109,33 @@ TEST_F(Odczyt, NokillKeepsTheDeviceMemory) {
     EXPECT_EQ(sim->stat(QStringLiteral("erases")), 0);
 }
 
+// A device that knows no erase of what was read is kept whole, and says why;
+// the next readout delivers only the records stored after the first.
+TEST_F(Odczyt, OlderDeviceIsKeptAndTheNextReadoutDeliversOnlyNewRecords) {
+    ASSERT_TRUE(sim->fill(wzor(5000)));
+    ASSERT_TRUE(sim->set(QStringLiteral("protocol"), 1));
+    const QByteArray pamiec = sim->memory();
+    basZmienne.dopisywanie = QStringLiteral("TAK");
+    EXPECT_EQ(odczytajPamiec(), Skutek::Dobrze);
+    EXPECT_EQ(dialogi->teksty,
+              QStringList{QStringLiteral(
+                  "B:Odczyt danych z Kolvara zakończony, pamięć Kolvara nie została skasowana. "
+                  "Kolvar nie zna kasowania samych odczytanych danych (starsza wersja "
+                  "urządzenia); dane pozostały w Kolvarze.")});
+    EXPECT_EQ(czytaj(cel()), pamiec);
+    EXPECT_EQ(sim->memory(), pamiec);
+    EXPECT_EQ(sim->stat(QStringLiteral("erases")), 0);
+    EXPECT_EQ(kodWyniku, 0);
+
+    ASSERT_TRUE(sim->append("new record\r\n"));
+    dialogi->teksty.clear();
+    EXPECT_EQ(odczytajPamiec(), Skutek::Dobrze);
+    QByteArray wszystko = czytaj(cel());
+    wszystko.replace('\0', QByteArray());
+    EXPECT_EQ(wszystko, QByteArray(pamiec).replace('\0', QByteArray()) + "new record\r\n");
+    EXPECT_EQ(sim->stat(QStringLiteral("erases")), 0);
+}
+
 TEST_F(Odczyt, QuietFlagShowsNoInformationButErrorsStill) {
     ASSERT_TRUE(sim->fill(wzor(5000)));
     basZmienne.bezKomunikatow = 1;

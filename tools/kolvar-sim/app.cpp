@@ -44,6 +44,8 @@ Device:
   --word7 0|1          7-bit words (default 0)
   --alarm PERCENT      alarm threshold (default 90)
   --version A.B.C      device version (default 3.1.12)
+  --protocol 1|2       protocol version (default 2); 1 is an older device
+                       that knows no Erase up to (command 09)
 Control:
   --control            read control lines from standard input, answer each on
                        standard output with one line "OK ..." or "ERR ...";
@@ -60,7 +62,7 @@ turn into noise, as on a real line.
 Control lines:
   ping | quit | stats | get settings
   set speed|parity|word7|alarm N     device settings
-  set version A.B.C | set cells N | set seed N
+  set version A.B.C | set cells N | set seed N | set protocol 1|2
   set window MS                       how long a new speed waits for its check
   set idle MS                         a raised speed falls back after this much
                                       silence (5000)
@@ -184,7 +186,7 @@ int runEmulator(int argc, char** argv) {
                 return fail("--seed needs a number");
             seed = v;
         } else if (a == "--speed" || a == "--parity" || a == "--word7" || a == "--alarm" ||
-                   a == "--version") {
+                   a == "--version" || a == "--protocol") {
             if (!next)
                 return fail(a + " needs a value");
             const std::string answer =

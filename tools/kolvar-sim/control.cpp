@@ -164,6 +164,12 @@ std::string setValue(Device& d, const std::vector<std::string>& w) {
         d.resize(static_cast<std::uint32_t>(v));
         return "OK";
     }
+    if (name == "protocol") {
+        if (v < 1 || v > kvproto::kProtocolVersion)
+            return "ERR protocol 1-" + std::to_string(kvproto::kProtocolVersion);
+        d.protocol = static_cast<std::uint8_t>(v);
+        return "OK";
+    }
     if (name == "window") {
         d.switchWindowMs = static_cast<int>(std::min<unsigned long>(v, 60000));
         return "OK";

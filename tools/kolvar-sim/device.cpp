@@ -291,6 +291,7 @@ void Device::transmit(std::vector<std::uint8_t> frame) {
 std::vector<std::uint8_t> Device::statusBlock(std::uint8_t result) const {
     StatusBlock s;
     s.result = result;
+    s.protocol = protocol;
     s.speed = settings.speed;
     s.parity = settings.parity;
     s.word7 = settings.word7;
@@ -379,6 +380,10 @@ void Device::handle(const Frame& f, Clock::time_point now) {
         }
         break;
     case CmdEraseTo: {
+        if (protocol < 2) {
+            p = {ResBadParam}; // an unknown command to an older device
+            break;
+        }
         // Only what a readout start fixed, in whole cells: never a byte that
         // no readout could have delivered.
         const std::uint32_t count = in.size() >= 4 ? get32(in.data()) : 1;

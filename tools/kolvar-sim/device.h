@@ -104,6 +104,8 @@ public:
     bool realRate = true;      // the link carries baud/10 bytes a second
     int switchWindowMs = 1000; // how long a new speed waits for its verify
     int idleRevertMs = 5000;   // a raised speed falls back after this much silence
+    // The protocol version it says in its status block; 1 knows no Erase up to.
+    std::uint8_t protocol = kvproto::kProtocolVersion;
     // Records the exchange prints while the emulator runs, so many a second
     // (0: none). Bytes that find the memory full are lost, as on the device.
     RecordFeed feed;

@@ -6,7 +6,8 @@
  *
  * Statuses: 0 success, 1 bad parameters (port, selector, key, handle),
  * 2 the port cannot be opened, 3 the device does not answer within the timeout,
- * 4 a wrong answer that retries did not cure, 5 the erase failed. */
+ * 4 a wrong answer that retries did not cure, 5 the erase failed, 8 the device
+ * does not know the call (an older device). */
 #ifndef KOLVEX_H
 #define KOLVEX_H
 
@@ -35,13 +36,14 @@ extern "C" {
 /* Statuses (one unsigned byte); KV3_END_OF_DATA ends a readout (selector 65). */
 enum {
     KV3_OK = 0,
-    KV3_ERR_PARAM = 1,    /* bad parameters (port, selector, key, handle) */
-    KV3_ERR_PORT = 2,     /* the port cannot be opened */
-    KV3_ERR_NOANSWER = 3, /* the device does not answer within the timeout */
-    KV3_ERR_ANSWER = 4,   /* a wrong answer that retries did not cure */
-    KV3_ERR_ERASE = 5,    /* the erase failed */
-    KV3_ERR_BUSY = 6,     /* the library is busy */
-    KV3_ERR_NOTREADY = 7, /* the library is not ready */
+    KV3_ERR_PARAM = 1,       /* bad parameters (port, selector, key, handle) */
+    KV3_ERR_PORT = 2,        /* the port cannot be opened */
+    KV3_ERR_NOANSWER = 3,    /* the device does not answer within the timeout */
+    KV3_ERR_ANSWER = 4,      /* a wrong answer that retries did not cure */
+    KV3_ERR_ERASE = 5,       /* the erase failed */
+    KV3_ERR_BUSY = 6,        /* the library is busy */
+    KV3_ERR_NOTREADY = 7,    /* the library is not ready */
+    KV3_ERR_UNSUPPORTED = 8, /* the device does not know the call (protocol version 1) */
     KV3_END_OF_DATA = 127
 };
 
@@ -76,8 +78,14 @@ KV3_API int32_t KV3_CALL KV3_Open(uint8_t port);
 KV3_API uint8_t KV3_CALL KV3_Connect(int32_t handle);
 /* Keep-alive. */
 KV3_API uint8_t KV3_CALL KV3_Stay(int32_t handle);
-/* Erases all device memory. */
+/* Erases all device memory, whatever was read in the session. */
 KV3_API uint8_t KV3_CALL KV3_Erase(int32_t handle);
+/* Erases only what the readouts since the last KV3_Connect delivered (whole
+ * cells of 8 bytes, counted from the start of the memory); records the device
+ * stored meanwhile stay. 1 without a readout start since the connect; 5 when
+ * the device no longer holds what was read (nothing erased); 8 from a device
+ * that does not know it (nothing erased). Since library version 1.1. */
+KV3_API uint8_t KV3_CALL KV3_EraseDelivered(int32_t handle);
 /* PC-side link speed: 0-4 = 9600, 19200, 38400, 57600, 115200 bit/s. */
 KV3_API uint8_t KV3_CALL KV3_Baud(int32_t handle, uint8_t code);
 /* A 32-bit answer for the selector; see the selector list above. */
@@ -89,7 +97,8 @@ KV3_API uint8_t KV3_CALL KV3_Close(int32_t handle);
 
 /* Types for binding the functions by name at run time. */
 typedef int32_t(KV3_CALL* KV3_Open_t)(uint8_t);
-typedef uint8_t(KV3_CALL* KV3_Handle_t)(int32_t); /* Connect, Stay, Erase, Disconnect, Close */
+/* Connect, Stay, Erase, EraseDelivered, Disconnect, Close */
+typedef uint8_t(KV3_CALL* KV3_Handle_t)(int32_t);
 typedef uint8_t(KV3_CALL* KV3_Baud_t)(int32_t, uint8_t);
 typedef int32_t(KV3_CALL* KV3_Get_t)(int32_t, uint8_t);
 typedef uint8_t(KV3_CALL* KV3_Set_t)(int32_t, uint8_t, uint8_t);

@@ -61,8 +61,8 @@ LinkConfig LinkConfig::fromEnvironment() {
     return c;
 }
 
-Link::Link(std::unique_ptr<Transport> line, LinkConfig config)
-    : line_(std::move(line)), config_(config),
+Link::Link(std::unique_ptr<Transport> line, LinkConfig config, Reopen reopen)
+    : line_(std::move(line)), config_(config), reopen_(std::move(reopen)),
       // Another start than the last session's, so the device does not take a
       // request for a repeat of an old one.
       seq_(static_cast<std::uint8_t>(Clock::now().time_since_epoch().count() >> 10)) {}
@@ -141,7 +141,8 @@ std::uint8_t Link::exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& p
         failing_ = false;
     // A repeat keeps the number, so the device answers it without doing it twice.
     const std::uint8_t seq = seq_++;
-    for (int round = 0;; ++round) {
+    bool reopened = false, relocated = false;
+    for (;;) {
         int tries = attempts, wait = timeoutMs;
         if (failing_) {
             tries = 1;
@@ -169,13 +170,52 @@ std::uint8_t Link::exchange(std::uint8_t cmd, const std::vector<std::uint8_t>& p
             if (last == Wait::Gone)
                 break;
         }
+        // The port's device went away: once a call, it is looked for again
+        // at the same place (an adapter plugged in again).
+        if (last == Wait::Gone && !reopened) {
+            reopened = true;
+            if (reopenLine())
+                continue;
+        }
         failing_ = failing_ || last != Wait::Gone;
         // Not a byte came back: the device may be at another speed. Having
         // heard nothing at the speed asked, it did not take the request.
-        if (round == 0 && last == Wait::Silent && relocate(cmd))
+        if (!relocated && last == Wait::Silent && relocate(cmd)) {
+            relocated = true;
             continue;
+        }
         return failure(last);
     }
+}
+
+namespace {
+
+// In place of a line that could not be opened again: every use fails as gone.
+class GoneLine : public Transport {
+public:
+    bool write(const std::uint8_t*, std::size_t, Clock::time_point) override { return false; }
+    long read(std::uint8_t*, std::size_t, Clock::time_point) override { return -1; }
+    bool setBaud(int) override { return false; }
+    bool hasBaud() const override { return false; }
+    void discardInput() override {}
+    int fd() const override { return -1; }
+};
+
+} // namespace
+
+bool Link::reopenLine() {
+    if (!reopen_)
+        return false;
+    // The old one first: a serial port is locked by whoever holds it open.
+    line_ = std::make_unique<GoneLine>();
+    auto line = reopen_();
+    if (!line)
+        return false;
+    line_ = std::move(line);
+    rate_ = kBaseBaud;
+    decoder_.reset();
+    pending_.clear();
+    return true;
 }
 
 bool Link::relocate(std::uint8_t cmd) {
@@ -189,10 +229,14 @@ bool Link::relocate(std::uint8_t cmd) {
     // speed: a program that ended during a transfer left the device raised
     // (fastest first: the usual transfer speed).
     std::vector<int> speeds;
-    if (before != kBaseBaud)
+    if (before != kBaseBaud) {
         speeds.push_back(kBaseBaud);
-    else
+    } else {
         speeds.assign(kBaudRates.rbegin(), kBaudRates.rend() - 1);
+        // Last the base speed once more: a device left raised falls back by
+        // itself after its quiet spell, which may end while we ask.
+        speeds.push_back(kBaseBaud);
+    }
     bool found = false;
     for (const int s : speeds) {
         if (!line_->setBaud(s))
@@ -273,14 +317,21 @@ void Link::endReadout() {
 }
 
 std::uint8_t Link::erase() {
-    if (!sessionRead_) {
-        const std::uint8_t st = request(CmdErase, {});
-        if (st == StOk) {
-            status_.used = 0;
-            endReadout();
-        }
-        return st;
+    const std::uint8_t st = request(CmdErase, {});
+    if (st == StOk) {
+        status_.used = 0;
+        endReadout();
     }
+    return st;
+}
+
+std::uint8_t Link::eraseDelivered() {
+    if (!sessionRead_)
+        return StBadParam;
+    // An older device takes 09 for an unknown command: asked nothing, so
+    // that records it holds are never put at risk.
+    if (status_.protocol < 2)
+        return StUnsupported;
     // After a readout only what was delivered goes: the records that the
     // exchange stored meanwhile stay for the next readout.
     std::vector<std::uint8_t> p;

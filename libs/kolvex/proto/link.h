@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@ enum Status : std::uint8_t {
     StNoAnswer = 3,
     StBadAnswer = 4,
     StEraseFailed = 5,
+    StUnsupported = 8,
 };
 constexpr std::uint8_t kEndOfData = 127;
 
@@ -32,7 +34,12 @@ struct LinkConfig {
 
 class Link {
 public:
-    Link(std::unique_ptr<Transport> line, LinkConfig config);
+    // Opens the line again: a port whose device went away and came back (a
+    // USB adapter replugged, a new pseudo-terminal at the same path). Null
+    // when it cannot be opened.
+    using Reopen = std::function<std::unique_ptr<Transport>()>;
+
+    Link(std::unique_ptr<Transport> line, LinkConfig config, Reopen reopen = {});
 
     std::uint8_t connect();
     std::uint8_t ping();
@@ -41,9 +48,12 @@ public:
     const StatusBlock& status() const { return status_; }
     std::uint8_t set(std::uint8_t key, std::uint8_t value);
     std::uint8_t apply();
-    // Empties the memory; after a readout start in this session (since the
-    // last connect) only the whole cells that readouts delivered.
+    // Empties the whole memory.
     std::uint8_t erase();
+    // Removes only the whole cells that this session's readouts (since the
+    // last connect) delivered; 1 without a readout start, 8 from a device
+    // that does not know Erase up to.
+    std::uint8_t eraseDelivered();
     std::uint8_t baud(std::uint8_t code);
     std::uint8_t disconnect();
 
@@ -94,9 +104,12 @@ private:
     Clock::duration lineTime(std::size_t bytes) const;
     void dropReadAhead();
     void discardInput();
+    // The line is gone: a new one at the same place, at the base speed.
+    bool reopenLine();
 
     std::unique_ptr<Transport> line_;
     LinkConfig config_;
+    Reopen reopen_;
     Decoder decoder_;
     std::deque<Frame> pending_; // decoded, not yet looked at
     std::uint8_t seq_;

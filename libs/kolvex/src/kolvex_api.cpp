@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "link.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 using kvproto::Link;
 
-constexpr std::int32_t kLibraryVersion = 1 << 8 | 0; // 1.0
+constexpr std::int32_t kLibraryVersion = 1 << 8 | 1; // 1.1: KV3_EraseDelivered
 
 std::map<std::int32_t, std::unique_ptr<Link>>& links() {
     static std::map<std::int32_t, std::unique_ptr<Link>> table;
@@ -55,13 +56,16 @@ KV3_API int32_t KV3_CALL KV3_Open(uint8_t port) {
         return 0;
     return guarded<std::int32_t>(0, [&]() -> std::int32_t {
         const auto config = kvproto::LinkConfig::fromEnvironment();
-        auto line = kvproto::openLine(kvproto::portTarget(port), config.timeoutMs);
+        const std::string target = kvproto::portTarget(port);
+        auto line = kvproto::openLine(target, config.timeoutMs);
         if (!line)
             return 0;
         do {
             lastHandle = lastHandle == INT32_MAX ? 1 : lastHandle + 1;
         } while (find(lastHandle));
-        links()[lastHandle] = std::make_unique<Link>(std::move(line), config);
+        links()[lastHandle] = std::make_unique<Link>(std::move(line), config, [target, config] {
+            return kvproto::openLine(target, config.timeoutMs);
+        });
         return lastHandle;
     });
 }
@@ -76,6 +80,10 @@ KV3_API uint8_t KV3_CALL KV3_Stay(int32_t handle) {
 
 KV3_API uint8_t KV3_CALL KV3_Erase(int32_t handle) {
     return onLink(handle, &Link::erase);
+}
+
+KV3_API uint8_t KV3_CALL KV3_EraseDelivered(int32_t handle) {
+    return onLink(handle, &Link::eraseDelivered);
 }
 
 KV3_API uint8_t KV3_CALL KV3_Baud(int32_t handle, uint8_t code) {

@@ -165,6 +165,9 @@ TEST(Wyniki, ResultCodeComesFromTheOutcomeByOneTable) {
          "K. "},
         {"also a backup", Wynik::bladPliku(ST_KOPIA, QStringLiteral("K")), 4,
          "K. Błąd podczas tworzenia kopii"},
+        {"also a file the user may not write",
+         Wynik::bladPliku(ST_BRAK_UPRAWNIEN, QStringLiteral("K")), 4,
+         "K. Brak uprawnień do zapisu pliku!"},
     };
     for (const auto& p : przypadki) {
         SCOPED_TRACE(p.nazwa);
@@ -192,6 +195,9 @@ public:
     void etap(const QString& tekst) override { etapy << QStringLiteral("etap:") + tekst; }
     void procent(int procent) override { najwiekszyProcent = std::max(najwiekszyProcent, procent); }
     void bajty(const QString&) override {}
+    void etapBezMiary(const QString& tekst, const QString&) override {
+        etapy << QStringLiteral("etap:") + tekst;
+    }
     void koniecEtapu() override {}
     void obsluz() override { QCoreApplication::processEvents(); }
     void podtrzymanie(bool) override {}

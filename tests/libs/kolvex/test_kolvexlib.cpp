@@ -70,7 +70,7 @@ protected:
 };
 
 TEST(KolvexHandles, LibraryVersionWithHandleZero) {
-    EXPECT_EQ(KV3_Get(0, KV3_SEL_LIBVERSION), 0x0100); // 1.0
+    EXPECT_EQ(KV3_Get(0, KV3_SEL_LIBVERSION), 0x0101); // 1.1
 }
 
 TEST(KolvexHandles, ZeroUnknownAndClosedHandlesGiveStatusOne) {
@@ -84,6 +84,7 @@ TEST(KolvexHandles, ZeroUnknownAndClosedHandlesGiveStatusOne) {
         EXPECT_EQ(KV3_Connect(h), 1);
         EXPECT_EQ(KV3_Stay(h), 1);
         EXPECT_EQ(KV3_Erase(h), 1);
+        EXPECT_EQ(KV3_EraseDelivered(h), 1);
         EXPECT_EQ(KV3_Baud(h, 0), 1);
         EXPECT_EQ(KV3_Set(h, KV3_KEY_ALARM, 80), 1);
         EXPECT_EQ(KV3_Disconnect(h), 1);
@@ -535,7 +536,7 @@ TEST_P(KolvexLib, RecordsStoredDuringAReadoutStayForTheNext) {
         EXPECT_EQ(r.last, 100 << 16 | 127);
         EXPECT_EQ(KV3_Baud(h, 0), 0);
         EXPECT_GT(sim.stat(QStringLiteral("added_records")), before);
-        EXPECT_EQ(KV3_Erase(h), 0);
+        EXPECT_EQ(KV3_EraseDelivered(h), 0);
         EXPECT_FALSE(r.bytes.isEmpty());
         delivered += r.bytes;
     }
@@ -571,7 +572,7 @@ TEST_P(KolvexLib, BytesStoredAfterTheLastCellWasReadStay) {
     const Readout r = readout();
     EXPECT_EQ(r.bytes, data + QByteArray(5, '\0'));
     ASSERT_TRUE(sim.append("late record\r\n"));
-    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(KV3_EraseDelivered(h), 0);
     EXPECT_EQ(sim.memory(), QByteArray("late record\r\n\0\0", 16));
 }
 
@@ -582,14 +583,120 @@ TEST_P(KolvexLib, EraseAfterAPartReadoutRemovesOnlyWhatWasDelivered) {
     EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
     for (int i = 0; i < 1003; ++i)
         ASSERT_EQ(KV3_Get(h, KV3_SEL_READNEXT) & 0xFF, 0);
-    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(KV3_EraseDelivered(h), 0);
     EXPECT_TRUE(sim.memory() == data.mid(1000));
     EXPECT_EQ(KV3_Get(h, KV3_SEL_READNEXT), 1); // the readout is over
     EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 0);
     EXPECT_EQ(KV3_Get(h, KV3_SEL_USED), 500);
     // Nothing more of that readout is left to erase.
-    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(KV3_EraseDelivered(h), 0);
     EXPECT_EQ(sim.settings().used, 500u);
+}
+
+// The two erases keep to their words whatever came before them in the session.
+TEST_P(KolvexLib, EraseEmptiesAllAndEraseDeliveredOnlyWhatWasRead) {
+    const QByteArray data = randomBytes(4000, 17);
+    // A readout start, part of it read, then the erase of everything.
+    ASSERT_TRUE(sim.fill(data));
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(KV3_Get(h, KV3_SEL_READNEXT) & 0xFF, 0);
+    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(sim.settings().used, 0u);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_REFRESH), 0);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_USED), 0);
+
+    // No readout start since the connect: nothing to erase, nothing sent.
+    ASSERT_TRUE(sim.fill(data));
+    ASSERT_EQ(KV3_Connect(h), 0);
+    const qint64 frames = sim.stat(QStringLiteral("frames_in"));
+    EXPECT_EQ(KV3_EraseDelivered(h), 1);
+    EXPECT_EQ(sim.stat(QStringLiteral("frames_in")), frames);
+    EXPECT_TRUE(sim.memory() == data);
+}
+
+// A device of protocol version 1 knows no Erase up to: the library asks it
+// nothing, answers 8, and the records stay; the whole erase still works.
+TEST_P(KolvexLib, OlderDeviceKeepsItsRecordsOnEraseDelivered) {
+    const QByteArray data = randomBytes(2000, 18);
+    ASSERT_TRUE(sim.fill(data));
+    ASSERT_TRUE(sim.set(QStringLiteral("protocol"), 1));
+    ASSERT_EQ(KV3_Connect(h), 0);
+    const Readout r = readout();
+    EXPECT_EQ(r.last, 100 << 16 | 127);
+    const qint64 frames = sim.stat(QStringLiteral("frames_in"));
+    EXPECT_EQ(KV3_EraseDelivered(h), KV3_ERR_UNSUPPORTED);
+    EXPECT_EQ(sim.stat(QStringLiteral("frames_in")), frames);
+    EXPECT_TRUE(sim.memory() == data);
+    EXPECT_EQ(sim.stat(QStringLiteral("erases")), 0);
+    EXPECT_EQ(KV3_Erase(h), 0);
+    EXPECT_EQ(sim.settings().used, 0u);
+}
+
+// A program ended with the device at 115200 (its line dropped, or it fell
+// silent), and the device falls back to 9600 by itself while the next
+// program's first request is still looking for it: it is found at 9600.
+TEST(KolvexSearch, ADeviceThatFallsBackWhileSearchedForIsFound) {
+    kvtest::SimOptions o;
+    o.libTimeoutMs = 500;
+    o.libRetries = 2;
+    kvtest::SimFixture sim(o);
+    ASSERT_TRUE(sim.started()) << sim.error().toStdString();
+    ASSERT_TRUE(sim.fill(randomBytes(2000, 20)));
+    const int32_t first = KV3_Open(1);
+    ASSERT_NE(first, 0);
+    ASSERT_EQ(KV3_Connect(first), 0);
+    ASSERT_EQ(KV3_Baud(first, 4), 0);
+    // Quiet for 1.3 s from now: during the third try of the next Connect
+    // (tries at 0, 0.5 and 1 s, the search after 1.5 s).
+    ASSERT_TRUE(sim.set(QStringLiteral("idle"), 1300));
+    EXPECT_EQ(KV3_Close(first), 0);
+    ASSERT_EQ(sim.settings().baud, 115200);
+    const int32_t h = KV3_Open(1);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(KV3_Connect(h), 0);
+    EXPECT_EQ(sim.settings().baud, 9600);
+    EXPECT_EQ(KV3_Close(h), 0);
+}
+
+// The port's device goes away and a new one appears at the same path (a USB
+// adapter replugged, a new pseudo-terminal): the open link finds it again,
+// once a call, without being closed and opened by its caller.
+TEST(KolvexReopen, ANewDeviceAtThePortsPathIsFoundAgain) {
+    QTemporaryDir dir;
+    const QString port = dir.filePath(QStringLiteral("ttyKolvar"));
+    kvtest::SimOptions o;
+    o.extraArgs = {QStringLiteral("--pty"), port};
+    auto sim = std::make_unique<kvtest::SimFixture>(o);
+    ASSERT_TRUE(sim->started()) << sim->error().toStdString();
+    qputenv("KV3_PORT1", QFile::encodeName(port));
+    const int32_t h = KV3_Open(1);
+    ASSERT_NE(h, 0);
+    ASSERT_EQ(KV3_Connect(h), 0);
+
+    // Unplugged, nothing at the path: the port's status, at once and again.
+    sim.reset();
+    EXPECT_EQ(KV3_Stay(h), KV3_ERR_PORT);
+    EXPECT_EQ(KV3_Connect(h), KV3_ERR_PORT);
+
+    // Plugged in again: the next call works on the same handle.
+    sim = std::make_unique<kvtest::SimFixture>(o);
+    ASSERT_TRUE(sim->started()) << sim->error().toStdString();
+    const QByteArray data = randomBytes(3000, 19);
+    ASSERT_TRUE(sim->fill(data));
+    EXPECT_EQ(KV3_Connect(h), 0);
+    EXPECT_EQ(KV3_Get(h, KV3_SEL_READSTART), 0);
+    const Readout r = readAll(h);
+    EXPECT_EQ(r.last, 100 << 16 | 127);
+    EXPECT_TRUE(r.bytes == data);
+
+    // Replaced while the link was idle: the first call finds the new one.
+    // (The old emulator removes its link as it ends: gone before the new one.)
+    sim.reset();
+    sim = std::make_unique<kvtest::SimFixture>(o);
+    ASSERT_TRUE(sim->started()) << sim->error().toStdString();
+    EXPECT_EQ(KV3_Stay(h), 0);
+    EXPECT_EQ(KV3_Close(h), 0);
 }
 
 // RFC 2217 faults that ser2net cannot show, from the emulator's own server.

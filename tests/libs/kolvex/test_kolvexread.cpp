@@ -121,6 +121,36 @@ TEST_F(KolvexRead, NextReadAfterATransferEndedAt115200) {
     }
 }
 
+// A READ at 115200 that ended because the device fell silent or the line
+// dropped: once the device answers again, the next READ works at once and
+// delivers everything.
+TEST_F(KolvexRead, NextReadAfterATransferEndedInSilenceAt115200) {
+    // The device's own fall-back after 5 s of quiet: it comes while the next
+    // READ's first request looks for the device.
+    ASSERT_TRUE(sim.set(QStringLiteral("idle"), 5000));
+    ASSERT_TRUE(sim.fillGenerated(120000));
+    const QByteArray memory = sim.memory();
+    for (const char* fault : {"silent", "drop 0"}) {
+        SCOPED_TRACE(fault);
+        ASSERT_TRUE(sim.fault(QStringLiteral("none")));
+        ASSERT_TRUE(sim.fill(memory));
+        QFile::remove(path(QStringLiteral("KOLVEX.DAT")));
+        const qint64 before = sim.stat(QStringLiteral("readout_bytes"));
+        QProcess p;
+        start(p);
+        ASSERT_TRUE(kvtest::waitFor(
+            [&] { return sim.stat(QStringLiteral("readout_bytes")) > before + 2000; }, 60000));
+        ASSERT_TRUE(sim.fault(QString::fromLatin1(fault)));
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(readAll(path(QStringLiteral("kolvex.rsl"))).left(2), "02");
+        ASSERT_TRUE(sim.fault(QStringLiteral("none")));
+        EXPECT_EQ(read(), "00");
+        EXPECT_TRUE(withoutNul(readAll(path(QStringLiteral("KOLVEX.DAT")))) == withoutNul(memory));
+        EXPECT_EQ(sim.settings().used, 0u);
+        EXPECT_EQ(sim.settings().baud, 9600);
+    }
+}
+
 // A device that turns to garbage, falls silent or drops the line during the
 // transfer: the READ gives up with the right code, in a few seconds (the
 // figures themselves are in bench/; this only guards against waiting on).
