@@ -8,7 +8,6 @@
 #include "basLiniaKomend.h"
 #include "basOkna.h"
 #include "basOperacje.h"
-#include "basPlikWyniku.h"
 #include "basPolaczenie.h"
 #include "basPolecenia.h"
 #include "basPomoc.h"

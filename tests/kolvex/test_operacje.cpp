@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 class Operacje : public UrzadzenieTest {
@@ -152,6 +153,42 @@ QString tekst(QComboBox* c) {
 }
 
 } // namespace
+
+// The port's device went away and came back at the same path (an adapter
+// plugged in again, here a new pseudo-terminal behind the same link): the
+// next operation works on the link it has, without saving the settings.
+TEST_F(Operacje, ADeviceThatCameBackAtThePortsPathIsUsedAtOnce) {
+    QTemporaryDir dir;
+    const QByteArray port = QFile::encodeName(dir.filePath(QStringLiteral("ttyKolvar")));
+    kvtest::SimOptions opcje;
+    opcje.extraArgs = {QStringLiteral("--pty"), QString::fromLocal8Bit(port)};
+    const auto podlacz = [&] {
+        sim.reset();
+        uruchomSym(opcje);
+        qputenv("KV3_PORT1", port);
+        ASSERT_TRUE(sim->fill(QByteArray(8, 'x')));
+    };
+    podlacz();
+    dialogi->przyciski[QStringLiteral("diaWolnaPamiec")] = QStringLiteral("cmdOk");
+    okno<frmMenuGlowne>().Ilosc_Click();
+    ASSERT_EQ(dialogi->teksty, QStringList{QStringLiteral("diaWolnaPamiec")});
+    const int32_t uchwyt = basZmienne.uchwytPolaczenia;
+    ASSERT_NE(uchwyt, 0);
+
+    for (const char* operacja : {"free memory", "readout"}) {
+        SCOPED_TRACE(operacja);
+        podlacz();
+        dialogi->teksty.clear();
+        if (operacja[0] == 'f') {
+            okno<frmMenuGlowne>().Ilosc_Click();
+            EXPECT_EQ(dialogi->teksty, QStringList{QStringLiteral("diaWolnaPamiec")});
+        } else {
+            EXPECT_EQ(odczytajPamiec(), Skutek::Dobrze) << dialogi->teksty.join(u'|').toStdString();
+            EXPECT_EQ(sim->settings().used, 0u);
+        }
+        EXPECT_EQ(basZmienne.uchwytPolaczenia, uchwyt);
+    }
+}
 
 TEST_F(Operacje, DeviceInAutoRestoresEvenFromTheButtonAndNoneFromSetup) {
     ASSERT_TRUE(sim->set(QStringLiteral("speed"), 0));

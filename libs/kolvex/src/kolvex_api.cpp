@@ -31,6 +31,15 @@ Link* find(std::int32_t handle) {
     return it == links().end() ? nullptr : it->second.get();
 }
 
+// A local port whose device went away may come back at its path (a USB
+// adapter plugged in again, a link to a new pseudo-terminal). A numbered
+// pseudo-terminal never does: its number goes to the next terminal opened,
+// whoever's it is. A network line is not opened again either: the device
+// server behind it decides what its port is.
+bool reopenable(const std::string& target) {
+    return target.find("://") == std::string::npos && target.rfind("/dev/pts/", 0) != 0;
+}
+
 // Nothing may leave the C interface as an exception.
 template <typename R, typename F> R guarded(R onError, F f) noexcept {
     try {
@@ -63,9 +72,10 @@ KV3_API int32_t KV3_CALL KV3_Open(uint8_t port) {
         do {
             lastHandle = lastHandle == INT32_MAX ? 1 : lastHandle + 1;
         } while (find(lastHandle));
-        links()[lastHandle] = std::make_unique<Link>(std::move(line), config, [target, config] {
-            return kvproto::openLine(target, config.timeoutMs);
-        });
+        kvproto::Link::Reopen reopen;
+        if (reopenable(target))
+            reopen = [target, config] { return kvproto::openLine(target, config.timeoutMs); };
+        links()[lastHandle] = std::make_unique<Link>(std::move(line), config, std::move(reopen));
         return lastHandle;
     });
 }
