@@ -133,6 +133,24 @@ TEST_F(LiniaKomend, UnattendedReadLoadsNoPlatformPlugin) {
     EXPECT_FALSE(p.stderrTekst.contains("platforms")) << p.stderrTekst.toStdString();
 }
 
+// The help comes from the table of commands: every command and flag is in
+// it, and asking for it runs nothing and writes no result file.
+TEST_F(LiniaKomend, HelpListsTheTableAndRunsNothing) {
+    QProcess p;
+    p.setProcessEnvironment(bezEkranu());
+    p.setWorkingDirectory(robocze.path());
+    p.start(QStringLiteral(KV_BIN_DIR "/kolvex"), {QStringLiteral("--help")});
+    ASSERT_TRUE(p.waitForFinished(15000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString pomoc = QString::fromLocal8Bit(p.readAllStandardOutput());
+    for (const char* nazwa : {"READ", "MEM", "SETUP", "CLEAR", "CLEAR FORCE", "NOKILL", "-O"})
+        EXPECT_TRUE(pomoc.contains(QStringLiteral("  ") + QString::fromLatin1(nazwa) + u' '))
+            << nazwa << "\n"
+            << pomoc.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(robocze.path()).filePath(QStringLiteral("kolvex.rsl"))));
+    EXPECT_EQ(sim.memory(), pamiec);
+}
+
 TEST_F(LiniaKomend, EachLineEndsInItsOutcomeWithoutADisplay) {
     struct Wiersz {
         QStringList argumenty;
