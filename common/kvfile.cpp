@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <chrono>
+#include <future>
+#include <utility>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -122,7 +126,52 @@ bool wDanychUzytkownika(const QString& katalog) {
     return !dane.isEmpty() && (tu == dane || tu.startsWith(dane + QLatin1Char('/')));
 }
 
+std::function<void()>& obslugaCzekania() {
+    static std::function<void()> obsluga;
+    return obsluga;
+}
+
 } // namespace
+
+std::function<void()> setWaitHandler(std::function<void()> handler) {
+    return std::exchange(obslugaCzekania(), std::move(handler));
+}
+
+bool runWithoutBlocking(const std::function<bool()>& work) {
+    const std::function<void()> obsluga = obslugaCzekania();
+    if (!obsluga)
+        return work();
+    std::future<bool> wynik = std::async(std::launch::async, work);
+    while (wynik.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        obsluga();
+    return wynik.get();
+}
+
+bool syncFile(const QString& path) {
+    return runWithoutBlocking([&] {
+#ifdef Q_OS_WIN
+        const int fd = _open(nazwa(path).constData(), _O_RDWR | _O_BINARY);
+#else
+        int fd;
+        do {
+            fd = ::open(nazwa(path).constData(), O_RDONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+#endif
+        if (fd < 0)
+            return false;
+        const bool dobrze = utrwal(fd) == 0;
+        zamknij(fd);
+        return dobrze;
+    });
+}
+
+bool syncFolder(const QString& path) {
+    return runWithoutBlocking([&] { return utrwalKatalog(path) == 0; });
+}
+
+bool replaceFile(const QString& from, const QString& to) {
+    return zamien(nazwa(from), to);
+}
 
 bool FileResult::diskFull() const {
 #ifdef EDQUOT

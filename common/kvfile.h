@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
+#include <functional>
 
 namespace kv {
 
@@ -69,5 +70,22 @@ FileResult writeFileAtomically(const QString& path, const QByteArray& data);
 // without opening it for long, so a FIFO in a settings file's place cannot
 // block; a file over maxSize is refused (tooLarge). A missing file gives ENOENT.
 FileResult readRegularFile(const QString& path, QByteArray& data, qint64 maxSize = 64 << 20);
+
+// Flushing a file that was written in place (a readout's target, its journal)
+// before the device is erased: a closed file may still sit in the system's
+// cache. A flush can take a while on a busy disk: while a wait handler is set,
+// each flush runs on a thread of its own and the caller calls the handler every
+// few milliseconds until it is done. Answers the handler set before; an empty
+// one makes flushes block again.
+std::function<void()> setWaitHandler(std::function<void()> handler);
+// Runs `work` as the flushes do (on a thread of its own while a wait handler is
+// set); `work` must touch no window.
+bool runWithoutBlocking(const std::function<bool()>& work);
+// Flushes a file's data to the disk; false when it cannot be opened or flushed.
+bool syncFile(const QString& path);
+// Flushes a folder's entries; true where a folder cannot be flushed on its own.
+bool syncFolder(const QString& path);
+// Renames `from` over `to` in one step: `to` is the old or the new file, never missing.
+bool replaceFile(const QString& from, const QString& to);
 
 } // namespace kv

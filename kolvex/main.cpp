@@ -1,12 +1,16 @@
+#include "basKonsola.h"
 #include "basLiniaKomend.h"
 #include "basOkna.h"
 #include "basPlikWyniku.h"
+#include "basPolecenia.h"
+#include "basPrezenter.h"
 #include "basZmienne.h"
 #include "frmMenuGlowne.h"
 #include "kvfolder.h"
 #include "kvtranslations.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QStringList>
@@ -71,6 +75,10 @@ int main(int argc, char** argv) {
     bool bezKatalogu = false;
     const QString wybrany = kv::takeFolderOption(argumenty, &bezKatalogu);
     basZmienne.liniaKomend = argumenty.join(u' ');
+    if (liniaPomocy(basZmienne.liniaKomend)) {
+        std::fputs(pomocPolecen().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     const bool polecenie = liniaJestPoleceniem(basZmienne.liniaKomend);
 
     // The working folder: the current one in a portable install (whether or
@@ -96,24 +104,42 @@ int main(int argc, char** argv) {
         basZmienne.trybPolecen = 1;
         if (blokada == BlokadaKatalogu::Zajeta) {
             drugaKopia(katalog);
-            return basZmienne.kodWyniku;
+            return kodWyniku;
         }
         zapiszWynik(8);
         przechwycSygnaly();
     }
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // Unattended runs (cron, a timer) have no display: no dialog may wait for a person.
     const QByteArray platformaZadana = qgetenv("QT_QPA_PLATFORM");
+    bool brakEkranu = platformaZadana == "offscreen" || platformaZadana == "minimal";
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         platformaZadana.isEmpty()) {
-        bezEkranu();
-    } else if (polecenie && platformaZadana != "offscreen" && platformaZadana != "minimal" &&
+        brakEkranu = true;
+    } else if (polecenie && !brakEkranu && !polecenieBezOkien(basZmienne.liniaKomend, false) &&
                !ekranSieOtwiera(argc, argv)) {
         wypiszBezEkranu(QStringLiteral("Nie można otworzyć ekranu: polecenie zostanie wykonane "
                                        "bez niego."));
-        bezEkranu();
+        brakEkranu = true;
     }
+#endif
+    // A command with -O, or with no display to show a window on, needs no
+    // window at all: no platform plugin, no font, nothing that can hang.
+    if (polecenieBezOkien(basZmienne.liniaKomend, brakEkranu)) {
+        QCoreApplication app(argc, argv);
+        basZmienne.bezEkranu = 1;
+        PrezenterKonsoli konsola;
+        ustawPrezenter(&konsola);
+        obsluzSygnaly();
+        uruchomPolecenie();
+        ustawPrezenter(nullptr);
+        usunOkna();
+        return kodWyniku <= 8 ? kodWyniku : 8;
+    }
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (brakEkranu && platformaZadana.isEmpty())
+        bezEkranu();
 #endif
     QApplication app(argc, argv);
     kv::installQtTranslations();
@@ -131,7 +157,7 @@ int main(int argc, char** argv) {
     int kod = frmMenuGlowne::uruchom() ? uruchomPetleProgramu() : 0;
     // A command's outcome is also the exit status (0-8), for cron, systemd and scripts.
     if (basZmienne.trybPolecen)
-        kod = basZmienne.kodWyniku <= 8 ? basZmienne.kodWyniku : 8;
+        kod = kodWyniku <= 8 ? kodWyniku : 8;
     usunOkna();
     return kod;
 }

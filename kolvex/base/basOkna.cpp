@@ -4,7 +4,6 @@
 #include <QList>
 #include <QTimer>
 #include <QWidget>
-#include <cstdio>
 
 namespace {
 
@@ -58,12 +57,6 @@ int ustawNaWierzchu(QWidget* okno, bool tak) {
     if (widoczne)
         okno->show();
     return tak ? 1 : 0;
-}
-
-void wypiszBezEkranu(const QString& tekst) {
-    std::fputs(tekst.toLocal8Bit().constData(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
 }
 
 int uruchomPetleProgramu() {

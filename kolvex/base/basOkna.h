@@ -4,6 +4,8 @@
 // Also the main window's hooks for the floors below it, topmost dialogs, the
 // program's event loop and what a dialog says when there is no display.
 
+#include "basZmienne.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -43,9 +45,6 @@ void odswiezOknoGlowne();
 
 // Topmost on (answers 1 when done) or off (answers 0).
 int ustawNaWierzchu(QWidget* okno, bool tak);
-
-// Prints a dialog's text on standard error (runs without a display).
-void wypiszBezEkranu(const QString& tekst);
 
 // Runs the program's event loop until zakonczProgram.
 int uruchomPetleProgramu();

@@ -1,6 +1,8 @@
 #pragma once
 // The viewer of the target file.
 
+#include "basSzukanie.h"
+
 #include <QString>
 
 // Starts the configured viewer (przegladarka) on plikDocelowy (a full path
@@ -10,5 +12,3 @@ bool uruchomPrzegladarke();
 // The program at this path is our viewer (vidora, in any letter case), which
 // answers the request to show its window.
 bool naszaPrzegladarka(const QString& sciezka);
-// Full path of the program to start for a viewer name; empty when none is found.
-QString znajdzProgram(const QString& nazwa);

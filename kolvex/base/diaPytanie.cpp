@@ -20,7 +20,6 @@ diaPytanie::diaPytanie() {
     connect(cmdTak, &QPushButton::clicked, this, [this] {
         basZmienne.odpowiedzPytania = QStringLiteral("TAK");
         hide();
-        basZmienne.kodWyniku = 3;
     });
     connect(cmdNie, &QPushButton::clicked, this, [this] {
         basZmienne.odpowiedzPytania = QStringLiteral("NIE");

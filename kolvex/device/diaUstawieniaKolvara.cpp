@@ -1,7 +1,6 @@
 #include "diaUstawieniaKolvara.h"
 
 #include "basKomunikaty.h"
-#include "basOdczytKolvara.h"
 #include "basOkna.h"
 #include "basPomoc.h"
 #include "basUstawieniaKolvara.h"
@@ -230,5 +229,11 @@ void diaUstawieniaKolvara::cmdWyslij_Click() {
     basZmienne.zapamietaneSlowo = cboSlowo->currentText();
     pokazCzekaj(QStringLiteral("Wysyłanie danych do bufora"));
     ukryjCzekaj();
-    wyslijUstawienia();
+    if (wyslij)
+        wyslij(wartosci());
+}
+
+UstawieniaKolvara diaUstawieniaKolvara::wartosci() const {
+    return {cboTransmisja->currentText(), cboParzystosc->currentText(), cboSlowo->currentText(),
+            cboAlarm->currentText()};
 }

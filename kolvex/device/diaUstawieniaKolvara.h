@@ -2,6 +2,9 @@
 // The Kolvar's exchange-side settings: speed, parity, word length, alarm.
 
 #include "OknoKolvex.h"
+#include "basUstawieniaKolvara.h"
+
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -26,6 +29,11 @@ public:
     void wybierzPredkosc(const QString& tekst);
     void wybierzParzystosc(const QString& tekst);
     static void ustawTekst(QComboBox* pole, const QString& tekst);
+    // The four values as the boxes show them.
+    UstawieniaKolvara wartosci() const;
+    // What "&Wyślij" does with them, after the dialog has gone: set by the
+    // presenter above (sending and telling the outcome are not this window's).
+    static inline std::function<void(const UstawieniaKolvara&)> wyslij;
 
 protected:
     QAbstractButton* przyciskBezEkranu() override;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "basPolecenia.h"
+#include "basSygnaly.h"
+
 #include <QString>
 // Command-line mode: SETUP, MEM, READ, CLEAR, CLEAR FORCE, NOKILL, -O.
 
@@ -7,17 +10,3 @@
 // line was rejected) and the program must end: the link has been closed and
 // kolvex.rsl written. False: the windowed program goes on.
 bool wykonajLinieKomend();
-
-// True when the line (the program's arguments) runs a command and ends the
-// program; false when it starts the windowed program.
-bool liniaJestPoleceniem(const QString& liniaKomend);
-
-// SIGTERM and SIGINT during a command: installed before the application
-// object exists (a signal that early is kept), served once it does. The
-// command then stops as the user's cancel stops it (the readout's files put
-// back, the device not erased), ends in code 03 and the process exits with
-// it. A second signal ends the process at once (kolvex.rsl then says 08).
-void przechwycSygnaly();
-void obsluzSygnaly();
-// A signal has asked the command to stop (also one not yet served).
-bool zatrzymanieZadane();

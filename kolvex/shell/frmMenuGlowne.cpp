@@ -3,17 +3,17 @@
 #include "DiaKoniec.h"
 #include "OknoKolvex.h"
 #include "basDostawa.h"
-#include "basIloscPamieci.h"
 #include "basKomunikaty.h"
 #include "basKonfiguracjaSave.h"
 #include "basLiniaKomend.h"
-#include "basOdczytKolvara.h"
 #include "basOkna.h"
+#include "basOperacje.h"
 #include "basPolaczenie.h"
+#include "basPolecenia.h"
 #include "basPomoc.h"
+#include "basPrezenter.h"
 #include "basPrzegladarka.h"
-#include "basUstawieniaKolvara.h"
-#include "basWysylka.h"
+#include "basUrzadzenie.h"
 #include "basZmienne.h"
 #include "diaProgressBar.h"
 #include "diaPytanie.h"
@@ -46,8 +46,12 @@
 
 namespace {
 
-QPushButton* przycisk(QWidget* rodzic, const char* nazwa, const QString& tekst,
-                      const QString& podpowiedz) {
+QPushButton* przycisk(QWidget* rodzic, const char* nazwa, QString tekst, QString podpowiedz) {
+    // The buttons of the commands are as the table of commands has them.
+    if (const OpisPolecenia* polecenie = poleceniePrzycisku(nazwa)) {
+        tekst = QString::fromUtf8(polecenie->napis);
+        podpowiedz = QString::fromUtf8(polecenie->podpowiedz);
+    }
     QPushButton* p = przyciskKolvex(rodzic, QLatin1String(nazwa), tekst, podpowiedz);
     p->setMinimumWidth(220);
     return p;
@@ -135,7 +139,7 @@ void drugaKopia(const QString& katalogRoboczy) {
     // belongs to the running copy, whose own outcome it will hold.
     basZmienne.katalogRoboczy = katalogRoboczy;
     basZmienne.trybPolecen = 1;
-    basZmienne.kodWyniku = 1;
+    kodWyniku = 1;
     wypiszBezEkranu(QStringLiteral("Program kolvex już działa w folderze ") + katalogRoboczy +
                     QStringLiteral("; polecenie nie zostało wykonane."));
 }
@@ -199,6 +203,7 @@ frmMenuGlowne::frmMenuGlowne() {
     connect(Ustawienia_p, &QPushButton::clicked, this, &frmMenuGlowne::Ustawienia_p_Click);
     connect(O_Programie, &QPushButton::clicked, this, &frmMenuGlowne::O_Programie_Click);
     connect(Koniec, &QPushButton::clicked, this, &frmMenuGlowne::Koniec_Click);
+    podlaczWysylanieUstawien();
     connect(timStay, &QTimer::timeout, this, [] { kv3::Stay(basZmienne.uchwytPolaczenia); });
 
     auto* obraz = new QLabel(this);
@@ -213,6 +218,22 @@ frmMenuGlowne::frmMenuGlowne() {
     uklad->addWidget(obraz);
     uklad->addLayout(przyciski);
     uklad->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void uruchomPolecenie() {
+    const QString katalog = QDir::currentPath();
+    if (zablokujKatalog(katalog) == BlokadaKatalogu::Zajeta || innaKopiaDziala(katalog)) {
+        drugaKopia(katalog);
+        return;
+    }
+    basZmienne.katalogRoboczy = katalog;
+    // A readout that a crash or a power cut cut short is put right first.
+    dostawa::odtworz(katalog);
+    basZmienne.slowoZmienione = 0;
+    basZmienne.naWierzchu = 0;
+    basZmienne.programPrzegladarki = QStringLiteral("vidora.exe");
+    basZmienne.uchwytPolaczenia = 0;
+    wykonajLinieKomend();
 }
 
 bool frmMenuGlowne::uruchom() {
@@ -248,8 +269,8 @@ bool frmMenuGlowne::uruchom() {
         return false;
     // Nobody could use the window: end instead of waiting unseen for ever.
     if (basZmienne.bezEkranu) {
-        wypiszBezEkranu(QStringLiteral("Brak ekranu: bez polecenia (READ, MEM, SETUP, CLEAR, "
-                                       "CLEAR FORCE) program nie może pracować."));
+        wypiszBezEkranu(QStringLiteral("Brak ekranu: bez polecenia (") + nazwyPolecen() +
+                        QStringLiteral(") program nie może pracować."));
         zamknijPolaczenie();
         return false;
     }

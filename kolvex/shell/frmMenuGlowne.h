@@ -7,6 +7,10 @@
 class QPushButton;
 class QTimer;
 
+// A command of the command line without any window (under QCoreApplication):
+// the folder's lock, the previous-instance test, the command, kolvex.rsl.
+void uruchomPolecenie();
+
 class frmMenuGlowne : public QWidget {
 public:
     frmMenuGlowne();

@@ -4,10 +4,12 @@
 
 #include "basKomunikaty.h"
 #include "basOkna.h"
+#include "basOperacje.h"
 #include "basPlikWyniku.h"
 #include "basPolaczenie.h"
 #include "basPomoc.h"
 #include "basPort.h"
+#include "basPrezenter.h"
 #include "basPrzegladarka.h"
 #include "basStatusy.h"
 #include "basZmienne.h"
@@ -64,6 +66,8 @@ protected:
         usunOkna();
         kv3::zwolnij();
         basZmienne = BasZmienne{};
+        kodWyniku = 0;
+        ustawPrezenter(nullptr);
         basZmienne.katalogRoboczy = robocze.path();
         basZmienne.katalogProgramu = program.path();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &url, "otworz");

@@ -60,19 +60,19 @@ TEST_F(Zglaszanie, EveryStatusGivesItsMessageAndResultCode) {
     basZmienne.bezEkranu = 1; // the error dialog answers by itself
     for (const Wiersz& w : tabela) {
         SCOPED_TRACE(w.status);
-        basZmienne.kodWyniku = 9; // no code of the table: "unchanged" shows
+        kodWyniku = 9; // no code of the table: "unchanged" shows
         EXPECT_TRUE(zglosWynik(static_cast<uint8_t>(w.status), QStringLiteral("Krok")));
         EXPECT_EQ(okno<diaBlad>().lblRodzajBledu->text(),
                   QStringLiteral("Krok. ") + QString::fromUtf8(w.komunikat));
-        EXPECT_EQ(basZmienne.kodWyniku, w.kod < 0 ? 9 : w.kod);
+        EXPECT_EQ(kodWyniku, w.kod < 0 ? 9 : w.kod);
     }
 }
 
 TEST_F(Zglaszanie, StatusZeroShowsAndChangesNothing) {
-    basZmienne.kodWyniku = 5;
+    kodWyniku = 5;
     EXPECT_FALSE(zglosWynik(0, QStringLiteral("Krok")));
     EXPECT_EQ(oknoJesliJest<diaBlad>(), nullptr);
-    EXPECT_EQ(basZmienne.kodWyniku, 5);
+    EXPECT_EQ(kodWyniku, 5);
 }
 
 TEST_F(Zglaszanie, ErrorDialogShowsCallerTextAndWaitsForOk) {
@@ -85,7 +85,7 @@ TEST_F(Zglaszanie, ErrorDialogShowsCallerTextAndWaitsForOk) {
     zglosWynik(2, QStringLiteral("Błąd podczas łączenia się z buforem"));
     EXPECT_EQ(pokazany,
               QStringLiteral("Błąd podczas łączenia się z buforem. Błąd dostępu do COM'a."));
-    EXPECT_EQ(basZmienne.kodWyniku, 1);
+    EXPECT_EQ(kodWyniku, 1);
     EXPECT_FALSE(okno<diaBlad>().isVisible());
 }
 
@@ -164,14 +164,16 @@ TEST_F(Pytanie, TakStopsTheReadoutNieGoesOnCloseBoxKeepsTheAnswer) {
     p.pokaz();
     p.cmdTak->click();
     EXPECT_EQ(basZmienne.odpowiedzPytania, QStringLiteral("TAK"));
-    EXPECT_EQ(basZmienne.kodWyniku, 3);
+    // The answer reaches the readout as the windows' decision; its 03 comes
+    // with the readout's outcome, not from the dialog.
+    EXPECT_TRUE(prezenter().przerwac());
+    EXPECT_EQ(kodWyniku, 0);
     EXPECT_FALSE(p.isVisible());
 
-    basZmienne.kodWyniku = 0;
     p.pokaz();
     p.cmdNie->click();
     EXPECT_EQ(basZmienne.odpowiedzPytania, QStringLiteral("NIE"));
-    EXPECT_EQ(basZmienne.kodWyniku, 0);
+    EXPECT_FALSE(prezenter().przerwac());
 
     basZmienne.odpowiedzPytania = QStringLiteral("TAK");
     p.pokaz();
@@ -293,12 +295,12 @@ TEST_F(Biblioteka, MissingLibraryReports101AndKeepsRunning) {
     kvtest::answerNextModal(QStringLiteral("cmdOK"), [&](QWidget* w) {
         pokazany = w->findChild<QLabel*>(QStringLiteral("lblRodzajBledu"))->text();
     });
-    EXPECT_FALSE(sprawdzBiblioteke(QStringLiteral("Błąd podczas kasowania bufora")));
+    EXPECT_TRUE(zglosWynik(sprawdzBiblioteke(QStringLiteral("Błąd podczas kasowania bufora"))));
     EXPECT_EQ(
         pokazany,
         QStringLiteral("Błąd podczas kasowania bufora. Brak wymaganej biblioteki - KOLVEX.DLL."));
     EXPECT_EQ(kv3::stanBiblioteki(), 101);
-    EXPECT_EQ(basZmienne.kodWyniku, 7);
+    EXPECT_EQ(kodWyniku, 7);
 }
 
 TEST_F(Biblioteka, EveryCommandEndsIn07WithoutTheLibrary) {
@@ -307,7 +309,7 @@ TEST_F(Biblioteka, EveryCommandEndsIn07WithoutTheLibrary) {
         SCOPED_TRACE(linia);
         basZmienne.liniaKomend = QString::fromLatin1(linia);
         ASSERT_TRUE(wykonajLinieKomend());
-        EXPECT_EQ(basZmienne.kodWyniku, 7);
+        EXPECT_EQ(kodWyniku, 7);
         EXPECT_EQ(kv::fromAnsi(czytaj(wRoboczym("kolvex.rsl"))),
                   QStringLiteral("07 - błąd biblioteki kolvex.dll\r\n"));
     }
@@ -316,14 +318,14 @@ TEST_F(Biblioteka, EveryCommandEndsIn07WithoutTheLibrary) {
 TEST_F(Biblioteka, LibraryWithoutEveryFunctionIsTheWrongVersion) {
     falszywaBiblioteka(KV_FAKE_PARTIAL);
     basZmienne.bezEkranu = 1;
-    EXPECT_FALSE(sprawdzBiblioteke(QStringLiteral("Krok")));
+    EXPECT_TRUE(zglosWynik(sprawdzBiblioteke(QStringLiteral("Krok"))));
     EXPECT_EQ(kv3::stanBiblioteki(), 108);
-    EXPECT_EQ(basZmienne.kodWyniku, 7);
+    EXPECT_EQ(kodWyniku, 7);
 }
 
 TEST_F(Biblioteka, CompleteLibraryIsUsedAndTheLinkClosedEvenWithHandleZero) {
     falszywaBiblioteka();
-    EXPECT_TRUE(sprawdzBiblioteke(QStringLiteral("Krok")));
+    EXPECT_TRUE(sprawdzBiblioteke(QStringLiteral("Krok")).ok());
     EXPECT_EQ(kv3::Open(3), 43);
     EXPECT_EQ(zamknijPolaczenie(), 0);
     EXPECT_EQ(licznik("Disconnect"), 1);

@@ -476,7 +476,7 @@ TEST_F(KolvexTest, SendingToTheDatabaseRunsWithProgressAndACancel) {
     basZmienne.wysylanieDoBazy = QStringLiteral("TAK");
     basZmienne.adresBazy = QStringLiteral("dbname=kolvar");
     basZmienne.bezKomunikatow = 1; // the failure on standard error, not in a dialog
-    basZmienne.kodWyniku = 0;
+    kodWyniku = 0;
 
     bool widoczny = false;
     QString pytanie;
@@ -498,7 +498,7 @@ TEST_F(KolvexTest, SendingToTheDatabaseRunsWithProgressAndACancel) {
     EXPECT_EQ(wyslijDoBazy(), Wysylka::Blad);
     EXPECT_TRUE(widoczny);
     EXPECT_EQ(pytanie, QStringLiteral("Chcesz przerwać wysyłanie odczytów do bazy danych?"));
-    EXPECT_EQ(basZmienne.kodWyniku, 0);
+    EXPECT_EQ(kodWyniku, 0);
     EXPECT_FALSE(oknoJesliJest<diaProgressBar>()->isVisible());
     EXPECT_EQ(oknoJesliJest<diaProgressBar>()->pytanie, diaProgressBar::pytanieOdczytu);
     const pid_t pid = czytaj(znacznik).trimmed().toInt();

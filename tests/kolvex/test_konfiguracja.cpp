@@ -210,7 +210,7 @@ TEST_F(Konfiguracja, FailedSaveReports203AndKeepsTheDialog) {
 TEST_F(Konfiguracja, WhatIsNotAPlainFileIsRefusedWithoutBlocking) {
     for (const bool fifo : {true, false}) {
         SCOPED_TRACE(fifo ? "FIFO" : "folder");
-        basZmienne.kodWyniku = 0;
+        kodWyniku = 0;
         const QString sciezka = wRoboczym("KOLVEX.INI");
         if (fifo)
             ASSERT_EQ(::mkfifo(QFile::encodeName(sciezka).constData(), 0600), 0);
@@ -223,7 +223,7 @@ TEST_F(Konfiguracja, WhatIsNotAPlainFileIsRefusedWithoutBlocking) {
         EXPECT_FALSE(wczytajKonfiguracje());
         EXPECT_EQ(pokazany, QStringLiteral("Plik konfiguracji ") + sciezka +
                                 QStringLiteral(" nie jest zwykłym plikiem. Błąd parametrów"));
-        EXPECT_EQ(basZmienne.kodWyniku, 6);
+        EXPECT_EQ(kodWyniku, 6);
         sprawdz({});
         if (fifo)
             QFile::remove(sciezka);

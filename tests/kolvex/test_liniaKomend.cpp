@@ -105,6 +105,52 @@ protected:
 
 } // namespace
 
+// As cron runs it: no display, no platform asked for. The run needs no window,
+// so it must load no platform plugin (nor any other Qt plugin) at all; the
+// dynamic linker's trace lists every object the process maps.
+TEST_F(LiniaKomend, UnattendedReadLoadsNoPlatformPlugin) {
+    QTemporaryDir slad;
+    ASSERT_TRUE(slad.isValid());
+    QProcessEnvironment dodatki;
+    dodatki.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    dodatki.insert(QStringLiteral("LD_DEBUG_OUTPUT"), slad.filePath(QStringLiteral("ld")));
+    dodatki.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
+    const Przebieg p =
+        uruchom({QStringLiteral("READ"), QStringLiteral("-O")}, false, true, dodatki);
+    ASSERT_TRUE(p.zakonczony);
+    EXPECT_EQ(p.kod, 0) << p.stderrTekst.toStdString();
+    EXPECT_EQ(p.rsl, ok);
+    EXPECT_EQ(cel(), pamiec);
+    QByteArray wszystko;
+    for (const QFileInfo& f : QDir(slad.path()).entryInfoList(QDir::Files))
+        wszystko += czytaj(f.filePath());
+    // The trace works: the device library, loaded by name at run time, is in it.
+    ASSERT_TRUE(wszystko.contains("libkolvex.so")) << "no trace of the dynamic linker";
+    EXPECT_FALSE(wszystko.contains("/platforms/")) << "a platform plugin was loaded";
+    EXPECT_FALSE(wszystko.contains("libqoffscreen")) << "the offscreen platform was loaded";
+    EXPECT_FALSE(wszystko.contains("libqxcb"));
+    EXPECT_FALSE(wszystko.contains("/plugins/")) << "a Qt plugin was loaded";
+    EXPECT_FALSE(p.stderrTekst.contains("platforms")) << p.stderrTekst.toStdString();
+}
+
+// The help comes from the table of commands: every command and flag is in
+// it, and asking for it runs nothing and writes no result file.
+TEST_F(LiniaKomend, HelpListsTheTableAndRunsNothing) {
+    QProcess p;
+    p.setProcessEnvironment(bezEkranu());
+    p.setWorkingDirectory(robocze.path());
+    p.start(QStringLiteral(KV_BIN_DIR "/kolvex"), {QStringLiteral("--help")});
+    ASSERT_TRUE(p.waitForFinished(15000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString pomoc = QString::fromLocal8Bit(p.readAllStandardOutput());
+    for (const char* nazwa : {"READ", "MEM", "SETUP", "CLEAR", "CLEAR FORCE", "NOKILL", "-O"})
+        EXPECT_TRUE(pomoc.contains(QStringLiteral("  ") + QString::fromLatin1(nazwa) + u' '))
+            << nazwa << "\n"
+            << pomoc.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(robocze.path()).filePath(QStringLiteral("kolvex.rsl"))));
+    EXPECT_EQ(sim.memory(), pamiec);
+}
+
 TEST_F(LiniaKomend, EachLineEndsInItsOutcomeWithoutADisplay) {
     struct Wiersz {
         QStringList argumenty;
@@ -519,9 +565,10 @@ TEST_F(LiniaKomend, CommandRunsWhereTheNamedDisplayCannotBeOpened) {
     }
 }
 
-// 08 is on the disk before anything can end the process: a platform forced on
-// Qt's own command line still makes Qt abort, after the 08.
-TEST_F(LiniaKomend, AnAbortOfQtLeaves08NotTheOldResult) {
+// A platform forced on Qt's own command line that cannot start made Qt abort
+// (after the 08); a command now finds the display unusable and runs without
+// any window, under Qt Core alone, which no platform can stop.
+TEST_F(LiniaKomend, AnUnusablePlatformCannotEndACommand) {
     ASSERT_EQ(uruchom({QStringLiteral("READ"), QStringLiteral("NOKILL")}, false).rsl, ok);
     const QString rsl = QDir(robocze.path()).filePath(QStringLiteral("kolvex.rsl"));
     QProcess p;
@@ -532,9 +579,11 @@ TEST_F(LiniaKomend, AnAbortOfQtLeaves08NotTheOldResult) {
     p.start(QStringLiteral(KV_BIN_DIR "/kolvex"),
             {QStringLiteral("READ"), QStringLiteral("-platform"), QStringLiteral("nic-takiego")});
     ASSERT_TRUE(p.waitForFinished(15000)) << "kolvex did not end within 15 s";
-    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(czytaj(rsl), linia("08 - błąd wewnętrzny"));
-    EXPECT_EQ(sim.memory(), pamiec);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(czytaj(rsl), ok);
+    EXPECT_EQ(cel(), pamiec);
+    EXPECT_TRUE(sim.memory().isEmpty());
 }
 
 // An unattended READ neither reads nor writes the state of Qt's file dialog:

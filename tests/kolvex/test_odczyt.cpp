@@ -71,7 +71,7 @@ TEST_F(Odczyt, FullReadoutOfEveryBlockSizeLandsInTargetAndArchive) {
         EXPECT_FALSE(QFileInfo::exists(tymczasowy()));
         EXPECT_EQ(sim->settings().used, 0u);
         EXPECT_EQ(sim->settings().baud, 9600);
-        EXPECT_EQ(basZmienne.kodWyniku, 0);
+        EXPECT_EQ(kodWyniku, 0);
     }
     // One day folder for all of them, each readout a file of its own.
     const QStringList dni =
@@ -125,7 +125,7 @@ TEST_F(Odczyt, OlderDeviceIsKeptAndTheNextReadoutDeliversOnlyNewRecords) {
     EXPECT_EQ(czytaj(cel()), pamiec);
     EXPECT_EQ(sim->memory(), pamiec);
     EXPECT_EQ(sim->stat(QStringLiteral("erases")), 0);
-    EXPECT_EQ(basZmienne.kodWyniku, 0);
+    EXPECT_EQ(kodWyniku, 0);
 
     ASSERT_TRUE(sim->append("new record\r\n"));
     dialogi->teksty.clear();
@@ -220,7 +220,7 @@ TEST_F(Odczyt, CancelDuringTransferYesStopsAndNoGoesOn) {
     for (const char* odpowiedz : {"cmdTak", "cmdNie"}) {
         SCOPED_TRACE(odpowiedz);
         dialogi->teksty.clear();
-        basZmienne.kodWyniku = 0;
+        kodWyniku = 0;
         basZmienne.bezKasowania = 1;
         PodczasEtapu przerwij(transfer, [&] {
             // Beside the percent: the bytes read of all the device holds.
@@ -241,12 +241,12 @@ TEST_F(Odczyt, CancelDuringTransferYesStopsAndNoGoesOn) {
         if (odpowiedz[3] == 'T') {
             EXPECT_EQ(dialogi->teksty, QStringList{QStringLiteral(
                                            "I:Przenoszenie danych przerwane przez użytkownika.")});
-            EXPECT_EQ(basZmienne.kodWyniku, 3);
+            EXPECT_EQ(kodWyniku, 3);
             EXPECT_FALSE(QFileInfo::exists(tymczasowy()));
             EXPECT_FALSE(QFileInfo::exists(cel()));
             EXPECT_TRUE(archiwa().isEmpty());
         } else {
-            EXPECT_EQ(basZmienne.kodWyniku, 0);
+            EXPECT_EQ(kodWyniku, 0);
             EXPECT_EQ(czytaj(cel()), pamiec);
         }
     }
@@ -375,7 +375,7 @@ TEST_F(OdczytAwarie, EveryWayOfEndingEarlyLeavesWhatItShould) {
             << dialogi->teksty.join(u'|').toStdString();
         EXPECT_EQ(dialogi->teksty.size(), 1) << dialogi->teksty.join(u'|').toStdString();
         if (a.kod >= 0) {
-            EXPECT_EQ(basZmienne.kodWyniku, a.kod);
+            EXPECT_EQ(kodWyniku, a.kod);
         }
         const bool fifo = QString::fromUtf8(a.nazwa).contains(QStringLiteral("FIFO"));
         if (a.przygotuj && a.kod == 4 && !dyskPelny && !wDostawie && !fifo) {
@@ -573,7 +573,7 @@ TEST_F(Odczyt, CancelDuringBackupOrDeliveryUndoesItAndKeepsTheDevice) {
             QFile::remove(kopia());
             basZmienne.plikDocelowy = QStringLiteral("KOLVEX.DAT");
             basZmienne.dopisywanie = QString::fromLatin1(tryb);
-            basZmienne.kodWyniku = 0;
+            kodWyniku = 0;
             dialogi->teksty.clear();
             PodczasEtapu przerwij(etap, [] {
                 okno<diaProgressBar>().cmdPrzerwij->click();
@@ -583,7 +583,7 @@ TEST_F(Odczyt, CancelDuringBackupOrDeliveryUndoesItAndKeepsTheDevice) {
             ASSERT_TRUE(przerwij.zrobione);
             EXPECT_EQ(dialogi->teksty, QStringList{QStringLiteral(
                                            "I:Przenoszenie danych przerwane przez użytkownika.")});
-            EXPECT_EQ(basZmienne.kodWyniku, 3);
+            EXPECT_EQ(kodWyniku, 3);
             EXPECT_EQ(sim->memory(), pamiec);
             EXPECT_EQ(sim->stat(QStringLiteral("erases")), 0);
             EXPECT_EQ(czytaj(cel()), stary);
@@ -664,14 +664,14 @@ TEST_F(Odczyt, OwnFilesProgramsAndNonRegularFilesAreRefusedAsTarget) {
         const QString sciezka = QDir(robocze.path()).filePath(QString::fromUtf8(nazwa));
         const QByteArray przed = QFileInfo(sciezka).isFile() ? czytaj(sciezka) : QByteArray();
         basZmienne.plikDocelowy = QString::fromUtf8(nazwa);
-        basZmienne.kodWyniku = 0;
+        kodWyniku = 0;
         dialogi->teksty.clear();
         odczytajPamiec();
         ASSERT_EQ(dialogi->teksty.size(), 1);
         EXPECT_TRUE(dialogi->teksty.first().startsWith(
             QStringLiteral("B:Odczyt Kolvara - niedozwolony plik docelowy")))
             << dialogi->teksty.first().toStdString();
-        EXPECT_EQ(basZmienne.kodWyniku, 4);
+        EXPECT_EQ(kodWyniku, 4);
         EXPECT_EQ(sim->memory(), pamiec);
         if (QFileInfo(sciezka).isFile()) {
             EXPECT_EQ(czytaj(sciezka), przed);
@@ -719,14 +719,14 @@ TEST_F(Odczyt, SymlinkedTargetIsWrittenWhereItPointsAndKeptALink) {
         QFile::remove(cel());
         ASSERT_TRUE(QFile::link(dokad, cel()));
         basZmienne.dopisywanie = QStringLiteral("TAK");
-        basZmienne.kodWyniku = 0;
+        kodWyniku = 0;
         dialogi->teksty.clear();
         odczytajPamiec();
         ASSERT_EQ(dialogi->teksty.size(), 1);
         EXPECT_TRUE(dialogi->teksty.first().startsWith(
             QStringLiteral("B:Odczyt Kolvara - niedozwolony plik docelowy")))
             << dialogi->teksty.first().toStdString();
-        EXPECT_EQ(basZmienne.kodWyniku, 4);
+        EXPECT_EQ(kodWyniku, 4);
         EXPECT_EQ(czytaj(dokad), przed);
         EXPECT_EQ(sim->memory(), pamiec);
     }

@@ -86,7 +86,7 @@ TEST_F(Operacje, EraseThatFailsShowsItsErrorAndCode5) {
     EXPECT_EQ(
         dialogi->teksty.last(),
         QStringLiteral("B:Błąd podcza kasowania pamięci Kolvara. Błąd kasowania pamięci bufora!"));
-    EXPECT_EQ(basZmienne.kodWyniku, 5);
+    EXPECT_EQ(kodWyniku, 5);
     EXPECT_EQ(sim->settings().used, 100u);
 }
 

@@ -1,13 +1,11 @@
 #include "basPolaczenie.h"
 
-#include "basOkna.h"
 #include "basPlikWyniku.h"
-#include "basStatusy.h"
+#include "basPort.h"
 #include "basZmienne.h"
 #include "kolvex.h"
 #include "kv3.h"
 
-#include <QCoreApplication>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -22,39 +20,53 @@ namespace {
 // command ends here with 03: nothing was written and the link not raised, so
 // nothing needs undoing, and the call in flight must not be overlapped by a
 // disconnect (the system closes the port).
-template <typename T, typename F> T przerywalnie(F wywolanie) {
+template <typename T, typename F> T przerywalnie(Postep& postep, F wywolanie) {
     if (!basZmienne.trybPolecen)
         return wywolanie();
     // No keep-alive may overlap the call (a command needs none meanwhile).
-    ustawTimStay(false);
+    postep.podtrzymanie(false);
     auto obietnica = std::make_shared<std::promise<T>>();
     std::future<T> wynik = obietnica->get_future();
     std::thread([obietnica, wywolanie] { obietnica->set_value(wywolanie()); }).detach();
     while (wynik.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-        QCoreApplication::processEvents();
+        postep.obsluz();
         if (basZmienne.zatrzymanie) {
-            zapiszWynik(basZmienne.kodWyniku);
-            std::_Exit(basZmienne.kodWyniku);
+            constexpr uint8_t anulowano = 3;
+            zapiszWynik(anulowano);
+            std::_Exit(anulowano);
         }
     }
     return wynik.get();
 }
 
+Wynik bladPortu(const Ustawienia& u, const QString& tekst) {
+    Wynik w = Wynik::blad(KV3_ERR_PORT, tekst);
+    w.wskazowka = wskazowkaPortu(u.numerPortu);
+    return w;
+}
+
 } // namespace
 
-bool polacz(const QString& tekst, Powitanie powitanie) {
+Wynik sprawdzBiblioteke(const QString& tekst) {
+    const uint8_t stan = kv3::stanBiblioteki();
+    return stan == 0 ? Wynik::dobrze() : Wynik::blad(stan, tekst);
+}
+
+Wynik polacz(const Ustawienia& u, Postep& postep, const QString& tekst, Powitanie powitanie) {
     if (basZmienne.uchwytPolaczenia == 0) {
-        const uint8_t port = basZmienne.numerPortu;
-        basZmienne.uchwytPolaczenia = przerywalnie<int32_t>([port] { return kv3::Open(port); });
-        if (basZmienne.uchwytPolaczenia == 0) {
-            zglosWynik(KV3_ERR_PORT, tekst);
-            return false;
-        }
+        const uint8_t port = u.numerPortu;
+        basZmienne.uchwytPolaczenia =
+            przerywalnie<int32_t>(postep, [port] { return kv3::Open(port); });
+        if (basZmienne.uchwytPolaczenia == 0)
+            return bladPortu(u, tekst);
     } else if (powitanie == Powitanie::PoOtwarciu) {
-        return true;
+        return Wynik::dobrze();
     }
     const int32_t uchwyt = basZmienne.uchwytPolaczenia;
-    return !zglosWynik(przerywalnie<uint8_t>([uchwyt] { return kv3::Connect(uchwyt); }), tekst);
+    const uint8_t status = przerywalnie<uint8_t>(postep, [uchwyt] { return kv3::Connect(uchwyt); });
+    if (status == KV3_ERR_PORT)
+        return bladPortu(u, tekst);
+    return status == 0 ? Wynik::dobrze() : Wynik::blad(status, tekst);
 }
 
 uint8_t zamknijPolaczenie() {

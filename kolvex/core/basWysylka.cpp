@@ -1,11 +1,7 @@
 #include "basWysylka.h"
 
-#include "basKomunikaty.h"
-#include "basOkna.h"
-#include "basPrzegladarka.h"
+#include "basSzukanie.h"
 #include "basZmienne.h"
-#include "diaProgressBar.h"
-#include "diaPytanie.h"
 #include "kvfile.h"
 #include "kvpaths.h"
 #include "kvtext.h"
@@ -13,8 +9,6 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QProcess>
-#include <QProgressBar>
-#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -44,22 +38,11 @@ void dopiszDoDziennika(const QStringList& linie) {
 
 } // namespace
 
-bool adresZHaslem(const QString& adres) {
-    static const QRegularExpression wAdresie(
-        QStringLiteral("^[a-z][a-z0-9+.-]*://[^/?#@]*:[^/?#@]*@"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression parametr(QStringLiteral("(^|[\\s?&])password\\s*="),
-                                             QRegularExpression::CaseInsensitiveOption);
-    return wAdresie.match(adres).hasMatch() || parametr.match(adres).hasMatch();
-}
-
-Wysylka wyslijDoBazy() {
-    if (!jestTak(basZmienne.wysylanieDoBazy))
+Wysylka wyslijDoBazy(const Ustawienia& u, Postep& postep, Decyzje& decyzje, QString* tekst) {
+    if (!jestTak(u.wysylanieDoBazy))
         return Wysylka::Wylaczona;
-    // The readout's code stands whatever happens here, also a stop during the sending.
-    const uint8_t kodOdczytu = basZmienne.kodWyniku;
-    const QString adres = basZmienne.adresBazy.trimmed();
-    const QString oddzial = basZmienne.oddzial.trimmed();
+    const QString adres = u.adresBazy.trimmed();
+    const QString oddzial = u.oddzial.trimmed();
     const QString program = znajdzProgram(QStringLiteral("kolvar-sync"));
     const QString chwila =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -83,13 +66,11 @@ Wysylka wyslijDoBazy() {
         proces.setWorkingDirectory(katalogRoboczy());
         proces.setProcessChannelMode(QProcess::MergedChannels);
         proces.setStandardInputFile(QProcess::nullDevice());
-        // The progress window, with its cancel, while the windows stay served:
+        // The progress, with its cancel, while the events stay served:
         // kolvar-sync may wait long for a database that does not answer.
-        pokazPostep(QStringLiteral("Wysyłanie odczytów do bazy danych."));
-        auto& postep = okno<diaProgressBar>();
-        postep.ProgressBar->setRange(0, 0); // no measure of its work: only that it goes on
-        postep.pytanie = QStringLiteral("Chcesz przerwać wysyłanie odczytów do bazy danych?");
-        basZmienne.odpowiedzPytania = QStringLiteral("NIE");
+        postep.etapBezMiary(QStringLiteral("Wysyłanie odczytów do bazy danych."),
+                            QStringLiteral("Chcesz przerwać wysyłanie odczytów do bazy danych?"));
+        decyzje.nowePytanie();
         QEventLoop petla;
         QObject::connect(&proces, &QProcess::finished, &petla, &QEventLoop::quit);
         QObject::connect(&proces, &QProcess::errorOccurred, &petla, [&](QProcess::ProcessError e) {
@@ -112,7 +93,7 @@ Wysylka wyslijDoBazy() {
             if (przerwane) {
                 if (++poPrzerwaniu == 30)
                     proces.kill();
-            } else if (basZmienne.zatrzymanie || jestTak(basZmienne.odpowiedzPytania)) {
+            } else if (decyzje.przerwac()) {
                 przerwane = true;
                 proces.terminate();
             }
@@ -124,11 +105,8 @@ Wysylka wyslijDoBazy() {
         straz.stop();
         proces.waitForFinished(-1);
         wyjscie += proces.readAll();
-        if (auto* pytanie = oknoJesliJest<diaPytanie>())
-            pytanie->hide();
-        postep.ProgressBar->setRange(0, 100);
-        postep.pytanie = diaProgressBar::pytanieOdczytu;
-        ukryjPostep();
+        decyzje.koniecPytania();
+        postep.koniecEtapu();
         if (przerwane && !basZmienne.zatrzymanie)
             powod = QStringLiteral("wysyłanie przerwane przez użytkownika");
         else if (proces.error() == QProcess::FailedToStart)
@@ -148,15 +126,11 @@ Wysylka wyslijDoBazy() {
     if (!powod.isEmpty() && !slowa.isEmpty())
         linie << kv::splitLines(slowa);
     dopiszDoDziennika(linie);
-    basZmienne.kodWyniku = kodOdczytu;
     if (powod.isEmpty())
         return Wysylka::Wyslano;
-    const QString tekst = QStringLiteral("Odczyt zakończony, ale wysyłanie odczytów do bazy "
-                                         "danych nie powiodło się: ") +
-                          powod + QStringLiteral(". Szczegóły w pliku KOLVSYNC.LOG.");
-    if (basZmienne.bezKomunikatow)
-        wypiszBezEkranu(tekst);
-    else
-        pokazInformacje(tekst);
+    if (tekst)
+        *tekst = QStringLiteral("Odczyt zakończony, ale wysyłanie odczytów do bazy "
+                                "danych nie powiodło się: ") +
+                 powod + QStringLiteral(". Szczegóły w pliku KOLVSYNC.LOG.");
     return Wysylka::Blad;
 }

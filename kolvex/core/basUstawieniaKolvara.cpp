@@ -1,18 +1,10 @@
 #include "basUstawieniaKolvara.h"
 
 #include "basIloscPamieci.h"
-#include "basKomunikaty.h"
-#include "basOkna.h"
 #include "basPolaczenie.h"
-#include "basStatusy.h"
 #include "basZmienne.h"
-#include "diaUstawieniaKolvara.h"
 #include "kolvex.h"
 #include "kv3.h"
-
-#include <QComboBox>
-#include <QLabel>
-#include <QTimer>
 
 namespace {
 
@@ -44,15 +36,15 @@ uint8_t wartoscParametru(const QString& nazwa, const QString& tekst) {
 
 } // namespace
 
-bool odczytajUstawienia() {
-    if (!sprawdzBiblioteke(tekstKonfiguracji) || !polacz(tekstKonfiguracji))
-        return false;
-    ustawTimStay(true);
+Wynik odczytajUstawienia(const Ustawienia& u, Postep& postep) {
+    if (Wynik w = sprawdzBiblioteke(tekstKonfiguracji); !w.ok())
+        return w;
+    if (Wynik w = polacz(u, postep, tekstKonfiguracji); !w.ok())
+        return w;
+    postep.podtrzymanie(true);
     // The settings are still read: the dialog's fields show what came.
     const bool odpowiada =
         kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH) != KV3_ERR_NOANSWER;
-    if (!odpowiada)
-        zglosWynik(KV3_ERR_NOANSWER, tekstKonfiguracji);
 
     const int32_t h = basZmienne.uchwytPolaczenia;
     basZmienne.pamiecCalkowita = kv3::Get(h, KV3_SEL_MEMSIZE);
@@ -75,67 +67,45 @@ bool odczytajUstawienia() {
     basZmienne.wersjaTekst =
         tekstWersji(basZmienne.wersjaUrzadzenia, basZmienne.podwersjaUrzadzenia);
     basZmienne.pamiecMb = megabajtyPamieci(basZmienne.pamiecCalkowita);
-
-    auto& dialog = okno<diaUstawieniaKolvara>();
-    dialog.Label6->setText(basZmienne.wersjaTekst);
-    dialog.Label7->setText(QString::number(basZmienne.pamiecMb) + QStringLiteral(" Mb"));
-    dialog.wybierzPredkosc(basZmienne.predkoscUrzadzenia);
-    dialog.wybierzParzystosc(basZmienne.parzystoscUrzadzenia);
-    dialog.ustawTekst(dialog.cboSlowo, basZmienne.dlugoscSlowa);
-    dialog.cboAlarm->setCurrentText(QString::number(basZmienne.progAlarmu) + QStringLiteral(" %"));
-    return odpowiada;
+    return odpowiada ? Wynik::dobrze() : Wynik::blad(KV3_ERR_NOANSWER, tekstKonfiguracji);
 }
 
-bool wyslijParametr(const QString& nazwa) {
-    auto& dialog = okno<diaUstawieniaKolvara>();
-    QComboBox* pole = nullptr;
+Wynik wyslijParametr(const QString& nazwa, const QString& tekst) {
     uint8_t klucz = 0;
-    if (nazwa == u"BAUD") {
-        pole = dialog.cboTransmisja;
+    if (nazwa == u"BAUD")
         klucz = KV3_KEY_SPEED;
-    } else if (nazwa == u"PARITY") {
-        pole = dialog.cboParzystosc;
+    else if (nazwa == u"PARITY")
         klucz = KV3_KEY_PARITY;
-    } else if (nazwa == u"SEVENFLAG") {
-        pole = dialog.cboSlowo;
+    else if (nazwa == u"SEVENFLAG")
         klucz = KV3_KEY_WORD7;
-    } else if (nazwa == u"ALERT") {
-        pole = dialog.cboAlarm;
+    else if (nazwa == u"ALERT")
         klucz = KV3_KEY_ALARM;
-    } else {
-        return true;
-    }
-    return !zglosWynik(
-        kv3::Set(basZmienne.uchwytPolaczenia, klucz, wartoscParametru(nazwa, pole->currentText())),
-        tekstKonfiguracji);
+    else
+        return Wynik::dobrze();
+    const uint8_t status =
+        kv3::Set(basZmienne.uchwytPolaczenia, klucz, wartoscParametru(nazwa, tekst));
+    return status == 0 ? Wynik::dobrze() : Wynik::blad(status, tekstKonfiguracji);
 }
 
-bool wyslijUstawienia() {
-    ustawTimStay(false);
-    // Every setting is sent, also after one that failed.
-    bool wyslane = true;
-    for (const char* nazwa : {"BAUD", "PARITY", "SEVENFLAG", "ALERT"})
-        wyslane = wyslijParametr(QString::fromLatin1(nazwa)) && wyslane;
+Wynik wyslijUstawienia(const UstawieniaKolvara& wartosci, Postep& postep,
+                       const std::function<void(const Wynik&)>& poBledzie) {
+    postep.podtrzymanie(false);
+    // Every setting is sent, also after one that failed; the first error is told.
+    Wynik wynik = Wynik::dobrze(QStringLiteral("Konfiguracja wysłana poprawnie."));
+    const std::pair<const char*, const QString*> pola[] = {{"BAUD", &wartosci.predkosc},
+                                                           {"PARITY", &wartosci.parzystosc},
+                                                           {"SEVENFLAG", &wartosci.slowo},
+                                                           {"ALERT", &wartosci.alarm}};
+    for (const auto& [nazwa, tekst] : pola) {
+        Wynik w = wyslijParametr(QString::fromLatin1(nazwa), *tekst);
+        if (w.ok())
+            continue;
+        if (poBledzie)
+            poBledzie(w);
+        if (wynik.ok())
+            wynik = w;
+    }
     kv3::Set(basZmienne.uchwytPolaczenia, KV3_KEY_APPLY, 0);
-    ustawTimStay(true);
-    okno<diaUstawieniaKolvara>().hide();
-    if (wyslane)
-        pokazInformacje(QStringLiteral("Konfiguracja wysłana poprawnie."));
-    return wyslane;
-}
-
-void pokazUstawieniaKolvara() {
-    auto& dialog = okno<diaUstawieniaKolvara>();
-    basZmienne.zapamietanaParzystosc = QStringLiteral("EVEN");
-    basZmienne.zapamietanaPredkosc = QStringLiteral("9600");
-    if (basZmienne.parzystoscUrzadzenia == u"AUTO" && basZmienne.slowoZmienione == 0) {
-        diaUstawieniaKolvara::ustawTekst(dialog.cboSlowo, QStringLiteral("8 bit"));
-        basZmienne.zapamietaneSlowo = QStringLiteral("8 bit");
-    } else {
-        diaUstawieniaKolvara::ustawTekst(dialog.cboSlowo, basZmienne.zapamietaneSlowo);
-    }
-    dialog.timAlarm->start();
-    dialog.pokazModalnie();
-    dialog.timAlarm->stop();
-    basZmienne.predkoscUrzadzenia = QStringLiteral("AUTO");
+    postep.podtrzymanie(true);
+    return wynik;
 }

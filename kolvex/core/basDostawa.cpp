@@ -1,7 +1,7 @@
 #include "basDostawa.h"
 
-#include "basUtrwalanie.h"
 #include "kolvex.h"
+#include "kvfile.h"
 #include "kvpaths.h"
 #include "kvtext.h"
 
@@ -201,14 +201,14 @@ bool usunResztkiZapisu(const QString& sciezka, const char* nazwaPunktu) {
 
 bool utrwalFolder(const QString& folder) {
     punkt("folder: fsync");
-    return utrwalKatalog(folder);
+    return kv::syncFolder(folder);
 }
 
 // Runs a commit (its flush may take a while) with the windows served.
 kv::FileResult zatwierdz(kv::AtomicFile& plik, const char* nazwaPunktu) {
     punkt(nazwaPunktu);
     kv::FileResult wynik;
-    bezZatrzymania([&] {
+    kv::runWithoutBlocking([&] {
         wynik = plik.commit();
         return wynik.ok();
     });
@@ -247,7 +247,7 @@ QByteArray sumaZakresu(const QString& sciezka, qint64 od, qint64 dlugosc) {
         return suma;
     if (dlugosc == 0)
         return QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex();
-    bezZatrzymania([&] {
+    kv::runWithoutBlocking([&] {
         QFile plik(sciezka);
         if (!QFileInfo(sciezka).isFile() || !plik.open(QIODevice::ReadOnly) ||
             plik.size() < od + dlugosc || !plik.seek(od))
@@ -279,7 +279,7 @@ QByteArray sumaKonca(const QString& sciezka, qint64 dlugosc) {
 
 // The same `dlugosc` bytes in both files at the given offsets.
 bool teSameBajty(const QString& a, qint64 odA, const QString& b, qint64 odB, qint64 dlugosc) {
-    return bezZatrzymania([&] {
+    return kv::runWithoutBlocking([&] {
         QFile fa(a), fb(b);
         if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) ||
             fa.size() < odA + dlugosc || fb.size() < odB + dlugosc || !fa.seek(odA) ||
@@ -400,7 +400,7 @@ public:
         punkt(nazwaPunktu);
         if (fd_ < 0 || !wynik_.ok())
             return false;
-        bezZatrzymania([&] {
+        kv::runWithoutBlocking([&] {
 #ifdef Q_OS_WIN
             const int w = _commit(fd_);
 #else
@@ -507,7 +507,7 @@ bool odtworz(const QString& katalog, Odtworzenie* wynik) {
                             punkt("odtworzenie: skrócenie celu");
                             dobrze = QFile::resize(d.cel, d.dlugoscCelu);
                             punkt("odtworzenie: fsync celu");
-                            dobrze = dobrze && utrwalPlik(d.cel);
+                            dobrze = dobrze && kv::syncFile(d.cel);
                         }
                         break;
                     case StanCelu::Zmieniony:
@@ -544,7 +544,7 @@ bool odtworz(const QString& katalog, Odtworzenie* wynik) {
         } else if (!d.nowyCel.isEmpty() && QFileInfo(d.nowyCel).isFile()) {
             // Delivered: a new target that waits for its rename goes into place.
             punkt("odtworzenie: zmiana nazwy celu");
-            dobrze = zamienPlik(d.nowyCel, d.cel) && utrwalFolder(folderPliku(d.cel));
+            dobrze = kv::replaceFile(d.nowyCel, d.cel) && utrwalFolder(folderPliku(d.cel));
             if (dobrze && d.dostarczone == 0)
                 dobrze = usunDziennik(katalog);
         } else if (d.dostarczone == 0) {
@@ -796,7 +796,7 @@ Wynik dostarcz(const Plan& plan, const Postep& postep, kv::FileResult* blad) {
     // odtworz(), and the device is not erased before it is.
     if (!plan.dopisywanie) {
         punkt("cel: zmiana nazwy");
-        if (!zamienPlik(d.nowyCel, plan.cel) || !utrwalFolder(folderPliku(plan.cel))) {
+        if (!kv::replaceFile(d.nowyCel, plan.cel) || !utrwalFolder(folderPliku(plan.cel))) {
             zapamietaj(blad, bladZErrno());
             return Wynik::Blad;
         }

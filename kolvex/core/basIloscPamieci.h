@@ -1,14 +1,18 @@
 #pragma once
-// Free memory query and its dialog diaWolnaPamiec.
+// The free memory query.
+
+#include "basPostep.h"
+#include "basStatusy.h"
+#include "basUstawienia.h"
 
 #include <QString>
 #include <cstdint>
 
-// Asks the device for its memory figures and version; fills the dialog. False
-// when an error was reported (the dialog is then not to be shown).
-bool sprawdzWolnaPamiec();
-// Shows diaWolnaPamiec modally (callers check the answer above and wersjaUrzadzenia first).
-void pokazWolnaPamiec();
+// Asks the device for its memory figures and version into basZmienne (also
+// when it did not answer: the figures show what came).
+Wynik sprawdzWolnaPamiec(const Ustawienia& u, Postep& postep);
+// "Wolne 42% pamięci Kolvara."
+QString tekstWolnejPamieci();
 
 // "3.", the second number, ".", the third with a leading "0" below 10.
 QString tekstWersji(uint8_t druga, uint8_t trzecia);

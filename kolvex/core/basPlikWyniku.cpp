@@ -1,6 +1,5 @@
 #include "basPlikWyniku.h"
 
-#include "basOkna.h"
 #include "basZmienne.h"
 #include "kvfile.h"
 #include "kvpaths.h"

@@ -1,21 +1,13 @@
 #include "basStatusy.h"
 
-#include "basKomunikaty.h"
-#include "basOkna.h"
-#include "basPort.h"
-#include "basZmienne.h"
-#include "diaBlad.h"
 #include "kolvex.h"
-#include "kv3.h"
-
-#include <QLabel>
 
 namespace {
 
 struct Status {
     uint8_t status;
     const char* komunikat;
-    int kod; // -1: kodWyniku unchanged
+    int kod; // -1: the result code stays
 };
 
 // The one status table of the device manager.
@@ -69,27 +61,21 @@ QString komunikatStatusu(uint8_t status, int* kod) {
     return QStringLiteral("Nierozpoznany błąd nr: ") + QString::number(status);
 }
 
-bool zglosWynik(uint8_t status, const QString& tekst) {
-    if (status == 0)
-        return false;
-    int kod = -1;
-    const QString komunikat = komunikatStatusu(status, &kod);
-    if (kod >= 0)
-        basZmienne.kodWyniku = static_cast<uint8_t>(kod);
-    odswiezOknoGlowne();
-    ukryjPostep();
-    auto& blad = okno<diaBlad>();
-    blad.lblRodzajBledu->setText(
-        tekst + QStringLiteral(". ") + komunikat +
-        (status == KV3_ERR_PORT ? wskazowkaPortu(basZmienne.numerPortu) : QString()));
-    blad.pokazModalnie();
-    return true;
+QString tekstBledu(const Wynik& wynik) {
+    return wynik.tekst + QStringLiteral(". ") + komunikatStatusu(wynik.status) + wynik.wskazowka;
 }
 
-bool sprawdzBiblioteke(const QString& tekst) {
-    const uint8_t stan = kv3::stanBiblioteki();
-    if (stan == 0)
-        return true;
-    zglosWynik(stan, tekst);
-    return false;
+int kodZakonczenia(const Wynik& wynik) {
+    switch (wynik.skutek) {
+    case Skutek::Dobrze:
+    case Skutek::Pusty:
+        return -1;
+    case Skutek::Przerwane:
+        return 3;
+    case Skutek::Blad:
+        break;
+    }
+    int kod = -1;
+    komunikatStatusu(wynik.status, &kod);
+    return wynik.bladPlikow ? 4 : kod;
 }

@@ -2,33 +2,23 @@
 // Shared state of the device manager: one record for the whole run.
 //
 // Use: include this header and read or write the fields of `basZmienne`
-// directly, e.g. `basZmienne.kodWyniku = 3;`. What an operation came to is
-// its answer, never a field here. Flags are unsigned bytes holding 0 or 1; yes/no settings are the
-// texts "TAK" and "NIE". Nothing here is saved. Tests may reset the whole record with `basZmienne =
-// BasZmienne{};` and point `katalogRoboczy` and `katalogProgramu` at folders of their own.
+// directly. What an operation came to is its answer (a Wynik), never a field
+// here; the result code belongs to the presenters. Flags are unsigned bytes holding 0 or 1; yes/no
+// settings are the texts "TAK" and "NIE". Nothing here is saved. Tests may reset the whole record
+// with `basZmienne = BasZmienne{};` and point `katalogRoboczy` and `katalogProgramu` at folders of
+// their own.
+
+#include "basUstawienia.h"
 
 #include <QString>
 #include <cstdint>
 
-struct BasZmienne {
-    // Configuration values (wczytajKonfiguracje sets the defaults, then the file).
-    QString nazwaPortu = QStringLiteral("COM1");
-    uint8_t numerPortu = 1;
-    QString predkoscTransmisji = QStringLiteral("9600");
-    int32_t indeksPredkosci = 0;
-    QString plikDocelowy = QStringLiteral("KOLVEX.DAT");
-    QString dopisywanie = QStringLiteral("NIE");
-    QString przegladarka = QStringLiteral("VIDORA.EXE");
-    QString automatycznyPrzeglad = QStringLiteral("NIE");
-    // After a delivered readout, kolvar-sync sends the archive to this database.
-    QString wysylanieDoBazy = QStringLiteral("NIE");
-    QString adresBazy; // never with a password (refused on saving and on use)
-    QString oddzial;   // kolvar-sync's --site; empty: the computer's name
-
+// The run state; the settings (KOLVEX.INI) are its base, so an operation is
+// handed them as a plain value.
+struct BasZmienne : Ustawienia {
     // Run values.
     QString katalogRoboczy;          // working folder; every file the program writes lives here
     int32_t uchwytPolaczenia = 0;    // link handle, 0 = no link
-    uint8_t kodWyniku = 0;           // 0..8, the line of kolvex.rsl
     uint8_t bezKasowania = 0;        // NOKILL
     uint8_t bezKomunikatow = 0;      // -O
     uint8_t naWierzchu = 0;          // an unattended command runs: dialogs go topmost
@@ -68,7 +58,7 @@ struct BasZmienne {
     uint8_t bezEkranu = 0;   // no display: dialogs that wait for a person answer by
                              // themselves (default or cancel button) and print to stderr
     uint8_t trybPolecen = 0; // a command of the command line runs: the process ends with
-                             // kodWyniku as its exit status
+                             // the result code as its exit status
     // How long a started viewer of ours may take to show its window (splash and
     // engine start included) before it counts as not found.
     int czasNaOknoPrzegladarki = 10000;
@@ -85,5 +75,5 @@ QString stronaPomocy();
 
 // The working folder as set (blanks around it dropped).
 QString katalogRoboczy();
-// A yes/no setting says yes ("TAK" in any letter case, blanks around it).
-bool jestTak(const QString& tekst);
+// Prints a text on standard error (the command line's and a run without a display's way to speak).
+void wypiszBezEkranu(const QString& tekst);

@@ -3,6 +3,9 @@
 // runs as a process of its own in the working folder when the settings ask
 // for it (wysylanieDoBazy, adresBazy, oddzial).
 
+#include "basPostep.h"
+#include "basUstawienia.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -13,13 +16,9 @@ enum class Wysylka : uint8_t {
     Blad, // written to KOLVSYNC.LOG and said; the readout stands
 };
 
-// An address that holds a password (user:password@ of a URL, or a password=
-// parameter). It would lie in KOLVEX.INI and in the process list: refused.
-bool adresZHaslem(const QString& adres);
-
 // After a delivered readout (its result written): runs kolvar-sync --to
 // <adresBazy> [--site <oddzial>] <working folder> and waits for it with the
-// windows served. Every run adds a line to KOLVSYNC.LOG in the working folder
-// (never the address); a failure is also said (information dialog, or
-// standard error with -O) and leaves kodWyniku as it is.
-Wysylka wyslijDoBazy();
+// events served (a stop asked for ends it). Every run adds a line to
+// KOLVSYNC.LOG in the working folder (never the address); a failure also
+// leaves in `tekst` what the user is told. The readout's result stands.
+Wysylka wyslijDoBazy(const Ustawienia& u, Postep& postep, Decyzje& decyzje, QString* tekst);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <cstdio>
 
 BasZmienne basZmienne;
 
@@ -22,6 +23,8 @@ QString katalogRoboczy() {
     return basZmienne.katalogRoboczy.trimmed();
 }
 
-bool jestTak(const QString& tekst) {
-    return tekst.trimmed().compare(QStringLiteral("TAK"), Qt::CaseInsensitive) == 0;
+void wypiszBezEkranu(const QString& tekst) {
+    std::fputs(tekst.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
 }

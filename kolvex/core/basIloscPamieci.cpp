@@ -1,14 +1,10 @@
 #include "basIloscPamieci.h"
 
-#include "basOkna.h"
 #include "basPolaczenie.h"
-#include "basStatusy.h"
 #include "basZmienne.h"
-#include "diaWolnaPamiec.h"
 #include "kolvex.h"
 #include "kv3.h"
 
-#include <QLabel>
 #include <cmath>
 
 namespace {
@@ -50,20 +46,16 @@ void obliczWolnaPamiec(int32_t zajete, int32_t calkowite) {
     basZmienne.pamiecMb = megabajtyPamieci(calkowite);
 }
 
-void pokazWolnaPamiec() {
-    okno<diaWolnaPamiec>().pokazModalnie();
-}
-
-bool sprawdzWolnaPamiec() {
-    if (!sprawdzBiblioteke(tekstKontroli) || !polacz(tekstKontroli, Powitanie::PoOtwarciu))
-        return false;
-    ustawTimStay(true);
+Wynik sprawdzWolnaPamiec(const Ustawienia& u, Postep& postep) {
+    if (Wynik w = sprawdzBiblioteke(tekstKontroli); !w.ok())
+        return w;
+    if (Wynik w = polacz(u, postep, tekstKontroli, Powitanie::PoOtwarciu); !w.ok())
+        return w;
+    postep.podtrzymanie(true);
     basZmienne.wersjaUrzadzenia = 0;
     // The figures are still read: the dialog's labels show what came.
     const bool odpowiada =
         kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_REFRESH) != KV3_ERR_NOANSWER;
-    if (!odpowiada)
-        zglosWynik(KV3_ERR_NOANSWER, tekstKontroli);
     const int32_t zajete = kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_USED);
     const int32_t calkowite = kv3::Get(basZmienne.uchwytPolaczenia, KV3_SEL_MEMSIZE);
     basZmienne.wersjaUrzadzenia =
@@ -73,11 +65,10 @@ bool sprawdzWolnaPamiec() {
     obliczWolnaPamiec(zajete, calkowite);
     basZmienne.wersjaTekst =
         tekstWersji(basZmienne.wersjaUrzadzenia, basZmienne.podwersjaUrzadzenia);
+    return odpowiada ? Wynik::dobrze() : Wynik::blad(KV3_ERR_NOANSWER, tekstKontroli);
+}
 
-    auto& dialog = okno<diaWolnaPamiec>();
-    dialog.Label5->setText(QStringLiteral("Wolne ") + basZmienne.procentWolnejTekst +
-                           QStringLiteral("% pamięci Kolvara."));
-    dialog.Label6->setText(basZmienne.wersjaTekst);
-    dialog.Label7->setText(QString::number(basZmienne.pamiecMb) + QStringLiteral(" Mb"));
-    return odpowiada;
+QString tekstWolnejPamieci() {
+    return QStringLiteral("Wolne ") + basZmienne.procentWolnejTekst +
+           QStringLiteral("% pamięci Kolvara.");
 }
