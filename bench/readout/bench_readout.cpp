@@ -4,7 +4,7 @@
 // file stages after it (backup, checksum, delivery, flushes, journal).
 //
 //   build/bench/readout/bench_readout   [--benchmark_filter=...]
-#include "basOdczytKolvara.h"
+#include "basOperacje.h"
 #include "basOkna.h"
 #include "basPolaczenie.h"
 #include "basZmienne.h"
