@@ -54,6 +54,14 @@ struct XZmienne {
     QString adresStopki;
     // The last digits of external numbers hidden as X (VIDORA.INI [MASKA]), 0: none.
     int ukryteCyfry = 0;
+    // The tariff file that prices calls (VIDORA.INI [TARYFA]), empty: none, and
+    // whether it prices every outgoing call, a printed cost too ([TARYFA_KAZDE]).
+    QString plikTaryfy;
+    bool taryfaKazde = false;
+    // The tariff the engine prices with now; empty when none (or it was refused).
+    QString taryfaWUzyciu;
+    // The readout the command line named, loaded instead of chosen ones.
+    QString odczytArgumentu;
     // The main window's place and size at the last exit (VIDORA.INI [OKNO]);
     // empty: centred, as wide as a report line.
     QRect polozenieOkna;

@@ -70,6 +70,11 @@ void zastosuj(const QString& element, QVector<WpisUstawien>& wpisy) {
         // Beyond the engine's most is all it hides, never none.
         if (liczba(wartosc, n))
             X.ukryteCyfry = std::clamp(n, 0, VRL_MOST_HIDDEN);
+    } else if (k == QLatin1String("[TARYFA]")) {
+        X.plikTaryfy = wartosc.trimmed();
+    } else if (k == QLatin1String("[TARYFA_KAZDE]")) {
+        if (liczba(wartosc, n))
+            X.taryfaKazde = n != 0;
     } else if (k == QLatin1String("[OKNO]")) {
         // Left, top, width and height, separated by blanks.
         const QStringList liczby = wartosc.split(u' ', Qt::SkipEmptyParts);
@@ -87,6 +92,8 @@ void zastosuj(const QString& element, QVector<WpisUstawien>& wpisy) {
 OdczytUstawien wczytajUstawienia() {
     OdczytUstawien u;
     X.czcionkaWydruku = domyslnaCzcionka;
+    X.plikTaryfy.clear();
+    X.taryfaKazde = false;
     const QString sciezka = sciezkaINI();
     if (!QFileInfo::exists(sciezka))
         return u;
@@ -103,7 +110,7 @@ OdczytUstawien wczytajUstawienia() {
         // lines may hold several items separated by commas.
         const QString k = klucz(linia.trimmed());
         const bool cala = k == QLatin1String("[INNY]") || k == QLatin1String("[CZCIONKA]") ||
-                          k == QLatin1String("[WWW]");
+                          k == QLatin1String("[WWW]") || k == QLatin1String("[TARYFA]");
         const QStringList elementy = cala ? QStringList{linia} : linia.split(u',');
         for (const QString& e : elementy) {
             const QString element = e.trimmed();
@@ -141,6 +148,10 @@ void zapiszUstawienia(int drukarka, const QString& innyPort, const QRect& r) {
         QString(),
         QStringLiteral("#POLOZENIE I ROZMIAR OKNA"),
         QStringLiteral("[OKNO]=") + okno,
+        QString(),
+        QStringLiteral("#PLIK TARYFY I CZY WYCENIA KAZDE POLACZENIE WYCHODZACE"),
+        QStringLiteral("[TARYFA]=") + X.plikTaryfy,
+        QStringLiteral("[TARYFA_KAZDE]=") + QString::number(X.taryfaKazde ? 1 : 0),
         QString(),
     };
     QByteArray tresc;

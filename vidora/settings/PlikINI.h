@@ -1,7 +1,8 @@
 #pragma once
 // VIDORA.INI in the working folder: the chosen printer entry, the port option, the
 // port typed in, the print font, the footer's web address, the digits of external
-// numbers hidden and the main window's place, read once at start-up and written at exit.
+// numbers hidden, the main window's place and the tariff, read once at start-up and written at
+// exit.
 
 #include <QRect>
 #include <QString>
@@ -27,7 +28,7 @@ struct OdczytUstawien {
 // no error.
 OdczytUstawien wczytajUstawienia();
 
-// Writes the 22 lines of the file: the printer entry, the port typed in and the
+// Writes the 26 lines of the file: the printer entry, the port typed in and the
 // window's place (an invalid rectangle: none) as given, the rest from the shared
 // state. A failed write shows the file error and keeps the old file.
 void zapiszUstawienia(int drukarka, const QString& innyPort, const QRect& okno);

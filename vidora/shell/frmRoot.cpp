@@ -11,6 +11,7 @@
 #include "Pomoc.h"
 #include "Raport.h"
 #include "Sumy.h"
+#include "Taryfa.h"
 #include "Wydruk.h"
 #include "XZmienne.h"
 #include "frmAbout.h"
@@ -318,6 +319,11 @@ bool frmRoot::Form_Load(const QString& argument) {
         zakonczProgram();
         return false;
     }
+    // A refused tariff is told; the readouts then show the exchange's costs.
+    if (!X.plikTaryfy.isEmpty()) {
+        obrazek.hide();
+        Taryfa::ustaw(X.plikTaryfy, X.taryfaKazde, nullptr);
+    }
 
     const QPalette paleta = QApplication::palette();
     X.kolorTla = paleta.color(QPalette::Base);
@@ -340,6 +346,7 @@ bool frmRoot::Form_Load(const QString& argument) {
         cmdOdczytaj->hide();
         cmdKolvar->hide();
         X.trybLiniiKomend = true;
+        X.odczytArgumentu = argument;
         if (Raport::InsertDataBlock(X.uchwytRaportu, argument, 0) != VRL_OK) {
             komunikat(QStringLiteral("Błąd pliku."));
             zakonczProgram();
@@ -625,8 +632,11 @@ void frmRoot::cmdFiltr_Click() {
 }
 
 frmZestawienie* frmRoot::oknoZestawienia() {
-    if (!zestawienie)
+    if (!zestawienie) {
         zestawienie = new frmZestawienie(cboDrukarka, this);
+        // The report, its totals and marks follow the costs of another tariff.
+        zestawienie->poZmianieTaryfy = [this] { Filter_modify(); };
+    }
     return zestawienie;
 }
 

@@ -4,13 +4,18 @@
 #include "ModelZestawienia.h"
 #include "Obsluga_statusu.h"
 #include "Pomoc.h"
+#include "Taryfa.h"
 #include "WidokGodzin.h"
 #include "Wydruk.h"
 #include "XZmienne.h"
 #include "kvfile.h"
+#include "kvtext.h"
 
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -81,10 +86,27 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     cmdZamknij =
         przycisk(this, "cmdZamknij", QStringLiteral("&Zamknij"), QStringLiteral("Zamyka okno"));
 
+    lblTaryfa = new QLabel(this);
+    lblTaryfa->setObjectName(QStringLiteral("lblTaryfa"));
+    lblTaryfa->setWordWrap(true);
+    cmdTaryfa = przycisk(this, "cmdTaryfa", QStringLiteral("&Taryfa..."),
+                         QStringLiteral("Wybór pliku taryfy, która wycenia połączenia"));
+    cmdBezTaryfy = przycisk(this, "cmdBezTaryfy", QStringLiteral("&Bez taryfy"),
+                            QStringLiteral("Koszty tylko takie, jak podała centrala"));
+    chkTaryfaKazde = new QCheckBox(QStringLiteral("Taryfa wycenia &każde wychodzące"), this);
+    chkTaryfaKazde->setObjectName(QStringLiteral("chkTaryfaKazde"));
+    chkTaryfaKazde->setToolTip(
+        QStringLiteral("Także połączenia, którym centrala podała koszt, wycenia taryfa"));
+
     auto* gora = new QHBoxLayout;
     gora->addWidget(lblPodzial);
     gora->addWidget(cboPodzial);
     gora->addStretch(1);
+    auto* taryfa = new QHBoxLayout;
+    taryfa->addWidget(lblTaryfa, 1);
+    taryfa->addWidget(chkTaryfaKazde);
+    taryfa->addWidget(cmdTaryfa);
+    taryfa->addWidget(cmdBezTaryfy);
     auto* dol = new QHBoxLayout;
     dol->addWidget(cboDrukarka);
     dol->addWidget(cmdDrukuj);
@@ -114,6 +136,7 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
 
     auto* uklad = new QVBoxLayout(this);
     uklad->addLayout(gora);
+    uklad->addLayout(taryfa);
     uklad->addWidget(podzialOkna, 1);
     uklad->addLayout(dol);
     resize(760, 680);
@@ -128,12 +151,24 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     connect(cmdEksportCsv, &QPushButton::clicked, this, &frmZestawienie::cmdEksportCsv_Click);
     connect(cmdEksportPdf, &QPushButton::clicked, this, &frmZestawienie::cmdEksportPdf_Click);
     connect(cmdZamknij, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdTaryfa, &QPushButton::clicked, this, &frmZestawienie::cmdTaryfa_Click);
+    connect(cmdBezTaryfy, &QPushButton::clicked, this,
+            [this] { zmienTaryfe(QString(), chkTaryfaKazde->isChecked()); });
+    // The rule changes the costs of the tariff in use; without one it is only kept.
+    connect(chkTaryfaKazde, &QCheckBox::clicked, this, [this](bool kazde) {
+        if (X.taryfaWUzyciu.isEmpty())
+            X.taryfaKazde = kazde;
+        else
+            zmienTaryfe(X.taryfaWUzyciu, kazde);
+    });
 
     auto* pomoc = new KlawiszPomocy(this);
     for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(cboPodzial),
                        static_cast<QWidget*>(lstZestawienie), static_cast<QWidget*>(cboDrukarka),
                        static_cast<QWidget*>(cmdDrukuj), static_cast<QWidget*>(cmdEksportCsv),
-                       static_cast<QWidget*>(cmdEksportPdf), static_cast<QWidget*>(cmdZamknij)})
+                       static_cast<QWidget*>(cmdEksportPdf), static_cast<QWidget*>(cmdZamknij),
+                       static_cast<QWidget*>(cmdTaryfa), static_cast<QWidget*>(cmdBezTaryfy),
+                       static_cast<QWidget*>(chkTaryfaKazde)})
         pomoc->naZwolnienie(w);
 }
 
@@ -151,10 +186,49 @@ void frmZestawienie::showEvent(QShowEvent* e) {
 }
 
 void frmZestawienie::przelicz() {
+    pokazTaryfe();
     pokazStatusRaportu(policzZestawienie(podzial(), grupy), QString(), QString(), true);
     sortujZestawienie(grupy, kolumnaSortu, kierunekSortu == Qt::AscendingOrder);
     pokazWiersze(true);
     pokazWykresy();
+}
+
+void frmZestawienie::pokazTaryfe() {
+    lblTaryfa->setText(Taryfa::opis());
+    cmdBezTaryfy->setEnabled(!X.taryfaWUzyciu.isEmpty());
+    const QSignalBlocker cicho(chkTaryfaKazde);
+    chkTaryfaKazde->setChecked(X.taryfaKazde);
+}
+
+void frmZestawienie::cmdTaryfa_Click() {
+    QFileDialog plik(this);
+    plik.setObjectName(QStringLiteral("PlikTaryfy"));
+    plik.setWindowTitle(QStringLiteral("Plik taryfy"));
+    plik.setAcceptMode(QFileDialog::AcceptOpen);
+    plik.setFileMode(QFileDialog::ExistingFile);
+    plik.setNameFilters(
+        {QStringLiteral("Taryfa (*.csv)"), QStringLiteral("Wszystkie pliki (*.*)")});
+    const QString biezaca = !X.taryfaWUzyciu.isEmpty() ? X.taryfaWUzyciu : X.plikTaryfy;
+    if (!biezaca.isEmpty())
+        plik.selectFile(biezaca);
+    if (plik.exec() != QDialog::Accepted || plik.selectedFiles().isEmpty())
+        return;
+    zmienTaryfe(plik.selectedFiles().constFirst(), chkTaryfaKazde->isChecked());
+}
+
+void frmZestawienie::zmienTaryfe(const QString& sciezka, bool kazde) {
+    if (X.drukowanie)
+        return;
+    // A refused file changes nothing: the readouts stay as they are priced.
+    if (!Taryfa::zmien(sciezka, kazde, this)) {
+        pokazTaryfe();
+        return;
+    }
+    X.plikTaryfy = X.taryfaWUzyciu;
+    X.taryfaKazde = kazde;
+    if (poZmianieTaryfy)
+        poZmianieTaryfy();
+    przelicz();
 }
 
 void frmZestawienie::pokazWykresy() {
@@ -202,6 +276,14 @@ void frmZestawienie::pokazWiersze(bool szerokosci) {
                                             naglowki->sectionSizeHint(k)));
 }
 
+// The print's lines; under a tariff, a last line saying so.
+QList<QByteArray> frmZestawienie::linieWydruku() const {
+    QList<QByteArray> linie = linieZestawienia(tytul(), podzial(), grupy);
+    if (!X.taryfaWUzyciu.isEmpty())
+        linie << QByteArray() << kv::toAnsi(Taryfa::opis());
+    return linie;
+}
+
 QString frmZestawienie::tytul() const {
     return QStringLiteral("Zestawienie według ") + cboPodzial->currentText();
 }
@@ -219,7 +301,7 @@ void frmZestawienie::rysujWykresy(QPainter& p, const QRectF& obszar) const {
 }
 
 void frmZestawienie::cmdDrukuj_Click() {
-    const QList<QByteArray> linie = linieZestawienia(tytul(), podzial(), grupy);
+    const QList<QByteArray> linie = linieWydruku();
     drukujTekst(
         this, cboDrukarka, static_cast<int32_t>(linie.size()),
         [linie](int32_t n, QByteArray& linia) -> uint8_t {
@@ -236,7 +318,7 @@ void frmZestawienie::cmdEksportPdf_Click() {
                                          QStringLiteral("Zestawienie.pdf"), false);
     if (sciezka.isEmpty())
         return;
-    const QList<QByteArray> linie = linieZestawienia(tytul(), podzial(), grupy);
+    const QList<QByteArray> linie = linieWydruku();
     const bool ok = drukujTekstPdf(
         this, static_cast<int32_t>(linie.size()),
         [linie](int32_t n, QByteArray& linia) -> uint8_t {
