@@ -89,7 +89,7 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     lblTaryfa = new QLabel(this);
     lblTaryfa->setObjectName(QStringLiteral("lblTaryfa"));
     lblTaryfa->setWordWrap(true);
-    cmdTaryfa = przycisk(this, "cmdTaryfa", QStringLiteral("&Taryfa..."),
+    cmdTaryfa = przycisk(this, "cmdTaryfa", QStringLiteral("Ta&ryfa..."),
                          QStringLiteral("Wybór pliku taryfy, która wycenia połączenia"));
     cmdBezTaryfy = przycisk(this, "cmdBezTaryfy", QStringLiteral("&Bez taryfy"),
                             QStringLiteral("Koszty tylko takie, jak podała centrala"));
