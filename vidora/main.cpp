@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QStringList>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -42,8 +43,9 @@ int wypiszOdczyty() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    kv::installQtTranslations();
+    // Commands that open no window run on a core application: no display and no
+    // platform plugin are needed, as for the device manager's commands.
+    std::optional<QCoreApplication> rdzen(std::in_place, argc, argv);
     QStringList argumenty = QCoreApplication::arguments().mid(1);
     bool bezKatalogu = false;
     const QString katalog = kv::takeFolderOption(argumenty, &bezKatalogu);
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
         return wypiszOdczyty();
     // The whole rest of the command line is one path, blanks included.
     const QString plik = argumenty.join(u' ');
+    rdzen.reset();
+    QApplication app(argc, argv);
+    kv::installQtTranslations();
     frmRoot okno;
     // The device manager that started us asks for our window; it counts as found
     // once it is on screen.

@@ -6,9 +6,9 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QBuffer>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QLineSeries>
@@ -206,15 +206,31 @@ QChart* makeChart(const Series& s) {
         points.append(QPointF(static_cast<qreal>(s.times[i]), s.values[i]));
     line->replace(points);
     chart->addSeries(line);
-    auto* time = new QDateTimeAxis;
-    time->setFormat(s.by == Grouping::Day ? QStringLiteral("dd-MM-yyyy")
-                                          : QStringLiteral("MM-yyyy"));
-    time->setTickCount(std::clamp<int>(static_cast<int>(s.values.size()), 2, 7));
+    // Each label is a key of the table, standing at its own point: a date axis
+    // would spread its ticks evenly and name the day or month the tick falls on
+    // (a 30-day step from 1 January names January twice and skips February).
+    auto* time = new QCategoryAxis;
+    time->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     if (!s.times.empty()) {
-        time->setMin(QDateTime::fromMSecsSinceEpoch(s.times.front()));
-        time->setMax(QDateTime::fromMSecsSinceEpoch(s.times.back()));
+        const std::size_t n = s.times.size();
+        const std::size_t shown = std::min<std::size_t>(
+            n, static_cast<std::size_t>(s.by == Grouping::Day ? kMaxDayLabels : kMaxMonthLabels));
+        const auto at = [&](std::size_t i) { return static_cast<qreal>(s.times[i]); };
+        // Room at the ends for half of a label standing at the first and last
+        // point: half a day or month, or a share of a long span.
+        const qreal margin = std::max((s.by == Grouping::Day ? 12.0 : 15.0 * 24) * 3600 * 1000,
+                                      (at(n - 1) - at(0)) * 0.06);
+        time->setRange(at(0) - margin, at(n - 1) + margin);
+        time->setStartValue(at(0) - margin);
+        std::size_t last = n;
+        for (std::size_t k = 0; k < shown; ++k) {
+            const std::size_t i = shown == 1 ? 0 : k * (n - 1) / (shown - 1);
+            if (i == last)
+                continue;
+            time->append(s.labels[static_cast<qsizetype>(i)], at(i));
+            last = i;
+        }
     }
-    time->setLabelsAngle(-45);
     chart->addAxis(time, Qt::AlignBottom);
     chart->addAxis(values, Qt::AlignLeft);
     line->attachAxis(time);
@@ -234,59 +250,81 @@ QColor heatColour(std::int64_t n, std::int64_t most) {
 
 } // namespace
 
+HeatLayout heatLayout(const QPainter& p, const QRectF& area) {
+    // Gaps in parts of a text line, not in dots: on a page of 1200 dots an inch
+    // a few dots are no gap at all.
+    const QFontMetricsF fm(p.font(), p.device());
+    const qreal line = fm.height();
+    const qreal gap = line * 0.4;
+    HeatLayout l;
+    l.title = QRectF(area.left(), area.top(), area.width(), line);
+    const qreal days = fm.horizontalAdvance(QStringLiteral("śr")) + gap * 2;
+    l.hours = QRectF(area.left() + days, l.title.bottom() + gap / 2, area.width() - days, line);
+    // Below the map: the colour scale with its numbers under it and its unit beside it.
+    const qreal scaleHeight = line * 0.8;
+    const qreal below = gap + scaleHeight + gap / 2 + line;
+    l.map = QRectF(l.hours.left(), l.hours.bottom() + gap / 2, l.hours.width(),
+                   std::max<qreal>(0, area.bottom() - below - l.hours.bottom() - gap / 2));
+    const QString unit = QStringLiteral("połączeń");
+    const qreal unitWidth = fm.horizontalAdvance(unit) + gap;
+    const qreal scaleWidth =
+        std::max<qreal>(0, std::min(l.map.width() / 2, l.map.width() - unitWidth - gap));
+    l.scale = QRectF(l.map.left(), l.map.bottom() + gap, scaleWidth, scaleHeight);
+    l.numbers = QRectF(l.scale.left(), l.scale.bottom() + gap / 2, l.scale.width(), line);
+    l.unit = QRectF(l.scale.right() + gap, l.scale.center().y() - line / 2, unitWidth, line);
+    return l;
+}
+
 void paintHeat(QPainter& p, const QRectF& area, const Heat& heat) {
     std::int64_t most = 0;
     for (const auto& day : heat)
         for (const std::int64_t n : day)
             most = std::max(most, n);
-    const QFontMetricsF fm(p.font());
-    const qreal left = fm.horizontalAdvance(QStringLiteral("śr")) + 8;
-    const qreal top = fm.height() * 2 + 4;
-    // Below the map: the colour scale, its numbers under it.
-    const qreal bottom = fm.height() * 2 + 8;
-    const qreal w = (area.width() - left) / 24, h = (area.height() - top - bottom) / 7;
+    const HeatLayout l = heatLayout(p, area);
+    const qreal w = l.map.width() / 24, h = l.map.height() / 7;
+    // Each cell reaches a little under its right and lower neighbours, which
+    // paint over it: cells that only touch leave light seams where a viewer
+    // smooths their edges.
+    const auto cell = [](qreal from, qreal size, int i, int last) {
+        return std::pair<qreal, qreal>(from + i * size, size * (i < last ? 1.25 : 1.0));
+    };
     p.save();
     p.setPen(Qt::black);
-    p.drawText(QRectF(area.left(), area.top(), area.width(), fm.height()), Qt::AlignHCenter,
+    p.drawText(l.title, Qt::AlignHCenter,
                QStringLiteral("Połączenia według dnia tygodnia i godziny"));
     for (int hour = 0; hour < 24; hour += 2)
-        p.drawText(
-            QRectF(area.left() + left + hour * w, area.top() + fm.height() + 2, w * 2, fm.height()),
-            Qt::AlignLeft, QString::number(hour));
+        p.drawText(QRectF(l.hours.left() + hour * w, l.hours.top(), w * 2, l.hours.height()),
+                   Qt::AlignLeft, QString::number(hour));
     for (int d = 0; d < 7; ++d) {
-        const qreal y = area.top() + top + d * h;
-        p.drawText(QRectF(area.left(), y, left - 4, h), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::fromUtf8(kDays[d]));
-        for (int hour = 0; hour < 24; ++hour)
-            p.fillRect(QRectF(area.left() + left + hour * w, y, w - 1, h - 1),
+        const auto [y, height] = cell(l.map.top(), h, d, 6);
+        p.drawText(QRectF(area.left(), l.map.top() + d * h, l.map.left() - area.left() - 4, h),
+                   Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8(kDays[d]));
+        for (int hour = 0; hour < 24; ++hour) {
+            const auto [x, width] = cell(l.map.left(), w, hour, 23);
+            p.fillRect(QRectF(x, y, width, height),
                        heatColour(heat[static_cast<std::size_t>(d)][static_cast<std::size_t>(hour)],
                                   most));
+        }
     }
 
+    // Its edge, so that a week of few calls still shows where the map lies.
+    p.setPen(Qt::lightGray);
+    p.drawRect(l.map);
+    p.setPen(Qt::black);
+
     // The scale: from 0 (white) to the busiest hour's count, in the map's colours.
-    const qreal scaleTop = area.top() + top + 7 * h + 6;
-    const qreal scaleHeight = fm.height() * 0.8;
-    const qreal scaleWidth = std::min(area.width() - left, w * 12);
-    const QRectF scale(area.left() + left, scaleTop, scaleWidth, scaleHeight);
     const int steps = 48;
     for (int i = 0; i < steps; ++i) {
         const std::int64_t n = i == 0 ? 0 : std::max<std::int64_t>(most * i / (steps - 1), 1);
-        p.fillRect(QRectF(scale.left() + scale.width() * i / steps, scale.top(),
-                          scale.width() / steps + 0.5, scale.height()),
-                   heatColour(n, most));
+        const auto [x, width] = cell(l.scale.left(), l.scale.width() / steps, i, steps - 1);
+        p.fillRect(QRectF(x, l.scale.top(), width, l.scale.height()), heatColour(n, most));
     }
     p.setPen(Qt::gray);
-    p.drawRect(scale);
+    p.drawRect(l.scale);
     p.setPen(Qt::black);
-    const QLocale& pl = polish();
-    const qreal numbers = scale.bottom() + 2;
-    p.drawText(QRectF(scale.left(), numbers, scale.width(), fm.height()), Qt::AlignLeft,
-               QStringLiteral("0"));
-    p.drawText(QRectF(scale.left(), numbers, scale.width(), fm.height()), Qt::AlignRight,
-               pl.toString(static_cast<qlonglong>(most)));
-    p.drawText(QRectF(scale.right() + 8, scale.top() - (fm.height() - scale.height()) / 2,
-                      area.right() - scale.right() - 8, fm.height()),
-               Qt::AlignLeft, QStringLiteral("połączeń"));
+    p.drawText(l.numbers, Qt::AlignLeft, QStringLiteral("0"));
+    p.drawText(l.numbers, Qt::AlignRight, polish().toString(static_cast<qlonglong>(most)));
+    p.drawText(l.unit, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("połączeń"));
     p.restore();
 }
 

@@ -45,6 +45,11 @@ struct Series {
 // bar, "inne (N)".
 inline constexpr int kMaxBars = 20;
 
+// A line over time names at most this many of its days or months, each at its
+// point: more would not fit beside each other at the window's size.
+inline constexpr int kMaxDayLabels = 7;
+inline constexpr int kMaxMonthLabels = 12;
+
 Series series(Grouping by, const std::vector<Row>& rows);
 
 // Calls per day of week (0 = Monday) and hour.
@@ -58,6 +63,11 @@ void paintChart(QPainter& p, const QRectF& area, const Series& s, QSizeF layout)
 // The busy-hours map: days down, hours across, darker for more calls, with its
 // colour scale from 0 to the busiest hour's count.
 void paintHeat(QPainter& p, const QRectF& area, const Heat& heat);
+// Where paintHeat puts its parts in area, for the painter's font on its device.
+struct HeatLayout {
+    QRectF title, hours, map, scale, numbers, unit;
+};
+HeatLayout heatLayout(const QPainter& p, const QRectF& area);
 
 enum class Format { Svg, Png };
 

@@ -289,3 +289,21 @@ TEST_F(Archiwum, AnUnreadableDayFolderIsTheSameForEveryProgram) {
                                QStringLiteral(".\n")))
         << bledy.toStdString();
 }
+
+// The listing opens no window: it needs no display and no platform plugin, also
+// where the platform asked for is one that needs a display.
+TEST_F(Archiwum, TheListingNeedsNoDisplay) {
+    dodajOdczyt(QStringLiteral("20020527"), QStringLiteral("064439.DAT"));
+    QProcessEnvironment srodowisko = QProcessEnvironment::systemEnvironment();
+    srodowisko.remove(QStringLiteral("DISPLAY"));
+    srodowisko.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    srodowisko.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    QProcess p;
+    p.setProcessEnvironment(srodowisko);
+    p.start(QStringLiteral(KV_BIN_DIR "/vidora"),
+            {QStringLiteral("--folder"), folder(), QStringLiteral("--list")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(p.readAllStandardOutput().startsWith("27-05-2002 06:44:39\t"));
+}

@@ -351,3 +351,43 @@ TEST_F(Filtry, F1OnTheWindowAndItsControls) {
     EXPECT_EQ(przegladarka.otwarte.first(), QUrl::fromLocalFile(strona));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 }
+
+// The window finds room beside, above or below the main window, shorter where it
+// must; with no room at all it stands over the report's rows, never over the
+// main window's buttons and totals.
+TEST_F(Filtry, TheWindowNeverCoversTheMainButtons) {
+    const QRect ekran = okno->screen()->availableGeometry();
+    const QSize najmniejsze = okno->minimumSize();
+    struct Przypadek {
+        const char* nazwa;
+        QRect glowne;
+        bool obok; // there is room next to the main window
+    };
+    const Przypadek przypadki[] = {
+        {"room on the right", QRect(ekran.topLeft(), najmniejsze), true},
+        {"room above only", QRect(0, ekran.bottom() + 1 - 260, ekran.width(), 260), true},
+        {"a little room below", QRect(0, 0, ekran.width(), ekran.height() - 200), true},
+        {"the whole screen", ekran, false},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        okno->setGeometry(p.glowne);
+        QCoreApplication::processEvents();
+        frmFiltr* f = okno->oknoFiltrow();
+        f->show();
+        QCoreApplication::processEvents();
+        const QRect r = f->frameGeometry();
+        const QRect g = okno->frameGeometry();
+        const QRect przyciski(okno->Frame->mapToGlobal(QPoint(0, 0)), g.bottomRight());
+        EXPECT_TRUE(ekran.contains(r));
+        EXPECT_FALSE(r.intersects(przyciski));
+        if (p.obok) {
+            EXPECT_FALSE(r.intersects(g));
+        }
+        // Whatever its height, the list and the buttons stay whole inside it.
+        EXPECT_GE(f->height(), 150);
+        EXPECT_LE(f->cmdZamknij->geometry().bottom(), f->height());
+        EXPECT_LE(f->Filtry->geometry().bottom(), f->cmdZamknij->y());
+        f->hide();
+    }
+}

@@ -1,8 +1,10 @@
 // Start-up, closing, the About window, F1 and the device manager button of the main window.
+#include "Obsluga_statusu.h"
 #include "OrvEditBox.h"
 #include "Platforma.h"
 #include "frmAbout.h"
 #include "frmFiltr.h"
+#include "frmPliki.h"
 #include "modal.h"
 #include "vidora_fixture.h"
 
@@ -396,4 +398,87 @@ TEST_F(Kolvar, MissingProgramIsReported) {
     EXPECT_EQ(k->ikona, QMessageBox::Critical);
     EXPECT_EQ(X.zadanieKolvara, 0);
     EXPECT_TRUE(okno->isVisible());
+}
+
+// A saved place (the frame's top-left, the window's size) on two screens side by
+// side: kept while a person can reach it, else pulled onto the nearest screen.
+TEST(MiejsceOkna, KeptWhileReachableElsePulledOntoTheNearestScreen) {
+    const QList<QRect> ekrany = {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)};
+    struct Przypadek {
+        const char* nazwa;
+        QRect zapisane;
+        QRect oczekiwane;
+    };
+    const Przypadek przypadki[] = {
+        {"inside", QRect(300, 200, 700, 450), QRect(300, 200, 700, 450)},
+        {"title bar at the top edge", QRect(96, 0, 700, 450), QRect(96, 0, 700, 450)},
+        {"across the two screens", QRect(1000, 100, 700, 450), QRect(1000, 100, 700, 450)},
+        {"title bar above the screen", QRect(100, -15, 700, 450), QRect(100, 0, 700, 450)},
+        {"more than half right of every screen", QRect(2900, 100, 700, 450),
+         QRect(3200 - 708, 100, 700, 450)},
+        {"below the first screen", QRect(200, 1000, 700, 450), QRect(200, 1024 - 484, 700, 450)},
+        {"far away on the left", QRect(-5000, 300, 700, 450), QRect(0, 300, 700, 450)},
+        {"larger than the screen", QRect(-50, -50, 1400, 1100), QRect(0, 0, 1272, 990)},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        EXPECT_EQ(miejsceOkna(p.zapisane, ekrany), p.oczekiwane);
+    }
+}
+
+// After loading the keys move through the report, not the printer choice; Tab
+// goes as the window reads, left to right and top to bottom.
+TEST_F(Start, KeysGoToTheReportAndTabFollowsTheScreen) {
+    QByteArray linie;
+    for (int i = 0; i < 60; ++i)
+        linie += "linia " + QByteArray::number(i) + "\r\n";
+    auto okno =
+        uruchom(dodajOdczyt(QStringLiteral("20260501"), QStringLiteral("080000.DAT"), linie));
+    ASSERT_TRUE(okno);
+    okno->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(okno.get()));
+    EXPECT_EQ(QApplication::focusWidget(), okno->Lista);
+    const int drukarka = okno->cboDrukarka->currentIndex();
+    for (const int klawisz : {int(Qt::Key_End), int(Qt::Key_Home), int(Qt::Key_PageDown),
+                              int(Qt::Key_Down), int(Qt::Key_Up), int(Qt::Key_D)}) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(klawisz));
+        EXPECT_EQ(okno->cboDrukarka->currentIndex(), drukarka) << klawisz;
+    }
+    // The wheel passing over the printer list leaves it.
+    QWheelEvent kolko(QPointF(5, 5), okno->cboDrukarka->mapToGlobal(QPointF(5, 5)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(okno->cboDrukarka, &kolko);
+    EXPECT_EQ(okno->cboDrukarka->currentIndex(), drukarka);
+
+    okno->txtFiltr->setFocus();
+    QStringList kolejnosc{QApplication::focusWidget()->objectName()};
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == okno->txtFiltr)
+            break;
+        kolejnosc << QApplication::focusWidget()->objectName();
+    }
+    // "Dane" and "Kolvar" are hidden for a file named on the command line.
+    EXPECT_EQ(kolejnosc.join(u' ').toStdString(),
+              "txtFiltr cmdFiltr Lista VScroll HScroll cboDrukarka cmdDrukuj cmdFiltr2 cmdAbout "
+              "cmdZestawienie cmdZamknij cmdEksport");
+}
+
+// Fixed dialogs (Dane, About, the named filters, message boxes) tell the window
+// manager which buttons they have: a close button, no minimise or maximise.
+TEST_F(Start, FixedDialogsHaveNoMinimiseOrMaximise) {
+    auto okno = uruchom();
+    ASSERT_TRUE(okno);
+    const auto stale = [](Qt::WindowFlags f) {
+        return f.testFlag(Qt::CustomizeWindowHint) && f.testFlag(Qt::WindowCloseButtonHint) &&
+               !f.testFlag(Qt::WindowMinimizeButtonHint) &&
+               !f.testFlag(Qt::WindowMaximizeButtonHint);
+    };
+    EXPECT_TRUE(stale(frmPliki(okno.get()).windowFlags()));
+    EXPECT_TRUE(stale(frmAbout(okno.get()).windowFlags()));
+    EXPECT_TRUE(stale(okno->oknoFiltrow()->windowFlags()));
+    Qt::WindowFlags skrzynki;
+    kvtest::answerNextModal(QStringLiteral("OK"), [&](QWidget* w) { skrzynki = w->windowFlags(); });
+    komunikat(QStringLiteral("Błąd pliku."));
+    EXPECT_TRUE(stale(skrzynki));
 }

@@ -1,5 +1,6 @@
 #include "Obsluga_statusu.h"
 
+#include "RodzajOkna.h"
 #include "XZmienne.h"
 #include "kvfile.h"
 #include "vorlib.h"
@@ -21,7 +22,7 @@ QMessageBox::StandardButton komunikat(const QString& tekst, QMessageBox::Icon ik
                                       QMessageBox::StandardButtons przyciski, QWidget* rodzic) {
     if (!rodzic)
         rodzic = QApplication::activeWindow();
-    QMessageBox box(ikona, X.nazwaProgramu, tekst, przyciski, rodzic);
+    QMessageBox box(ikona, X.nazwaProgramu, tekst, przyciski, rodzic, oknoStale);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

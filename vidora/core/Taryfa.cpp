@@ -73,7 +73,9 @@ QString opis() {
     return QStringLiteral("Taryfa: %1%2. Koszt oznaczony %3 wyliczono z taryfy; sumy mogą go "
                           "zawierać.")
         .arg(QDir::toNativeSeparators(X.taryfaWUzyciu),
-             X.taryfaKazde ? QStringLiteral(" (wycenia każde połączenie wychodzące)") : QString(),
+             X.ustawienia.liczba(KluczINI::TaryfaKazde) != 0
+                 ? QStringLiteral(" (wycenia każde połączenie wychodzące)")
+                 : QString(),
              QChar(VRL_COST_MARK));
 }
 

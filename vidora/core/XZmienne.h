@@ -1,6 +1,8 @@
 #pragma once
 // Shared state of the viewer: one record for the whole process.
 
+#include "UstawieniaINI.h"
+
 #include <QColor>
 #include <QList>
 #include <QRect>
@@ -39,32 +41,23 @@ struct XZmienne {
     QString biezacaDrukarka;
 
     // Print settings (kept in VIDORA.INI) and the state of a print run.
-    QString czcionkaWydruku = QStringLiteral("Courier New CE");
     QString portDrukarki;   // port of the text mode, as chosen in the port dialog
     uint8_t wyborPortu = 0; // option of the port dialog: 0-2 LPT1-LPT3, 3 "Inny"
-    uint8_t celWydruku = 0; // 0 printer, 1 ASCII file, 2 port in text mode
     QString plikRaportu;    // the file chosen for an ASCII print
     int16_t liniiNaStronie = 0;
     bool przerwanieWydruku = false;
     bool drukowanie = false; // a print runs: the main window takes no commands
     // How long a port may refuse bytes before the print gives up, in milliseconds.
     int czasPortu = 10000;
-    // The web address in the footer of prints and exports (VIDORA.INI [WWW]);
-    // empty: the footer names the program and its version.
-    QString adresStopki;
-    // The last digits of external numbers hidden as X (VIDORA.INI [MASKA]), 0: none.
-    int ukryteCyfry = 0;
-    // The tariff file that prices calls (VIDORA.INI [TARYFA]), empty: none, and
-    // whether it prices every outgoing call, a printed cost too ([TARYFA_KAZDE]).
-    QString plikTaryfy;
-    bool taryfaKazde = false;
-    // The tariff the engine prices with now; empty when none (or it was refused).
+    // VIDORA.INI's values: the print font, the footer's web address (empty: the
+    // program and its version), the last digits of external numbers hidden, the
+    // main window's place at the last exit (none: centred, as wide as a report line).
+    UstawieniaINI ustawienia;
+    // The tariff the engine prices with now (VIDORA.INI [TARYFA] or the summary's
+    // choice); empty when none, or when it was refused.
     QString taryfaWUzyciu;
     // The readout the command line named, loaded instead of chosen ones.
     QString odczytArgumentu;
-    // The main window's place and size at the last exit (VIDORA.INI [OKNO]);
-    // empty: centred, as wide as a report line.
-    QRect polozenieOkna;
     // Title of the print job in the print queue.
     QString nazwaDokumentu = QStringLiteral("Vidora");
 

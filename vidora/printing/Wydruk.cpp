@@ -32,6 +32,7 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -45,9 +46,13 @@ constexpr qsizetype porcjaPliku = 1 << 16;
 const QByteArray inicjacjaDrukarki("\x1b\x40\x1b\x30\x1b\x50\x1b\x70\x30\x1b\x0f\x1b\x0a", 13);
 const QByteArray koniecLinii("\r\n");
 
+// Where a print goes: the pages of a printer (or a PDF), an ASCII file, a port in text mode.
+enum class CelWydruku { Strony, PlikAscii, Port };
+
 // One print, from the click to the end of the document.
 struct Przebieg {
     QWidget* glowne = nullptr;
+    CelWydruku cel = CelWydruku::Strony;
     // What the print started with; the list may not change under it.
     int32_t liczbaLinii = 0;
     QVector<bool> zaznaczenia;
@@ -108,7 +113,7 @@ void obsluzZdarzenia(Przebieg& p, bool teraz = false) {
 } // namespace
 
 QFont czcionkaDrukarki() {
-    const QString nazwa = X.czcionkaWydruku.trimmed();
+    const QString nazwa = X.ustawienia.tekst(KluczINI::Czcionka).trimmed();
     QFont f(nazwa, 9);
     if (!QFontDatabase::families().contains(nazwa, Qt::CaseInsensitive)) {
         f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -126,7 +131,7 @@ bool oproznij(Przebieg& p) {
     if (p.bufor.isEmpty() || p.bladZapisu)
         return !p.bladZapisu;
     bool ok;
-    if (X.celWydruku == 2) {
+    if (p.cel == CelWydruku::Port) {
         ok = p.port.zapisz(p.bufor, X.czasPortu, [&p]() {
             obsluzZdarzenia(p);
             return !X.przerwanieWydruku;
@@ -154,7 +159,7 @@ bool oproznij(Przebieg& p) {
 
 bool wyslij(Przebieg& p, const QByteArray& dane) {
     p.bufor += dane;
-    if (p.bufor.size() < (X.celWydruku == 2 ? porcjaPortu : porcjaPliku))
+    if (p.bufor.size() < (p.cel == CelWydruku::Port ? porcjaPortu : porcjaPliku))
         return true;
     return oproznij(p);
 }
@@ -296,7 +301,7 @@ bool inicjujDrukarke(Przebieg& p) {
 }
 
 bool poczatekStrony(Przebieg& p) {
-    if (X.celWydruku == 0)
+    if (p.cel == CelWydruku::Strony)
         return true;
     return wyslij(p, koniecLinii + koniecLinii);
 }
@@ -367,10 +372,11 @@ void drukujLinie(Przebieg& p) {
         zaznaczonych += zaznaczona(p, n) ? 1 : 0;
     const bool wszystkie = zaznaczonych == 0;
     p.doWydruku = wszystkie ? p.liczbaLinii : zaznaczonych;
-    const bool zRysunkiem = X.celWydruku == 0 && p.rysunek;
-    const int stron = X.celWydruku == 0 ? liczbaStron(p.doWydruku, p.geometria.liniiNaKartce) +
-                                              (zRysunkiem ? 1 : 0)
-                                        : 0;
+    const bool zRysunkiem = p.cel == CelWydruku::Strony && p.rysunek;
+    const int stron =
+        p.cel == CelWydruku::Strony
+            ? liczbaStron(p.doWydruku, p.geometria.liniiNaKartce) + (zRysunkiem ? 1 : 0)
+            : 0;
 
     const QChar cr(13);
     const QString pytanie = QStringLiteral("Liczba linii do wydruku : ") +
@@ -381,13 +387,13 @@ void drukujLinie(Przebieg& p) {
         QMessageBox::Yes)
         return;
 
-    if (X.celWydruku == 1 && !otworzPlikRaportu(p))
+    if (p.cel == CelWydruku::PlikAscii && !otworzPlikRaportu(p))
         return;
-    if (X.celWydruku == 0 && !p.malarz.begin(p.strony)) {
+    if (p.cel == CelWydruku::Strony && !p.malarz.begin(p.strony)) {
         komunikat(p.bladStron);
         return;
     }
-    if (X.celWydruku == 0)
+    if (p.cel == CelWydruku::Strony)
         p.malarz.setFont(p.czcionka);
 
     pokazPostep(p);
@@ -405,7 +411,7 @@ void drukujLinie(Przebieg& p) {
                 p.brakLinii = true;
                 break;
             }
-            if (X.celWydruku == 0) {
+            if (p.cel == CelWydruku::Strony) {
                 // A new page only when there is a line for it: a last line that
                 // fills its page leaves the footer on that page.
                 if (naStronie == g.liniiNaKartce) {
@@ -440,7 +446,7 @@ void drukujLinie(Przebieg& p) {
         p.malarz.setFont(p.czcionka);
     }
 
-    if (X.celWydruku == 0) {
+    if (p.cel == CelWydruku::Strony) {
         tekstWWierszu(p, g.wierszStopki, 0, linijkaStrony(strona, stron));
         const QString stopka = tekstStopki();
         const double szerokosc =
@@ -475,7 +481,7 @@ void zamknijPdf(Przebieg& p) {
 
 // Ends the document or closes the port or file.
 void zakonczWydruk(Przebieg& p) {
-    if (X.celWydruku == 0) {
+    if (p.cel == CelWydruku::Strony) {
         if (p.malarz.isActive()) {
             const bool doKolejki = !X.przerwanieWydruku && !p.bladZapisu;
             // A cancelled or failed job is dropped where the print system can drop
@@ -495,7 +501,7 @@ void zakonczWydruk(Przebieg& p) {
     } else {
         if (!X.przerwanieWydruku)
             oproznij(p);
-        if (X.celWydruku == 2)
+        if (p.cel == CelWydruku::Port)
             p.port.zamknij();
         else
             zamknijPlikRaportu(p);
@@ -540,7 +546,7 @@ int liczbaStron(int linie, int liniiNaKartce) {
 // The maker's web address is the installer's setting; without it the footer
 // names the program and its version.
 QString tekstStopki() {
-    const QString adres = X.adresStopki.trimmed();
+    const QString adres = X.ustawienia.tekst(KluczINI::Www).trimmed();
     return adres.isEmpty() ? X.nazwaProgramu + u' ' + wersjaProgramu() : adres;
 }
 
@@ -554,7 +560,7 @@ void wydrukuj(Przebieg& p, QComboBox* cboDrukarka) {
     const int liczba = cboDrukarka->count();
     bool gotowe = true;
     if (indeks == liczba - 2) {
-        X.celWydruku = 2;
+        p.cel = CelWydruku::Port;
         frmOpcje_Drukarki* okno = frmOpcje_Drukarki::okno(glowne);
         if (okno->exec() != QDialog::Accepted) {
             gotowe = false;
@@ -566,7 +572,7 @@ void wydrukuj(Przebieg& p, QComboBox* cboDrukarka) {
             gotowe = inicjujDrukarke(p);
         }
     } else if (indeks == liczba - 1) {
-        X.celWydruku = 1;
+        p.cel = CelWydruku::PlikAscii;
         // Confirming the count replaces an existing file; no question before that.
         const QString plik =
             plikDoZapisu(glowne, QStringLiteral("Plik raportu (*.txt)"), p.nazwaPliku, false);
@@ -575,7 +581,7 @@ void wydrukuj(Przebieg& p, QComboBox* cboDrukarka) {
         else
             X.plikRaportu = plik;
     } else {
-        X.celWydruku = 0;
+        p.cel = CelWydruku::Strony;
         gotowe = ustawDrukarke(p);
     }
     if (gotowe)
@@ -634,10 +640,10 @@ QString plikDoZapisu(QWidget* glowne, const QString& rodzaj, const QString& nazw
     return wybrany;
 }
 
-bool drukujPdf(QWidget* glowne, const QString& sciezka) {
+bool drukujPdf(QWidget* glowne, const QString& sciezka, std::optional<TekstWydruku> tekst) {
     if (X.drukowanie)
         return false;
-    if (!saLinie()) {
+    if (!tekst && !saLinie()) {
         komunikat(QStringLiteral("Brak linii do wydruku."), QMessageBox::NoIcon, QMessageBox::Ok,
                   glowne);
         return false;
@@ -645,29 +651,15 @@ bool drukujPdf(QWidget* glowne, const QString& sciezka) {
     X.drukowanie = true;
     Przebieg p;
     p.glowne = glowne;
-    p.liczbaLinii = X.liczbaLinii;
-    p.zaznaczenia = X.zaznaczenia;
+    if (tekst) {
+        p.liczbaLinii = tekst->liczba;
+        p.linia = std::move(tekst->linia);
+        p.rysunek = std::move(tekst->rysunek);
+    } else {
+        p.liczbaLinii = X.liczbaLinii;
+        p.zaznaczenia = X.zaznaczenia;
+    }
     p.tytulPostepu = QStringLiteral("Zapisywanie pliku PDF...");
-    X.celWydruku = 0;
-    if (ustawPdf(p, sciezka))
-        drukujLinie(p);
-    zakonczWydruk(p);
-    X.drukowanie = false;
-    return p.gotowe;
-}
-
-bool drukujTekstPdf(QWidget* glowne, int32_t liczba, LiniaWydruku linia, RysunekWydruku rysunek,
-                    const QString& sciezka) {
-    if (X.drukowanie)
-        return false;
-    X.drukowanie = true;
-    Przebieg p;
-    p.glowne = glowne;
-    p.liczbaLinii = liczba;
-    p.linia = std::move(linia);
-    p.rysunek = std::move(rysunek);
-    p.tytulPostepu = QStringLiteral("Zapisywanie pliku PDF...");
-    X.celWydruku = 0;
     if (ustawPdf(p, sciezka))
         drukujLinie(p);
     zakonczWydruk(p);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QPainter;
@@ -29,14 +30,18 @@ using RysunekWydruku = std::function<void(QPainter& p, const QRectF& obszar)>;
 // take text only.
 void drukujTekst(QWidget* glowne, QComboBox* cboDrukarka, int32_t liczba, LiniaWydruku linia,
                  const QString& nazwaPliku, RysunekWydruku rysunek = {});
-// The same pages, picture included, into a PDF file as drukujPdf makes it.
-bool drukujTekstPdf(QWidget* glowne, int32_t liczba, LiniaWydruku linia, RysunekWydruku rysunek,
-                    const QString& sciezka);
+// Another text than the report, for a PDF: its lines and the picture that gets
+// a page of its own after them.
+struct TekstWydruku {
+    int32_t liczba = 0;
+    LiniaWydruku linia;
+    RysunekWydruku rysunek;
+};
 
-// The report pages as the printer would get them, into a PDF file (A4): the
-// marked lines, or all when none is marked. True once the file is complete
-// and in its place; a failure is told and leaves an old file as it was.
-bool drukujPdf(QWidget* glowne, const QString& sciezka);
+// The pages as the printer would get them, into a PDF file (A4): the report's
+// marked lines (all when none is marked), or the text given. True once the file
+// is complete and in its place; a failure is told and leaves an old file as it was.
+bool drukujPdf(QWidget* glowne, const QString& sciezka, std::optional<TekstWydruku> tekst = {});
 
 // The filter result holds a line (filtering for nothing leaves a count of 1).
 bool saLinie();

@@ -4,6 +4,7 @@
 #include "Obsluga_statusu.h"
 #include "OrvEditBox.h"
 #include "Pomoc.h"
+#include "RodzajOkna.h"
 #include "XZmienne.h"
 #include "kvfile.h"
 #include "kvpaths.h"
@@ -118,10 +119,9 @@ frmFiltr::frmFiltr(OrvEditBox* linia, QWidget* rodzic) : QDialog(rodzic), linia(
     setObjectName(QStringLiteral("frmFiltr"));
     setWindowTitle(QStringLiteral("Lista filtrów"));
     // A fixed border without minimise and maximise buttons.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
-                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(oknoStale);
     setModal(false);
-    setFixedSize(480, 300);
+    setFixedSize(szerokoscOkna, wysokoscOkna);
 
     Filtry = new QTreeWidget(this);
     Filtry->setObjectName(QStringLiteral("Filtry"));
@@ -138,7 +138,7 @@ frmFiltr::frmFiltr(OrvEditBox* linia, QWidget* rodzic) : QDialog(rodzic), linia(
     Filtry->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     Filtry->setUniformRowHeights(true);
     Filtry->setColumnWidth(0, 150);
-    Filtry->setGeometry(6, 6, 468, 250);
+    Filtry->setGeometry(6, 6, szerokoscOkna - 12, wysokoscOkna - 50);
     dopasujKolumne();
 
     cmdDodaj = przycisk(this, "cmdDodaj", QStringLiteral("&Dodaj"),
@@ -151,7 +151,7 @@ frmFiltr::frmFiltr(OrvEditBox* linia, QWidget* rodzic) : QDialog(rodzic), linia(
         przycisk(this, "cmdZamknij", QStringLiteral("Z&amknij"), QStringLiteral("Zamyka okno"));
     int x = 6;
     for (QPushButton* b : {cmdDodaj, cmdUsun, cmdFiltr, cmdZamknij}) {
-        b->setGeometry(x, 264, 111, 28);
+        b->setGeometry(x, wysokoscOkna - 36, 111, 28);
         x += 119;
     }
 
@@ -230,7 +230,7 @@ void frmFiltr::cmdDodaj_Click() {
         const QString odpowiedz =
             QInputDialog::getText(this, X.nazwaProgramu,
                                   QStringLiteral("Wprowadź nazwę dla filtru (max. 20 znaków)"),
-                                  QLineEdit::Normal, proponowana, &ok)
+                                  QLineEdit::Normal, proponowana, &ok, oknoStale)
                 .trimmed();
         if (!ok || odpowiedz.isEmpty())
             return;
@@ -289,9 +289,9 @@ void frmFiltr::reject() {
     close();
 }
 
-// Beside the main window, where the screen has room, so that the report stays
-// in view: right of it, else below, else left; else below as far as the screen
-// allows, over the report's last rows.
+// Beside the main window (right, left, below or above it), where the screen has
+// room, so that the report stays in view; else shorter, in the widest room
+// beside it; else over the report's rows, never over the main window's buttons.
 void frmFiltr::showEvent(QShowEvent* e) {
     // The report's font may have changed since the last show.
     dopasujKolumne();
@@ -300,6 +300,7 @@ void frmFiltr::showEvent(QShowEvent* e) {
     QWidget* glowne = parentWidget();
     if (!glowne)
         return;
+    ustawWysokosc(wysokoscOkna);
     const QRect g = glowne->frameGeometry();
     // Before its first show the window's own frame is not known yet: taken to
     // be the main window's, so that the title bar does not cover the main one.
@@ -307,23 +308,61 @@ void frmFiltr::showEvent(QShowEvent* e) {
                           g.right() - glowne->geometry().right(),
                           g.bottom() - glowne->geometry().bottom());
     const bool znanaRamka = frameGeometry() != geometry();
-    const QSize ramka = znanaRamka ? frameGeometry().size() : size().grownBy(brzegi);
+    const QSize dodatek =
+        znanaRamka ? frameGeometry().size() - size() : QSize(0, 0).grownBy(brzegi);
     const QPoint przesuniecie = znanaRamka ? QPoint() : QPoint(brzegi.left(), brzegi.top());
-    QRect ekran = glowne->screen() ? glowne->screen()->availableGeometry() : QRect();
-    const QPoint miejsca[] = {
-        {g.right() + 1, g.top()},
-        {g.left(), g.bottom() + 1},
-        {g.left() - ramka.width(), g.top()},
+    const QRect ekran = glowne->screen() ? glowne->screen()->availableGeometry() : QRect();
+    if (ekran.isEmpty())
+        return;
+    // The rooms beside the main window, whole screen high or wide.
+    const QRect obok[] = {
+        QRect(QPoint(g.right() + 1, ekran.top()), ekran.bottomRight()),
+        QRect(ekran.topLeft(), QPoint(g.left() - 1, ekran.bottom())),
+        QRect(QPoint(ekran.left(), g.bottom() + 1), ekran.bottomRight()),
+        QRect(ekran.topLeft(), QPoint(ekran.right(), g.top() - 1)),
     };
-    for (const QPoint& m : miejsca) {
-        if (ekran.isEmpty() || ekran.contains(QRect(m, ramka))) {
-            move(m + przesuniecie);
+    // Near the main window's top-left corner, inside the room.
+    const auto wMiejscu = [&](const QRect& pokoj, QSize ramka) {
+        const int x = std::clamp(g.left(), pokoj.left(), pokoj.right() + 1 - ramka.width());
+        const int y = std::clamp(g.top(), pokoj.top(), pokoj.bottom() + 1 - ramka.height());
+        const bool poziomo = pokoj.height() == ekran.height();
+        return QPoint(poziomo ? pokoj.left() : x, poziomo ? y : pokoj.top());
+    };
+    const QSize pelna = size() + dodatek;
+    for (const QRect& pokoj : obok) {
+        if (pokoj.width() >= pelna.width() && pokoj.height() >= pelna.height()) {
+            move(wMiejscu(pokoj, pelna) + przesuniecie);
             return;
         }
     }
-    // No room beside it: below, pushed up into the screen, over the report's last rows only.
-    const int y =
-        std::max(ekran.top(), std::min(g.bottom() + 1, ekran.bottom() + 1 - ramka.height()));
-    move(QPoint(std::max(ekran.left(), std::min(g.left(), ekran.right() + 1 - ramka.width())), y) +
-         przesuniecie);
+    // Shorter, in the room that leaves it tallest.
+    const QRect* najlepszy = nullptr;
+    for (const QRect& pokoj : obok) {
+        if (pokoj.width() >= pelna.width() && pokoj.height() - dodatek.height() >= najnizsze &&
+            (!najlepszy || pokoj.height() > najlepszy->height()))
+            najlepszy = &pokoj;
+    }
+    if (najlepszy) {
+        ustawWysokosc(std::min(wysokoscOkna, najlepszy->height() - dodatek.height()));
+        move(wMiejscu(*najlepszy, size() + dodatek) + przesuniecie);
+        return;
+    }
+    // Over the main window, right-aligned, from its top down to its buttons.
+    const int dol = przyciski ? przyciski->mapToGlobal(QPoint(0, 0)).y() : g.bottom() + 1;
+    const int gora = std::max(ekran.top(), g.top());
+    ustawWysokosc(std::clamp(dol - gora - dodatek.height(), najnizsze, wysokoscOkna));
+    const QSize ramka = size() + dodatek;
+    const int x = std::clamp(g.right() + 1 - ramka.width(), ekran.left(),
+                             std::max(ekran.left(), ekran.right() + 1 - ramka.width()));
+    move(QPoint(x, gora) + przesuniecie);
+}
+
+// The list takes what the height leaves above the row of buttons.
+void frmFiltr::ustawWysokosc(int wysokosc) {
+    if (height() == wysokosc && Filtry->height() == wysokosc - 50)
+        return;
+    setFixedSize(szerokoscOkna, wysokosc);
+    Filtry->setGeometry(6, 6, szerokoscOkna - 12, wysokosc - 50);
+    for (QPushButton* b : {cmdDodaj, cmdUsun, cmdFiltr, cmdZamknij})
+        b->move(b->x(), wysokosc - 36);
 }

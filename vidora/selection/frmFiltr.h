@@ -3,6 +3,7 @@
 // under names in filtry.dat (the previous list in filtry.bak). Not modal.
 
 #include <QDialog>
+#include <QPointer>
 #include <cstdint>
 
 class OrvEditBox;
@@ -21,6 +22,9 @@ public:
     // Writes the list to filtry.dat, the previous file becoming filtry.bak: 0, or
     // a file-status code, and then filtry.dat is as it was.
     uint8_t zapiszFiltry();
+
+    // The main window's row of buttons, which the window never covers.
+    void ustawPrzyciskiGlownego(QWidget* rzad) { przyciski = rzad; }
 
     void cmdDodaj_Click();
     void cmdUsun_Click();
@@ -54,6 +58,14 @@ private:
     QString sciezka(const QString& nazwa) const;
     // The definitions' column fitted to the report's font.
     void dopasujKolumne();
+    void ustawWysokosc(int wysokosc);
+
+    QPointer<QWidget> przyciski;
+
+    static constexpr int szerokoscOkna = 480;
+    static constexpr int wysokoscOkna = 300;
+    // Shorter than this the list shows too few filters to choose from.
+    static constexpr int najnizsze = 150;
 
     OrvEditBox* linia;
     // "Z&amknij" has saved already: the close that follows does not save again.

@@ -4,6 +4,7 @@
 #include "Obsluga_statusu.h"
 #include "Pomoc.h"
 #include "Raport.h"
+#include "RodzajOkna.h"
 #include "XZmienne.h"
 
 #include <QGuiApplication>
@@ -36,8 +37,7 @@ QTreeWidget* lista(QWidget* rodzic, const char* nazwa, const QString& naglowek, 
 frmPliki::frmPliki(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmPliki"));
     setWindowTitle(QStringLiteral("Dane"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(oknoStale);
     setFixedSize(430, 330);
 
     lstOdczyty =

@@ -1,34 +1,25 @@
 #pragma once
-// VIDORA.INI in the working folder: the chosen printer entry, the port option, the
-// port typed in, the print font, the footer's web address, the digits of external
-// numbers hidden, the main window's place and the tariff, read once at start-up and written at
-// exit.
+// VIDORA.INI in the working folder, read once at start-up and written at exit,
+// key by key as the table of UstawieniaINI.h gives them.
 
-#include <QRect>
+#include "UstawieniaINI.h"
+
 #include <QString>
 #include <QVector>
-
-// An item of the file that the main window applies to its controls.
-struct WpisUstawien {
-    enum class Rodzaj { Drukarka, Port, InnyPort };
-    Rodzaj rodzaj = Rodzaj::Drukarka;
-    int liczba = 0; // Drukarka: the printer list's entry; Port: the port dialog's option 0-3
-    QString tekst;  // InnyPort: the port typed in
-};
+#include <utility>
 
 struct OdczytUstawien {
     // False after a shown file error.
     bool odczytane = true;
-    // In the file's order: a later item overrides an earlier one as it is applied.
-    QVector<WpisUstawien> wpisy;
+    // Every item of the file, its value as its key's type takes it, in the file's
+    // order: the controls apply each as it comes, so a later one overrides.
+    QVector<std::pair<KluczINI, QString>> wpisy;
 };
 
-// Reads the file: the print font, the footer's address and the window's place go
-// to the shared state, the items for the controls come back. A missing file is
-// no error.
+// Reads the file into X.ustawienia (from the defaults; a later item overrides an
+// earlier one) and answers its items. A missing file is no error.
 OdczytUstawien wczytajUstawienia();
 
-// Writes the 26 lines of the file: the printer entry, the port typed in and the
-// window's place (an invalid rectangle: none) as given, the rest from the shared
-// state. A failed write shows the file error and keeps the old file.
-void zapiszUstawienia(int drukarka, const QString& innyPort, const QRect& okno);
+// Writes X.ustawienia as the file's 26 lines. A failed write shows the file error
+// and keeps the old file.
+void zapiszUstawienia();

@@ -2,6 +2,7 @@
 
 #include "Pomoc.h"
 #include "Raport.h"
+#include "RodzajOkna.h"
 #include "Wersja.h"
 #include "XZmienne.h"
 
@@ -53,8 +54,7 @@ QPixmap logo() {
 
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(oknoStale);
 
     uint8_t a = 0;
     uint8_t b = 0;

@@ -180,6 +180,16 @@ void frmRoot::zbudujKontrolki() {
         w->installEventFilter(this);
     zbudujSumy();
     ustawRozmiarMinimalny();
+
+    // Tab goes as the eye reads the window: left to right, top to bottom.
+    const QList<QWidget*> porzadek = {
+        txtFiltr,    cmdFiltr,  Lista,     Lista->VScroll, Lista->HScroll, cboDrukarka, cmdDrukuj,
+        cmdOdczytaj, cmdFiltr2, cmdKolvar, cmdAbout,       cmdZestawienie, cmdZamknij,  cmdEksport};
+    for (qsizetype i = 1; i < porzadek.size(); ++i)
+        setTabOrder(porzadek[i - 1], porzadek[i]);
+    // The printer changes only where the user is: not by the wheel passing over it.
+    cboDrukarka->setFocusPolicy(Qt::StrongFocus);
+    cboDrukarka->installEventFilter(this);
 }
 
 void frmRoot::zbudujSumy() {
@@ -313,16 +323,16 @@ bool frmRoot::Form_Load(const QString& argument) {
     if (!ustawienia.odczytane)
         komunikat(QStringLiteral("Błąd odczytu pliku konfiguracyjnego."), QMessageBox::Critical);
     // Numbers set to be hidden are never shown whole: an engine that cannot hide them stops here.
-    if (Raport::HideDigits(X.uchwytRaportu, X.ukryteCyfry) != VRL_OK) {
+    if (Raport::HideDigits(X.uchwytRaportu, X.ustawienia.liczba(KluczINI::Maska)) != VRL_OK) {
         obrazek.hide();
         komunikat(QStringLiteral("Błąd dll."));
         zakonczProgram();
         return false;
     }
     // A refused tariff is told; the readouts then show the exchange's costs.
-    if (!X.plikTaryfy.isEmpty()) {
+    if (const QString& taryfa = X.ustawienia.tekst(KluczINI::Taryfa); !taryfa.isEmpty()) {
         obrazek.hide();
-        Taryfa::ustaw(X.plikTaryfy, X.taryfaKazde, nullptr);
+        Taryfa::ustaw(taryfa, X.ustawienia.liczba(KluczINI::TaryfaKazde) != 0, nullptr);
     }
 
     const QPalette paleta = QApplication::palette();
@@ -378,34 +388,101 @@ void frmRoot::Form_Activate() {
         Lista->HScroll->setMaximum(0);
         Lista->VScroll->setMaximum(0);
     }
+    // Once loaded, the keys move through the report; before, "Dane" waits for them.
+    if (dane && fokusNaListe) {
+        fokusNaListe = false;
+        Lista->setFocus(Qt::OtherFocusReason);
+    } else if (!dane && !focusWidget() && cmdOdczytaj->isVisibleTo(this)) {
+        cmdOdczytaj->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // The first show and the return from a modal window count as activations also
 // where no window manager activates the window.
 void frmRoot::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    if (!pokazane) {
-        pokazane = true;
-        pierwszePokazanie();
-    }
     Form_Activate();
 }
 
-// Wide enough for a whole report line (as far as the screen allows), centred.
+// The place is set before the window exists on the screen: only then does a
+// window manager take the position as the frame's, as it is saved.
+void frmRoot::setVisible(bool widoczne) {
+    if (widoczne && !pokazane) {
+        pokazane = true;
+        pierwszePokazanie();
+    }
+    QWidget::setVisible(widoczne);
+}
+
+namespace {
+
+// What a window manager adds around the window before it says how much: a title
+// bar and thin borders.
+constexpr QMargins ramkaOkna(4, 30, 4, 4);
+
+// The frame of a window whose frame stands at r's top-left, r's size inside it.
+QRect ramkaWokol(const QRect& r) {
+    return QRect(r.topLeft(), r.size().grownBy(ramkaOkna));
+}
+
+// Whether a person can reach the window: its whole title bar (or 100 px of it)
+// on one screen, and at least half of it on the screens.
+bool osiagalne(const QRect& ramka, const QList<QRect>& ekrany) {
+    const QRect pasek(ramka.topLeft(), QSize(ramka.width(), ramkaOkna.top()));
+    bool pasekWidac = false;
+    qint64 widac = 0;
+    for (const QRect& e : ekrany) {
+        const QRect p = e.intersected(pasek);
+        pasekWidac = pasekWidac ||
+                     (p.height() == pasek.height() && p.width() >= std::min(pasek.width(), 100));
+        const QRect w = e.intersected(ramka);
+        widac += qint64(w.width()) * w.height();
+    }
+    return pasekWidac && 2 * widac >= qint64(ramka.width()) * ramka.height();
+}
+
+} // namespace
+
+QRect miejsceOkna(const QRect& zapisane, const QList<QRect>& ekrany) {
+    const QRect ramka = ramkaWokol(zapisane);
+    if (ekrany.isEmpty() || osiagalne(ramka, ekrany))
+        return zapisane;
+    // The screen that holds most of it, or else the one nearest to its middle.
+    const auto pole = [](const QRect& r) {
+        return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+    };
+    const auto odleglosc = [&](const QRect& e) {
+        const QPoint d = e.center() - ramka.center();
+        return qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+    };
+    QRect najblizszy = ekrany.first();
+    for (const QRect& e : ekrany) {
+        const qint64 a = pole(e.intersected(ramka)), b = pole(najblizszy.intersected(ramka));
+        if (a > b || (a == b && odleglosc(e) < odleglosc(najblizszy)))
+            najblizszy = e;
+    }
+    const QSize rozmiar = ramka.size().boundedTo(najblizszy.size());
+    const int x =
+        std::clamp(ramka.x(), najblizszy.left(), najblizszy.right() + 1 - rozmiar.width());
+    const int y =
+        std::clamp(ramka.y(), najblizszy.top(), najblizszy.bottom() + 1 - rozmiar.height());
+    return QRect(QPoint(x, y), rozmiar.shrunkBy(ramkaOkna));
+}
+
+// Where it stood at the last exit (pulled onto a screen if that is gone); else
+// wide enough for a whole report line (as far as the screen allows), centred.
 void frmRoot::pierwszePokazanie() {
     QScreen* ekran = screen();
     if (!ekran)
         return;
-    // Where the window stood at the last exit, while its title bar is still on a screen.
-    if (const QRect r = X.polozenieOkna; r.isValid()) {
-        const QRect pasek(r.topLeft(), QSize(r.width(), 30));
-        for (QScreen* s : QGuiApplication::screens()) {
-            if (s->availableGeometry().intersected(pasek).width() >= 100) {
-                resize(std::max(r.width(), minimumWidth()), std::max(r.height(), minimumHeight()));
-                move(r.topLeft());
-                return;
-            }
-        }
+    if (const QRect zapisane = X.ustawienia.prostokat(KluczINI::Okno); zapisane.isValid()) {
+        QList<QRect> ekrany;
+        for (QScreen* s : QGuiApplication::screens())
+            ekrany << s->availableGeometry();
+        const QRect r = miejsceOkna(zapisane, ekrany);
+        resize(std::max(r.width(), minimumWidth()), std::max(r.height(), minimumHeight()));
+        move(r.topLeft());
+        return;
     }
     const QRect obszar = ekran->availableGeometry();
     const QString naglowek = naglowekRaportu();
@@ -417,6 +494,7 @@ void frmRoot::pierwszePokazanie() {
     constexpr int zapasZnakow = 4;
     const int potrzebna =
         int(znaki + zapasZnakow) * txtFiltr->CharWidth() + 2 * Lista->lewaKrawedzTekstu() + 21;
+    // The frame is not known before the first show: the window itself is centred.
     const QSize ramka = frameGeometry().size() - size();
     const int szerokosc = std::max(width(), std::min(potrzebna, obszar.width() - ramka.width()));
     const int wysokosc = std::min(height(), obszar.height() - ramka.height());
@@ -582,6 +660,7 @@ void frmRoot::cmdOdczytaj_Click() {
     txtFiltr->setHeading(naglowekRaportu());
     Lista->poFiltrze();
     odswiezSumy();
+    fokusNaListe = true;
     QCoreApplication::processEvents();
     if (isVisible())
         Form_Activate();
@@ -613,6 +692,7 @@ void frmRoot::zastosujDefinicje(const QString& definicja) {
 frmFiltr* frmRoot::oknoFiltrow() {
     if (!filtry) {
         filtry = new frmFiltr(txtFiltr, this);
+        filtry->ustawPrzyciskiGlownego(Frame);
         connect(filtry, &frmFiltr::zastosuj, this, &frmRoot::zastosujDefinicje);
     }
     return filtry;
@@ -664,6 +744,13 @@ void frmRoot::txtFiltr_OffsetModify() {
 // Paging keys of the list from the window's other controls. The filter line
 // keeps Home and End for its cursor; with Ctrl they go to the list.
 bool frmRoot::eventFilter(QObject* obiekt, QEvent* zdarzenie) {
+    if (obiekt == cboDrukarka) {
+        if (zdarzenie->type() == QEvent::Wheel && !cboDrukarka->hasFocus()) {
+            zdarzenie->ignore();
+            return true;
+        }
+        return QWidget::eventFilter(obiekt, zdarzenie);
+    }
     if (zdarzenie->type() == QEvent::KeyPress && Lista->isEnabled()) {
         const auto* klawisz = static_cast<QKeyEvent*>(zdarzenie);
         const int k = klawisz->key();
@@ -700,29 +787,38 @@ void frmRoot::cboDrukarka_Click() {
 }
 
 // VIDORA.INI's items on the printer list and the port dialog, in the file's order.
-void frmRoot::zastosujUstawienia(const QVector<WpisUstawien>& wpisy) {
-    for (const WpisUstawien& w : wpisy) {
-        switch (w.rodzaj) {
-        case WpisUstawien::Rodzaj::Drukarka:
-            if (w.liczba < cboDrukarka->count())
-                cboDrukarka->setCurrentIndex(w.liczba);
+void frmRoot::zastosujUstawienia(const QVector<std::pair<KluczINI, QString>>& wpisy) {
+    for (const auto& [klucz, wartosc] : wpisy) {
+        switch (klucz) {
+        case KluczINI::Drukarka:
+            if (wartosc.toInt() < cboDrukarka->count())
+                cboDrukarka->setCurrentIndex(wartosc.toInt());
             break;
-        case WpisUstawien::Rodzaj::Port:
-            frmOpcje_Drukarki::okno(this)->wybierzOpcje(w.liczba);
+        case KluczINI::Port:
+            frmOpcje_Drukarki::okno(this)->wybierzOpcje(wartosc.toInt());
             break;
-        case WpisUstawien::Rodzaj::InnyPort:
-            frmOpcje_Drukarki::okno(this)->txtLpt->setText(w.tekst);
+        case KluczINI::InnyPort:
+            frmOpcje_Drukarki::okno(this)->txtLpt->setText(wartosc);
+            break;
+        default:
             break;
         }
     }
 }
 
 // The controls as they are now, and the window as it stands (unmaximised), to
-// open there next time.
+// open there next time: the frame's top-left, the window's size.
 void frmRoot::zachowajUstawienia() {
-    QRect okno = X.polozenieOkna;
-    if (isVisible())
-        okno = isMaximized() || isFullScreen() ? normalGeometry() : QRect(pos(), size());
-    zapiszUstawienia(cboDrukarka->currentIndex(), frmOpcje_Drukarki::okno(this)->txtLpt->text(),
-                     okno);
+    UstawieniaINI& u = X.ustawienia;
+    if (isVisible()) {
+        const QPoint ramka = geometry().topLeft() - frameGeometry().topLeft();
+        u.ustaw(KluczINI::Okno,
+                isMaximized() || isFullScreen()
+                    ? QRect(normalGeometry().topLeft() - ramka, normalGeometry().size())
+                    : QRect(frameGeometry().topLeft(), size()));
+    }
+    u.ustaw(KluczINI::Drukarka, std::clamp(cboDrukarka->currentIndex(), 0, 255));
+    u.ustaw(KluczINI::Port, X.wyborPortu);
+    u.ustaw(KluczINI::InnyPort, frmOpcje_Drukarki::okno(this)->txtLpt->text().trimmed());
+    zapiszUstawienia();
 }

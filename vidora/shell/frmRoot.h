@@ -3,11 +3,15 @@
 // It owns the list (listview/Lista.h) and the named filters window
 // (selection/frmFiltr.h) and connects them with the filter line.
 
+#include "UstawieniaINI.h"
 #include "vorlib.h"
 
+#include <QList>
+#include <QRect>
 #include <QVector>
 #include <QWidget>
 #include <cstdint>
+#include <utility>
 
 class Lista;
 class OrvEditBox;
@@ -20,8 +24,13 @@ class QTimer;
 class KlawiszPomocy;
 class frmFiltr;
 class frmZestawienie;
-struct WpisUstawien;
 struct WynikFiltru;
+
+// Where a window saved at zapisane (the frame's top-left, the window's size)
+// opens on screens of these available areas: there, unless its title bar or more
+// than half of it would be off every screen; then on the nearest screen, made
+// smaller where it does not fit.
+QRect miejsceOkna(const QRect& zapisane, const QList<QRect>& ekrany);
 
 class frmRoot : public QWidget {
     Q_OBJECT
@@ -86,6 +95,7 @@ public:
     void odswiezSumy();
 
 protected:
+    void setVisible(bool widoczne) override;
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
@@ -106,7 +116,7 @@ private:
     void odswiezZaznaczone();
     void pokazSumy();
     void przyjmijFiltr(const WynikFiltru& wynik);
-    void zastosujUstawienia(const QVector<WpisUstawien>& wpisy);
+    void zastosujUstawienia(const QVector<std::pair<KluczINI, QString>>& wpisy);
     void zachowajUstawienia();
 
     KlawiszPomocy* pomoc;
@@ -115,6 +125,8 @@ private:
     bool koniec = false;
     bool silnikZamkniety = false;
     bool pokazane = false;
+    // Readouts were just loaded: the list takes the focus at the next activation.
+    bool fokusNaListe = false;
     // The filter result's totals, kept while only the marks change.
     VRL_Totals sumyWyniku{};
     bool saSumyWyniku = false;

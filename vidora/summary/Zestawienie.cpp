@@ -9,6 +9,18 @@
 #include <tuple>
 #include <vector>
 
+namespace {
+
+// The engine's hour of the week "d hh" (d 1 = Monday) as vrl-report shows it: "pn 08:00".
+QByteArray godzinaTygodnia(const QByteArray& klucz) {
+    static const char* const dni[7] = {"pn", "wt", "\x9Cr", "cz", "pt", "sb", "nd"};
+    if (klucz.size() != 4 || klucz[0] < '1' || klucz[0] > '7')
+        return klucz;
+    return dni[klucz[0] - '1'] + klucz.mid(1) + ":00";
+}
+
+} // namespace
+
 uint8_t policzZestawienie(int32_t podzial, QVector<WierszZestawienia>& wiersze) {
     wiersze.clear();
     int32_t grup = 0;
@@ -24,6 +36,8 @@ uint8_t policzZestawienie(int32_t podzial, QVector<WierszZestawienia>& wiersze) 
             wiersze.clear();
             return wynik;
         }
+        if (podzial == VRL_BY_WEEKHOUR)
+            w.klucz = godzinaTygodnia(w.klucz);
         w.kolejnosc = g;
         w.polaczenia = sumy.calls;
         w.czas = sumy.talkSeconds;

@@ -44,7 +44,8 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     cboPodzial->setToolTip(QStringLiteral("Wybór grup zestawienia"));
     // In the order of VRL_BY_*.
     cboPodzial->addItems({QStringLiteral("numeru wewnętrznego"), QStringLiteral("linii"),
-                          QStringLiteral("dnia"), QStringLiteral("miesiąca")});
+                          QStringLiteral("dnia"), QStringLiteral("miesiąca"),
+                          QStringLiteral("godziny tygodnia")});
     lblPodzial->setBuddy(cboPodzial);
 
     model = new ModelZestawienia(this);
@@ -157,7 +158,7 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     // The rule changes the costs of the tariff in use; without one it is only kept.
     connect(chkTaryfaKazde, &QCheckBox::clicked, this, [this](bool kazde) {
         if (X.taryfaWUzyciu.isEmpty())
-            X.taryfaKazde = kazde;
+            X.ustawienia.ustaw(KluczINI::TaryfaKazde, kazde ? 1 : 0);
         else
             zmienTaryfe(X.taryfaWUzyciu, kazde);
     });
@@ -197,7 +198,7 @@ void frmZestawienie::pokazTaryfe() {
     lblTaryfa->setText(Taryfa::opis());
     cmdBezTaryfy->setEnabled(!X.taryfaWUzyciu.isEmpty());
     const QSignalBlocker cicho(chkTaryfaKazde);
-    chkTaryfaKazde->setChecked(X.taryfaKazde);
+    chkTaryfaKazde->setChecked(X.ustawienia.liczba(KluczINI::TaryfaKazde) != 0);
 }
 
 void frmZestawienie::cmdTaryfa_Click() {
@@ -208,7 +209,8 @@ void frmZestawienie::cmdTaryfa_Click() {
     plik.setFileMode(QFileDialog::ExistingFile);
     plik.setNameFilters(
         {QStringLiteral("Taryfa (*.csv)"), QStringLiteral("Wszystkie pliki (*.*)")});
-    const QString biezaca = !X.taryfaWUzyciu.isEmpty() ? X.taryfaWUzyciu : X.plikTaryfy;
+    const QString biezaca =
+        !X.taryfaWUzyciu.isEmpty() ? X.taryfaWUzyciu : X.ustawienia.tekst(KluczINI::Taryfa);
     if (!biezaca.isEmpty())
         plik.selectFile(biezaca);
     if (plik.exec() != QDialog::Accepted || plik.selectedFiles().isEmpty())
@@ -224,8 +226,8 @@ void frmZestawienie::zmienTaryfe(const QString& sciezka, bool kazde) {
         pokazTaryfe();
         return;
     }
-    X.plikTaryfy = X.taryfaWUzyciu;
-    X.taryfaKazde = kazde;
+    X.ustawienia.ustaw(KluczINI::Taryfa, X.taryfaWUzyciu);
+    X.ustawienia.ustaw(KluczINI::TaryfaKazde, kazde ? 1 : 0);
     if (poZmianieTaryfy)
         poZmianieTaryfy();
     przelicz();
@@ -319,13 +321,14 @@ void frmZestawienie::cmdEksportPdf_Click() {
     if (sciezka.isEmpty())
         return;
     const QList<QByteArray> linie = linieWydruku();
-    const bool ok = drukujTekstPdf(
-        this, static_cast<int32_t>(linie.size()),
-        [linie](int32_t n, QByteArray& linia) -> uint8_t {
-            linia = linie.value(n);
-            return 0;
-        },
-        [this](QPainter& p, const QRectF& obszar) { rysujWykresy(p, obszar); }, sciezka);
+    const bool ok = drukujPdf(
+        this, sciezka,
+        TekstWydruku{static_cast<int32_t>(linie.size()),
+                     [linie](int32_t n, QByteArray& linia) -> uint8_t {
+                         linia = linie.value(n);
+                         return 0;
+                     },
+                     [this](QPainter& p, const QRectF& obszar) { rysujWykresy(p, obszar); }});
     if (ok)
         komunikat(QStringLiteral("Zapisano plik ") + sciezka, QMessageBox::Information,
                   QMessageBox::Ok, this);

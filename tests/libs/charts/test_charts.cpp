@@ -1,12 +1,17 @@
 #include "charts.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,6 +28,25 @@ std::vector<Row> extensions(int n, bool priced) {
         rows.push_back({QString::number(100 + i), 10 + i, priced ? 150 * (i + 1) : 0});
     return rows;
 }
+
+// TZ for the life of the object, as the process had it afterwards.
+class Strefa {
+public:
+    explicit Strefa(const char* tz) : przedtem(qgetenv("TZ")) {
+        qputenv("TZ", tz);
+        tzset();
+    }
+    ~Strefa() {
+        if (przedtem.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", przedtem);
+        tzset();
+    }
+
+private:
+    QByteArray przedtem;
+};
 
 } // namespace
 
@@ -181,9 +205,7 @@ TEST(Charts, TwentyKeysLeaveThePlotReadable) {
 // Every day of two years, across the changes to and from summer time: each
 // point at the day's local noon, as the axis shows it.
 TEST(Series, DaysAtLocalNoonAcrossSummerTime) {
-    const QByteArray przedtem = qgetenv("TZ");
-    qputenv("TZ", "Europe/Warsaw");
-    tzset();
+    const Strefa strefa("Europe/Warsaw");
     std::vector<Row> rows;
     const QDate od(2024, 1, 1);
     for (QDate d = od; d.year() < 2026; d = d.addDays(1))
@@ -198,9 +220,124 @@ TEST(Series, DaysAtLocalNoonAcrossSummerTime) {
     const charts::Series m = charts::series(Grouping::Month, {{"03-2025", 2, 0}, {"3-2025", 1, 0}});
     ASSERT_EQ(m.times.size(), 1u);
     EXPECT_EQ(m.times[0], QDateTime(QDate(2025, 3, 1), QTime(12, 0)).toMSecsSinceEpoch());
-    if (przedtem.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", przedtem);
-    tzset();
+}
+
+// The time axis names each day or month once, at its own point, in every zone:
+// January to April read 01, 02, 03, 04, also where summer time starts on a
+// month's first day or a leap day lies between.
+TEST(Charts, EachDayOrMonthIsNamedOnceAtItsPoint) {
+    struct Case {
+        const char* name;
+        const char* tz;
+        Grouping by;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {"months, Warsaw",
+         "Europe/Warsaw",
+         Grouping::Month,
+         {"01-2025", "02-2025", "03-2025", "04-2025"}},
+        {"months, New York",
+         "America/New_York",
+         Grouping::Month,
+         {"01-2025", "02-2025", "03-2025", "04-2025"}},
+        {"months, UTC", "UTC", Grouping::Month, {"01-2025", "02-2025", "03-2025", "04-2025"}},
+        // Summer time starts at midnight between 31 March and 1 April.
+        {"summer time on the month's first day",
+         "XST-1XDT,J91/0,J274/0",
+         Grouping::Month,
+         {"02-2025", "03-2025", "04-2025", "05-2025"}},
+        {"days over the change",
+         "XST-1XDT,J91/0,J274/0",
+         Grouping::Day,
+         {"30-03-2025", "31-03-2025", "01-04-2025", "02-04-2025"}},
+        {"days over Warsaw's change",
+         "Europe/Warsaw",
+         Grouping::Day,
+         {"29-03-2025", "30-03-2025", "31-03-2025", "01-04-2025"}},
+        {"leap day",
+         "America/Sao_Paulo",
+         Grouping::Day,
+         {"27-02-2024", "28-02-2024", "29-02-2024", "01-03-2024", "02-03-2024"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Strefa strefa(c.tz);
+        std::vector<Row> rows;
+        for (const QString& k : c.keys)
+            rows.push_back({k, 3, 0});
+        const charts::Series s = charts::series(c.by, rows);
+        // In the file drawn: each key once, no other.
+        QTemporaryDir dir;
+        const QString svg = dir.filePath(QStringLiteral("czas.svg"));
+        QString error;
+        ASSERT_TRUE(charts::save(s, svg, charts::Format::Svg, QSize(800, 500), &error));
+        QFile f(svg);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        for (const QString& k : c.keys)
+            EXPECT_EQ(text.count(u'>' + k + u'<'), 1) << k.toStdString();
+        const QRegularExpression data(QStringLiteral(">[0-9]{2}-([0-9]{2}-)?[0-9]{4}<"));
+        EXPECT_EQ(text.count(data), c.keys.size());
+
+        QGraphicsScene scene;
+        QChart* chart = charts::makeChart(s);
+        scene.addItem(chart);
+        auto* axis = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+        ASSERT_NE(axis, nullptr);
+        // Each at its own point.
+        EXPECT_EQ(axis->categoriesLabels(), c.keys);
+        for (qsizetype i = 0; i < c.keys.size(); ++i)
+            EXPECT_EQ(axis->endValue(c.keys[i]), static_cast<qreal>(s.times[std::size_t(i)]));
+    }
+}
+
+// The map on a printed page (A4 portrait and landscape at 300 dots an inch, the
+// print font): its parts stand apart, their text fits, and a map where every
+// hour had calls has no white seam between its cells.
+TEST(Files, TheHeatMapsPartsStandApartOnAPage) {
+    struct Case {
+        const char* name;
+        QSize size; // the page's lower part, where the summary draws the map
+    };
+    const Case cases[] = {{"portrait", QSize(2400, 1300)}, {"landscape", QSize(3400, 850)}};
+    charts::Heat heat{};
+    for (auto& day : heat)
+        day.fill(5);
+    heat[3][17] = 12345;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage page(c.size, QImage::Format_RGB32);
+        page.setDotsPerMeterX(11811); // 300 dots an inch
+        page.setDotsPerMeterY(11811);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        p.setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 9));
+        const QRectF area(QPointF(0, 0), QSizeF(c.size));
+        const charts::HeatLayout l = charts::heatLayout(p, area);
+        charts::paintHeat(p, area, heat);
+        p.end();
+
+        const QFontMetricsF fm(QFont(QStringLiteral("DejaVu Sans Mono"), 9), &page);
+        for (const QRectF& r : {l.title, l.hours, l.map, l.scale, l.numbers, l.unit})
+            EXPECT_TRUE(area.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(r))
+                << r.left() << ' ' << r.top() << ' ' << r.right() << ' ' << r.bottom();
+        EXPECT_LT(l.title.bottom(), l.hours.top());
+        EXPECT_LT(l.hours.bottom(), l.map.top());
+        EXPECT_LT(l.map.bottom() + fm.height() / 4, l.scale.top()); // a clear gap
+        EXPECT_LT(l.scale.bottom(), l.numbers.top());
+        EXPECT_LT(l.scale.right(), l.unit.left());
+        EXPECT_LT(l.map.bottom(), l.unit.top());
+        EXPECT_LE(fm.horizontalAdvance(QStringLiteral("połączeń")), l.unit.width());
+        EXPECT_LE(fm.height(), l.unit.height());
+        EXPECT_LE(fm.horizontalAdvance(QStringLiteral("12 345")), l.numbers.width());
+        EXPECT_GT(l.map.height(), 7 * fm.height()); // the map keeps most of the room
+
+        int white = 0;
+        const QRect inside = l.map.toAlignedRect().adjusted(2, 2, -2, -2);
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                white += page.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+        EXPECT_EQ(white, 0);
+    }
 }

@@ -176,9 +176,9 @@ TEST_F(Maska, TheSettingIsHeldToTheEnginesRange) {
         {"[MASKA]=3", 3}, {"[MASKA]=40", VRL_MOST_HIDDEN}, {"[MASKA]=-2", 0}, {"[MASKA]=abc", 0}};
     for (const auto& [wpis, cyfry] : przypadki) {
         SCOPED_TRACE(wpis.toStdString());
-        X.ukryteCyfry = 0;
+        X.ustawienia.ustaw(KluczINI::Maska, 0);
         zapisz(QDir(folder()).filePath(QStringLiteral("VIDORA.INI")), wpis + "\r\n");
         wczytajUstawienia();
-        EXPECT_EQ(X.ukryteCyfry, cyfry);
+        EXPECT_EQ(X.ustawienia.liczba(KluczINI::Maska), cyfry);
     }
 }

@@ -60,7 +60,7 @@ protected:
 TEST_F(Ustawienia, WithoutAFileTheDefaultsApplyAndExitWritesThem) {
     auto okno = uruchom();
     ASSERT_TRUE(okno);
-    EXPECT_EQ(X.czcionkaWydruku, QStringLiteral("Courier New CE"));
+    EXPECT_EQ(X.ustawienia.tekst(KluczINI::Czcionka), QStringLiteral("Courier New CE"));
     EXPECT_EQ(okno->cboDrukarka->currentIndex(), 0);
     EXPECT_EQ(X.wyborPortu, 0);
     const QString polozenie = QStringLiteral("%1 %2 %3 %4")
@@ -117,7 +117,7 @@ TEST_F(Ustawienia, ValuesAreAppliedAndWrittenBack) {
         EXPECT_EQ(port->txtLpt->isEnabled(), p.port == 3);
         EXPECT_EQ(port->txtLpt->text(), p.inny);
         EXPECT_FALSE(port->isVisible());
-        EXPECT_EQ(X.czcionkaWydruku, p.czcionka);
+        EXPECT_EQ(X.ustawienia.tekst(KluczINI::Czcionka), p.czcionka);
         Dialogi d;
         zamknij(okno, d);
         const QStringList linie = kv::splitLines(kv::fromAnsi(tresc(ini())));
@@ -167,6 +167,53 @@ TEST_F(Ustawienia, FooterAddressAndWindowPlace) {
     }
 }
 
+// Over restarts the window comes back where it was closed (the frame's top-left)
+// and as large.
+TEST_F(Ustawienia, TheWindowPlaceHoldsOverRestarts) {
+    zapiszIni("[OKNO]=300 200 700 450\r\n");
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        auto okno = uruchom();
+        ASSERT_TRUE(okno);
+        EXPECT_EQ(okno->frameGeometry().topLeft(), QPoint(300, 200));
+        EXPECT_EQ(okno->size(), QSize(700, 450));
+        Dialogi d;
+        zamknij(okno, d);
+        EXPECT_TRUE(tresc(ini()).contains("\r\n[OKNO]=300 200 700 450\r\n"));
+    }
+}
+
+// Every key of the table goes to the file once and comes back as it was.
+TEST_F(Ustawienia, EveryKeyOfTheTableIsWrittenOnceAndReadBack) {
+    const auto probka = [](TypKlucza typ) {
+        switch (typ) {
+        case TypKlucza::Indeks:
+            return QStringLiteral("3");
+        case TypKlucza::Port:
+            return QStringLiteral("2");
+        case TypKlucza::Maska:
+            return QStringLiteral("1");
+        case TypKlucza::Okno:
+            return QStringLiteral("10 20 700 450");
+        case TypKlucza::Flaga:
+            return QStringLiteral("1");
+        default:
+            return QStringLiteral("Zażółć, gęślą");
+        }
+    };
+    for (const OpisKlucza& o : kluczeINI)
+        X.ustawienia.ustaw(o.klucz, probka(o.typ));
+    zapiszUstawienia();
+    X.ustawienia = UstawieniaINI{};
+    ASSERT_TRUE(wczytajUstawienia().odczytane);
+    const QString plik = kv::fromAnsi(tresc(ini()));
+    for (const OpisKlucza& o : kluczeINI) {
+        SCOPED_TRACE(o.nazwa);
+        EXPECT_EQ(X.ustawienia.tekst(o.klucz), probka(o.typ));
+        EXPECT_EQ(plik.count(QStringLiteral("\r\n[%1]=").arg(QLatin1StringView(o.nazwa))), 1);
+    }
+}
+
 TEST_F(Ustawienia, APortTypedInIsWrittenTrimmed) {
     zapiszIni("[LPT]=3\r\n");
     auto okno = uruchom();
@@ -188,7 +235,7 @@ TEST_F(Ustawienia, AFileThatCannotBeReadIsReportedAndStartUpGoesOn) {
     ASSERT_EQ(d.teksty.size(), 2);
     EXPECT_EQ(d.teksty[0], QStringLiteral("Brak dostępu do pliku ") + ini() + QChar(13));
     EXPECT_EQ(d.teksty[1], QStringLiteral("Błąd odczytu pliku konfiguracyjnego."));
-    EXPECT_EQ(X.czcionkaWydruku, QStringLiteral("Courier New CE"));
+    EXPECT_EQ(X.ustawienia.tekst(KluczINI::Czcionka), QStringLiteral("Courier New CE"));
 }
 
 TEST_F(Ustawienia, AFailedWriteKeepsTheOldFileAndTheProgramStillEnds) {
@@ -213,13 +260,13 @@ TEST_F(Ustawienia, AFailedWriteKeepsTheOldFileAndTheProgramStillEnds) {
 
 TEST_F(Ustawienia, AMissingPrintFontGivesAFixedPitchFace) {
     for (const QString& nazwa : {QStringLiteral("Courier New CE"), QStringLiteral("Brak Takiej")}) {
-        X.czcionkaWydruku = nazwa;
+        X.ustawienia.ustaw(KluczINI::Czcionka, nazwa);
         const QFont f = czcionkaDrukarki();
         EXPECT_TRUE(QFontInfo(f).fixedPitch()) << QFontInfo(f).family().toStdString();
         EXPECT_EQ(f.pointSize(), 9);
     }
     // A font the system has is used as named.
     const QString jest = QFontInfo(QFont()).family();
-    X.czcionkaWydruku = jest;
+    X.ustawienia.ustaw(KluczINI::Czcionka, jest);
     EXPECT_EQ(czcionkaDrukarki().family(), jest);
 }

@@ -126,7 +126,6 @@ TEST_F(Drukarka, ThreeMarkedLinesOnOnePageWithTheFooter) {
     EXPECT_EQ(wiersze[2], linia(20));
     // The page line and the footer stand on one row of the page.
     EXPECT_EQ(wiersze[3], QStringLiteral("Strona 1 z 1 ") + tekstStopki());
-    EXPECT_EQ(X.celWydruku, 0);
 }
 
 TEST_F(Drukarka, PagesAgreeWithTheirCountAndAFullLastPageKeepsTheFooter) {

@@ -91,7 +91,6 @@ TEST_F(Ascii, TwoLinesTrimmedBetweenTheHeadAndTheFooter) {
     EXPECT_EQ(tresc(plik), wydruk({"pierwsza", "druga \xb3\xf3"
                                                "d\x9f"}));
     EXPECT_EQ(X.plikRaportu, plik);
-    EXPECT_EQ(X.celWydruku, 1);
     EXPECT_FALSE(X.drukowanie);
     EXPECT_FALSE(frmProgress::okno(okno.get())->isVisible());
 }
@@ -208,7 +207,6 @@ TEST_F(Port, InnyOnATerminalGetsTheInitialisationAndTheLinesTrimmed) {
     EXPECT_TRUE(d.wszystkie());
     EXPECT_EQ(d.teksty, QStringList{pytanie(2)});
     EXPECT_EQ(X.portDrukarki, t.nazwa);
-    EXPECT_EQ(X.celWydruku, 2);
     QByteArray odebrane;
     // The terminal passes the bytes as they are: no CR added before LF.
     kvtest::waitFor([&] {

@@ -232,6 +232,6 @@ TEST_F(Taryfa, BadTariffIsRefusedWhole) {
     ASSERT_EQ(odmowa.size(), 1);
     EXPECT_TRUE(odmowa[0].contains(QStringLiteral("Linia 2"))) << odmowa[0].toStdString();
     EXPECT_EQ(kosztyWgWewnetrznych(z), zTaryfa);
-    EXPECT_EQ(X.plikTaryfy, taryfa);
+    EXPECT_EQ(X.ustawienia.tekst(KluczINI::Taryfa), taryfa);
     z.hide();
 }

@@ -443,10 +443,11 @@ TEST_F(Zestawienie, CsvAsVrlReport) {
     const QString kierunek = QString(33, u' ') + QStringLiteral("WYCH");
     filtr(33, QStringLiteral("WYCH"));
     frmZestawienie& z = zestawienie();
-    const char* const podzialy[] = {"extension", "line", "day", "month"};
-    for (int32_t podzial = VRL_BY_EXTENSION; podzial <= VRL_BY_MONTH; ++podzial) {
+    const char* const podzialy[] = {"extension", "line", "day", "month", "weekhour"};
+    for (int32_t podzial = VRL_BY_EXTENSION; podzial <= VRL_BY_WEEKHOUR; ++podzial) {
         SCOPED_TRACE(podzialy[podzial]);
         z.cboPodzial->setCurrentIndex(podzial);
+        ASSERT_EQ(z.cboPodzial->currentIndex(), podzial);
         const QString cel = katalog.filePath(QStringLiteral("%1.csv").arg(podzial));
         const QByteArray csv = eksport(z, cel);
         EXPECT_EQ(csv,
