@@ -33,6 +33,7 @@ struct Funkcje {
     VRL_InsertDataBlocks_t insertMany = nullptr;
     VRL_GetNumber_t number = nullptr;
     VRL_HideDigits_t hide = nullptr;
+    VRL_SetTariff_t tariff = nullptr;
 };
 
 Funkcje f;
@@ -72,6 +73,7 @@ bool zaladuj(const QString& sciezka) {
     wez(lib, "VRL_InsertDataBlocks", n.insertMany);
     wez(lib, "VRL_GetNumber", n.number);
     wez(lib, "VRL_HideDigits", n.hide);
+    wez(lib, "VRL_SetTariff", n.tariff);
     f = n;
     return true;
 }
@@ -92,6 +94,23 @@ uint8_t HideDigits(int32_t uchwyt, int32_t cyfry) {
     if (!f.hide || uchwyt == 0)
         return brakSilnika;
     return f.hide(uchwyt, cyfry);
+}
+
+uint8_t SetTariff(int32_t uchwyt, const QString& sciezka, bool kazde, QString& komunikat) {
+    komunikat.clear();
+    if (!f.tariff || uchwyt == 0) {
+        if (sciezka.isEmpty())
+            return VRL_OK;
+        komunikat = QStringLiteral("Ta wersja silnika raportu nie wycenia połączeń.");
+        return brakSilnika;
+    }
+    QByteArray bufor = QFile::encodeName(sciezka);
+    char wiadomosc[VRL_MESSAGE_SIZE] = {};
+    const uint8_t wynik = f.tariff(uchwyt, sciezka.isEmpty() ? nullptr : bufor.data(),
+                                   kazde ? VRL_TARIFF_EVERY : 0, wiadomosc);
+    wiadomosc[VRL_MESSAGE_SIZE - 1] = '\0';
+    komunikat = kv::fromAnsi(QByteArray(wiadomosc));
+    return wynik;
 }
 
 uint8_t InsertDataBlock(int32_t uchwyt, const QString& sciezka, int32_t pozycja) {

@@ -21,6 +21,11 @@ void Close(int32_t uchwyt);
 // The last cyfry digits of external numbers shown as X in everything the engine
 // gives, set before the first readout; an engine without the call fails it.
 uint8_t HideDigits(int32_t uchwyt, int32_t cyfry);
+// The tariff that prices calls the exchange gave no cost (kazde: every outgoing
+// call), set before the first readout; an empty path sets none. komunikat gets
+// the engine's reason for a refusal, naming the line. An engine without the
+// call refuses every tariff.
+uint8_t SetTariff(int32_t uchwyt, const QString& sciezka, bool kazde, QString& komunikat);
 uint8_t InsertDataBlock(int32_t uchwyt, const QString& sciezka, int32_t pozycja);
 // Several readouts at pozycja onwards, read side by side; statusy gets one
 // status per file, as InsertDataBlock would give them one at a time (which

@@ -54,7 +54,12 @@ std::optional<QString> wartoscKlucza(TypKlucza typ, const QString& surowa,
     case TypKlucza::Czcionka:
         return surowa.trimmed().isEmpty() ? domyslna : surowa;
     case TypKlucza::Adres:
+    case TypKlucza::Sciezka:
         return surowa.trimmed();
+    case TypKlucza::Flaga:
+        if (const auto n = liczba(surowa))
+            return QString::number(*n != 0 ? 1 : 0);
+        return std::nullopt;
     case TypKlucza::Maska:
         // Beyond the engine's most is all it hides, never none.
         if (const auto n = liczba(surowa))

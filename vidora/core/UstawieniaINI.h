@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <optional>
 
-enum class KluczINI { Drukarka, Port, InnyPort, Czcionka, Www, Maska, Okno };
+enum class KluczINI { Drukarka, Port, InnyPort, Czcionka, Www, Maska, Okno, Taryfa, TaryfaKazde };
 
 enum class TypKlucza {
     Indeks,   // the printer list's entry: the first three characters, sign dropped, 0-255
@@ -20,6 +20,8 @@ enum class TypKlucza {
     Adres,    // as Tekst, trimmed
     Maska,    // digits hidden, 0 to the engine's most
     Okno,     // left, top, width and height, separated by blanks; none: empty
+    Sciezka,  // a file's path, the whole rest of the line, trimmed; none: empty
+    Flaga,    // 0 or 1; any other number counts as 1
 };
 
 struct OpisKlucza {
@@ -40,6 +42,9 @@ inline constexpr OpisKlucza kluczeINI[] = {
     {KluczINI::Maska, "MASKA", "#UKRYTE OSTATNIE CYFRY NUMEROW ZEWNETRZNYCH", TypKlucza::Maska,
      "0"},
     {KluczINI::Okno, "OKNO", "#POLOZENIE I ROZMIAR OKNA", TypKlucza::Okno, ""},
+    {KluczINI::Taryfa, "TARYFA", "#PLIK TARYFY I CZY WYCENIA KAZDE POLACZENIE WYCHODZACE",
+     TypKlucza::Sciezka, ""},
+    {KluczINI::TaryfaKazde, "TARYFA_KAZDE", nullptr, TypKlucza::Flaga, "0"},
 };
 inline constexpr std::size_t liczbaKluczyINI = std::size(kluczeINI);
 

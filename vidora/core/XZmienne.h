@@ -53,6 +53,11 @@ struct XZmienne {
     // program and its version), the last digits of external numbers hidden, the
     // main window's place at the last exit (none: centred, as wide as a report line).
     UstawieniaINI ustawienia;
+    // The tariff the engine prices with now (VIDORA.INI [TARYFA] or the summary's
+    // choice); empty when none, or when it was refused.
+    QString taryfaWUzyciu;
+    // The readout the command line named, loaded instead of chosen ones.
+    QString odczytArgumentu;
     // Title of the print job in the print queue.
     QString nazwaDokumentu = QStringLiteral("Vidora");
 

@@ -24,7 +24,8 @@ QString klucz(const QString& element) {
 // Texts are taken whole, commas included; other lines may hold several items
 // separated by commas.
 bool calaLinia(TypKlucza typ) {
-    return typ == TypKlucza::Tekst || typ == TypKlucza::Czcionka || typ == TypKlucza::Adres;
+    return typ == TypKlucza::Tekst || typ == TypKlucza::Czcionka || typ == TypKlucza::Adres ||
+           typ == TypKlucza::Sciezka;
 }
 
 void zastosuj(const QString& element, OdczytUstawien& u) {

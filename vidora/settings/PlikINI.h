@@ -20,6 +20,6 @@ struct OdczytUstawien {
 // earlier one) and answers its items. A missing file is no error.
 OdczytUstawien wczytajUstawienia();
 
-// Writes X.ustawienia as the file's 22 lines. A failed write shows the file error
+// Writes X.ustawienia as the file's 26 lines. A failed write shows the file error
 // and keeps the old file.
 void zapiszUstawienia();

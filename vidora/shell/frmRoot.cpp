@@ -11,6 +11,7 @@
 #include "Pomoc.h"
 #include "Raport.h"
 #include "Sumy.h"
+#include "Taryfa.h"
 #include "Wydruk.h"
 #include "XZmienne.h"
 #include "frmAbout.h"
@@ -328,6 +329,11 @@ bool frmRoot::Form_Load(const QString& argument) {
         zakonczProgram();
         return false;
     }
+    // A refused tariff is told; the readouts then show the exchange's costs.
+    if (const QString& taryfa = X.ustawienia.tekst(KluczINI::Taryfa); !taryfa.isEmpty()) {
+        obrazek.hide();
+        Taryfa::ustaw(taryfa, X.ustawienia.liczba(KluczINI::TaryfaKazde) != 0, nullptr);
+    }
 
     const QPalette paleta = QApplication::palette();
     X.kolorTla = paleta.color(QPalette::Base);
@@ -350,6 +356,7 @@ bool frmRoot::Form_Load(const QString& argument) {
         cmdOdczytaj->hide();
         cmdKolvar->hide();
         X.trybLiniiKomend = true;
+        X.odczytArgumentu = argument;
         if (Raport::InsertDataBlock(X.uchwytRaportu, argument, 0) != VRL_OK) {
             komunikat(QStringLiteral("Błąd pliku."));
             zakonczProgram();
@@ -705,8 +712,11 @@ void frmRoot::cmdFiltr_Click() {
 }
 
 frmZestawienie* frmRoot::oknoZestawienia() {
-    if (!zestawienie)
+    if (!zestawienie) {
         zestawienie = new frmZestawienie(cboDrukarka, this);
+        // The report, its totals and marks follow the costs of another tariff.
+        zestawienie->poZmianieTaryfy = [this] { Filter_modify(); };
+    }
     return zestawienie;
 }
 

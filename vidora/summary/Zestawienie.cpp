@@ -150,10 +150,10 @@ void sortujZestawienie(QVector<WierszZestawienia>& wiersze, int kolumna, bool ro
 QStringList naglowkiZestawienia(int32_t podzial, const WierszZestawienia& razem) {
     return {
         kv::fromAnsi(QByteArray::fromStdString(std::string(reportcsv::groupKeyHeading(podzial)))),
-        QStringLiteral("Połączenia"),
-        QStringLiteral("Czas rozmów"),
-        QStringLiteral("Dzwonienie"),
-        QStringLiteral("Koszt"),
+        QStringLiteral("Połączenia"), QStringLiteral("Czas rozmów"), QStringLiteral("Dzwonienie"),
+        // Sums that may hold costs computed from the tariff carry its mark.
+        X.taryfaWUzyciu.isEmpty() ? QStringLiteral("Koszt")
+                                  : QStringLiteral("Koszt ") + QChar(VRL_COST_MARK),
         QStringLiteral("Bez kosztu"),
         udzialKosztu(razem) ? QStringLiteral("% kosztu") : QStringLiteral("% połączeń")};
 }

@@ -56,7 +56,8 @@ int64_t udzialPromile(const WierszZestawienia& w, const WierszZestawienia& razem
 // any cost below every cost.
 void sortujZestawienie(QVector<WierszZestawienia>& wiersze, int kolumna, bool rosnaco);
 
-// Column headings; the key's is the report's column heading (podzial VRL_BY_*).
+// Column headings; the key's is the report's column heading (podzial VRL_BY_*);
+// under a tariff the cost's carries the mark of a computed cost.
 QStringList naglowkiZestawienia(int32_t podzial, const WierszZestawienia& razem);
 // The text of a cell: durations h:mm:ss, the cost with a decimal comma (empty
 // when no call of the row has a cost), the share as 12,3.

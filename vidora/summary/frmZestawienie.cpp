@@ -4,13 +4,18 @@
 #include "ModelZestawienia.h"
 #include "Obsluga_statusu.h"
 #include "Pomoc.h"
+#include "Taryfa.h"
 #include "WidokGodzin.h"
 #include "Wydruk.h"
 #include "XZmienne.h"
 #include "kvfile.h"
+#include "kvtext.h"
 
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -82,10 +87,27 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     cmdZamknij =
         przycisk(this, "cmdZamknij", QStringLiteral("&Zamknij"), QStringLiteral("Zamyka okno"));
 
+    lblTaryfa = new QLabel(this);
+    lblTaryfa->setObjectName(QStringLiteral("lblTaryfa"));
+    lblTaryfa->setWordWrap(true);
+    cmdTaryfa = przycisk(this, "cmdTaryfa", QStringLiteral("Ta&ryfa..."),
+                         QStringLiteral("Wybór pliku taryfy, która wycenia połączenia"));
+    cmdBezTaryfy = przycisk(this, "cmdBezTaryfy", QStringLiteral("&Bez taryfy"),
+                            QStringLiteral("Koszty tylko takie, jak podała centrala"));
+    chkTaryfaKazde = new QCheckBox(QStringLiteral("Taryfa wycenia &każde wychodzące"), this);
+    chkTaryfaKazde->setObjectName(QStringLiteral("chkTaryfaKazde"));
+    chkTaryfaKazde->setToolTip(
+        QStringLiteral("Także połączenia, którym centrala podała koszt, wycenia taryfa"));
+
     auto* gora = new QHBoxLayout;
     gora->addWidget(lblPodzial);
     gora->addWidget(cboPodzial);
     gora->addStretch(1);
+    auto* taryfa = new QHBoxLayout;
+    taryfa->addWidget(lblTaryfa, 1);
+    taryfa->addWidget(chkTaryfaKazde);
+    taryfa->addWidget(cmdTaryfa);
+    taryfa->addWidget(cmdBezTaryfy);
     auto* dol = new QHBoxLayout;
     dol->addWidget(cboDrukarka);
     dol->addWidget(cmdDrukuj);
@@ -115,6 +137,7 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
 
     auto* uklad = new QVBoxLayout(this);
     uklad->addLayout(gora);
+    uklad->addLayout(taryfa);
     uklad->addWidget(podzialOkna, 1);
     uklad->addLayout(dol);
     resize(760, 680);
@@ -129,12 +152,24 @@ frmZestawienie::frmZestawienie(QComboBox* drukarki, QWidget* rodzic)
     connect(cmdEksportCsv, &QPushButton::clicked, this, &frmZestawienie::cmdEksportCsv_Click);
     connect(cmdEksportPdf, &QPushButton::clicked, this, &frmZestawienie::cmdEksportPdf_Click);
     connect(cmdZamknij, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdTaryfa, &QPushButton::clicked, this, &frmZestawienie::cmdTaryfa_Click);
+    connect(cmdBezTaryfy, &QPushButton::clicked, this,
+            [this] { zmienTaryfe(QString(), chkTaryfaKazde->isChecked()); });
+    // The rule changes the costs of the tariff in use; without one it is only kept.
+    connect(chkTaryfaKazde, &QCheckBox::clicked, this, [this](bool kazde) {
+        if (X.taryfaWUzyciu.isEmpty())
+            X.ustawienia.ustaw(KluczINI::TaryfaKazde, kazde ? 1 : 0);
+        else
+            zmienTaryfe(X.taryfaWUzyciu, kazde);
+    });
 
     auto* pomoc = new KlawiszPomocy(this);
     for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(cboPodzial),
                        static_cast<QWidget*>(lstZestawienie), static_cast<QWidget*>(cboDrukarka),
                        static_cast<QWidget*>(cmdDrukuj), static_cast<QWidget*>(cmdEksportCsv),
-                       static_cast<QWidget*>(cmdEksportPdf), static_cast<QWidget*>(cmdZamknij)})
+                       static_cast<QWidget*>(cmdEksportPdf), static_cast<QWidget*>(cmdZamknij),
+                       static_cast<QWidget*>(cmdTaryfa), static_cast<QWidget*>(cmdBezTaryfy),
+                       static_cast<QWidget*>(chkTaryfaKazde)})
         pomoc->naZwolnienie(w);
 }
 
@@ -152,10 +187,50 @@ void frmZestawienie::showEvent(QShowEvent* e) {
 }
 
 void frmZestawienie::przelicz() {
+    pokazTaryfe();
     pokazStatusRaportu(policzZestawienie(podzial(), grupy), QString(), QString(), true);
     sortujZestawienie(grupy, kolumnaSortu, kierunekSortu == Qt::AscendingOrder);
     pokazWiersze(true);
     pokazWykresy();
+}
+
+void frmZestawienie::pokazTaryfe() {
+    lblTaryfa->setText(Taryfa::opis());
+    cmdBezTaryfy->setEnabled(!X.taryfaWUzyciu.isEmpty());
+    const QSignalBlocker cicho(chkTaryfaKazde);
+    chkTaryfaKazde->setChecked(X.ustawienia.liczba(KluczINI::TaryfaKazde) != 0);
+}
+
+void frmZestawienie::cmdTaryfa_Click() {
+    QFileDialog plik(this);
+    plik.setObjectName(QStringLiteral("PlikTaryfy"));
+    plik.setWindowTitle(QStringLiteral("Plik taryfy"));
+    plik.setAcceptMode(QFileDialog::AcceptOpen);
+    plik.setFileMode(QFileDialog::ExistingFile);
+    plik.setNameFilters(
+        {QStringLiteral("Taryfa (*.csv)"), QStringLiteral("Wszystkie pliki (*.*)")});
+    const QString biezaca =
+        !X.taryfaWUzyciu.isEmpty() ? X.taryfaWUzyciu : X.ustawienia.tekst(KluczINI::Taryfa);
+    if (!biezaca.isEmpty())
+        plik.selectFile(biezaca);
+    if (plik.exec() != QDialog::Accepted || plik.selectedFiles().isEmpty())
+        return;
+    zmienTaryfe(plik.selectedFiles().constFirst(), chkTaryfaKazde->isChecked());
+}
+
+void frmZestawienie::zmienTaryfe(const QString& sciezka, bool kazde) {
+    if (X.drukowanie)
+        return;
+    // A refused file changes nothing: the readouts stay as they are priced.
+    if (!Taryfa::zmien(sciezka, kazde, this)) {
+        pokazTaryfe();
+        return;
+    }
+    X.ustawienia.ustaw(KluczINI::Taryfa, X.taryfaWUzyciu);
+    X.ustawienia.ustaw(KluczINI::TaryfaKazde, kazde ? 1 : 0);
+    if (poZmianieTaryfy)
+        poZmianieTaryfy();
+    przelicz();
 }
 
 void frmZestawienie::pokazWykresy() {
@@ -203,6 +278,14 @@ void frmZestawienie::pokazWiersze(bool szerokosci) {
                                             naglowki->sectionSizeHint(k)));
 }
 
+// The print's lines; under a tariff, a last line saying so.
+QList<QByteArray> frmZestawienie::linieWydruku() const {
+    QList<QByteArray> linie = linieZestawienia(tytul(), podzial(), grupy);
+    if (!X.taryfaWUzyciu.isEmpty())
+        linie << QByteArray() << kv::toAnsi(Taryfa::opis());
+    return linie;
+}
+
 QString frmZestawienie::tytul() const {
     return QStringLiteral("Zestawienie według ") + cboPodzial->currentText();
 }
@@ -220,7 +303,7 @@ void frmZestawienie::rysujWykresy(QPainter& p, const QRectF& obszar) const {
 }
 
 void frmZestawienie::cmdDrukuj_Click() {
-    const QList<QByteArray> linie = linieZestawienia(tytul(), podzial(), grupy);
+    const QList<QByteArray> linie = linieWydruku();
     drukujTekst(
         this, cboDrukarka, static_cast<int32_t>(linie.size()),
         [linie](int32_t n, QByteArray& linia) -> uint8_t {
@@ -237,7 +320,7 @@ void frmZestawienie::cmdEksportPdf_Click() {
                                          QStringLiteral("Zestawienie.pdf"), false);
     if (sciezka.isEmpty())
         return;
-    const QList<QByteArray> linie = linieZestawienia(tytul(), podzial(), grupy);
+    const QList<QByteArray> linie = linieWydruku();
     const bool ok = drukujPdf(
         this, sciezka,
         TekstWydruku{static_cast<int32_t>(linie.size()),

@@ -10,8 +10,10 @@
 #include "Zestawienie.h"
 
 #include <QDialog>
+#include <functional>
 
 class QChartView;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPainter;
@@ -40,6 +42,13 @@ public:
     void cmdDrukuj_Click();
     void cmdEksportCsv_Click();
     void cmdEksportPdf_Click();
+    // Another tariff file, chosen by the user; the readouts are loaded again with it.
+    void cmdTaryfa_Click();
+    // Prices with the file chosen (empty: none) and shows the new costs.
+    void zmienTaryfe(const QString& sciezka, bool kazde);
+
+    // Runs after the engine's readouts were loaded again: the main window filters anew.
+    std::function<void()> poZmianieTaryfy;
 
     QLabel* lblPodzial;
     QComboBox* cboPodzial;
@@ -49,6 +58,10 @@ public:
     QPushButton* cmdEksportCsv;
     QPushButton* cmdEksportPdf;
     QPushButton* cmdZamknij;
+    QLabel* lblTaryfa;
+    QPushButton* cmdTaryfa;
+    QPushButton* cmdBezTaryfy;
+    QCheckBox* chkTaryfaKazde;
     QTabWidget* tabWykresy;
     QChartView* wykZestawienie;
     WidokGodzin* wykGodziny;
@@ -60,7 +73,9 @@ private:
     // szerokosci: new rows, so the columns are fitted to them again.
     void pokazWiersze(bool szerokosci);
     void pokazWykresy();
+    void pokazTaryfe();
     QString tytul() const;
+    QList<QByteArray> linieWydruku() const;
     // The summary's pictures on a page: the chart above, the busy hours below.
     void rysujWykresy(QPainter& p, const QRectF& obszar) const;
 

@@ -1,6 +1,7 @@
 // vrl-report as a real process over a generated archive, its CSV read back by
 // Python's csv module and checked against the report engine itself.
 #include "callgen.h"
+#include "ipoffice_taryfa.h"
 #include "reportcsv.h"
 #include "vorlib.h"
 
@@ -451,43 +452,21 @@ TEST(ReportCsv, FieldsNumbersAndText) {
 
 namespace {
 
-// A line of an IP Office SMDR readout: ext calls out (or in, or internally).
-std::string smdr(const char* ext, const char* talk, const char* number, char direction = 'O',
-                 char internal = '0', const char* charge = "") {
-    return std::string("2026/01/05 10:00:00,") + talk + ",0," +
-           (direction == 'I' ? "601234567" : ext) + "," + direction + "," +
-           (direction == 'I' ? ext : number) + "," + (direction == 'I' ? ext : number) + ",," +
-           internal + ",1000001,0,E" + ext + ",Anna,T9001,Line 1.1,0,0,,,," + charge + "\r\n";
-}
-
 // Two days of IP Office readouts, which print no cost, priced by a tariff.
 class VrlReportTariffTest : public ::testing::Test {
 protected:
     void SetUp() override {
         arc = dir.filePath(QStringLiteral("KOLVEX.ARC"));
-        write(arc + QStringLiteral("/20260105/120000.DAT"),
-              smdr("201", "00:01:05", "9601234567") + smdr("201", "00:02:30", "900441632960104") +
-                  smdr("202", "00:00:10", "9221234567") + smdr("202", "00:05:00", "", 'I') +
-                  smdr("203", "00:01:00", "201", 'O', '1'));
-        write(arc + QStringLiteral("/20260106/090000.DAT"),
-              smdr("201", "00:03:01", "9221234567") + smdr("203", "00:00:00", "9601234567") +
-                  smdr("203", "00:10:00", "9612345678", 'O', '0', "1.23"));
+        write(arc + QStringLiteral("/20260105/120000.DAT"), ipoffice::firstDay());
+        write(arc + QStringLiteral("/20260106/090000.DAT"), ipoffice::secondDay());
         tariff = dir.filePath(QStringLiteral("taryfa.csv"));
-        write(tariff, "prefiks;nazwa;opłata;cena za minutę;pierwsza;kolejna\r\n"
-                      "dostęp;9\r\n"
-                      "6;Komórkowe;0,00;0,25;60;1\r\n"
-                      "00;Zagranica;0,20;1,50;60;60\r\n"
-                      "*;Krajowe;0,05;0,12;60;1\r\n");
+        write(tariff, ipoffice::tariff);
     }
     QTemporaryDir dir;
     QString arc, tariff;
 };
 
-// Worked by hand: 201 calls a mobile 65 s (0,25 x 65 / 60 = 0,27), abroad
-// 150 s (3 minutes: 0,20 + 4,50) and a landline 181 s (0,05 + 0,12 x 181 /
-// 60 = 0,41); 202 a landline 10 s (a whole minute: 0,17) and answers one
-// call; 203 calls 201 inside, a mobile that does not answer (0,00) and one
-// the exchange priced at 1,23.
+// The sums worked by hand in ipoffice_taryfa.h.
 TEST_F(VrlReportTariffTest, TotalsByExtensionGiveTheSumsWorkedByHand) {
     const Result r = run({QStringLiteral("--tariff"), tariff, QStringLiteral("--totals"),
                           QStringLiteral("extension"), arc});

@@ -36,6 +36,10 @@ const QByteArray domyslny =
                               "\r\n"
                               "#POLOZENIE I ROZMIAR OKNA\r\n"
                               "[OKNO]=%1\r\n"
+                              "\r\n"
+                              "#PLIK TARYFY I CZY WYCENIA KAZDE POLACZENIE WYCHODZACE\r\n"
+                              "[TARYFA]=\r\n"
+                              "[TARYFA_KAZDE]=0\r\n"
                               "\r\n"));
 
 class Ustawienia : public DrukTest {
@@ -117,7 +121,7 @@ TEST_F(Ustawienia, ValuesAreAppliedAndWrittenBack) {
         Dialogi d;
         zamknij(okno, d);
         const QStringList linie = kv::splitLines(kv::fromAnsi(tresc(ini())));
-        ASSERT_EQ(linie.size(), 22);
+        ASSERT_EQ(linie.size(), 26);
         EXPECT_EQ(linie[4], QStringLiteral("[DRUKARKA]=%1").arg(p.drukarka));
         EXPECT_EQ(linie[7], QStringLiteral("[LPT]=%1").arg(p.port));
         EXPECT_EQ(linie[8], QStringLiteral("[INNY]=") + p.inny);
@@ -141,7 +145,7 @@ TEST_F(Ustawienia, FooterAddressAndWindowPlace) {
     Dialogi d;
     zamknij(okno, d);
     const QStringList linie = kv::splitLines(kv::fromAnsi(tresc(ini())));
-    ASSERT_EQ(linie.size(), 22);
+    ASSERT_EQ(linie.size(), 26);
     EXPECT_EQ(linie[14], QStringLiteral("[WWW]=www.kolvex.pl/vidora, dział serwisu"));
     EXPECT_EQ(linie[20], QStringLiteral("[OKNO]=60 50 900 550"));
 
@@ -191,6 +195,8 @@ TEST_F(Ustawienia, EveryKeyOfTheTableIsWrittenOnceAndReadBack) {
             return QStringLiteral("1");
         case TypKlucza::Okno:
             return QStringLiteral("10 20 700 450");
+        case TypKlucza::Flaga:
+            return QStringLiteral("1");
         default:
             return QStringLiteral("Zażółć, gęślą");
         }
