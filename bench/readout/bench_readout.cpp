@@ -4,8 +4,8 @@
 // file stages after it (backup, checksum, delivery, flushes, journal).
 //
 //   build/bench/readout/bench_readout   [--benchmark_filter=...]
-#include "basOperacje.h"
 #include "basOkna.h"
+#include "basOperacje.h"
 #include "basPolaczenie.h"
 #include "basZmienne.h"
 #include "diaProgressBar.h"
