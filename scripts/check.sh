@@ -7,9 +7,10 @@ cd "$(dirname "$0")/.."
 dir=${1:-build}
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 echo "check.sh: formatting clean"
-# Our sources only, not the generated ones in the build folder.
+# Our sources only, not the generated ones in the build folder, nor the file
+# that proves a widget cannot be included in the device manager's core.
 run-clang-tidy -quiet -p "$dir" -j "$(nproc)" \
-    "^$PWD/(common|kolvex|libs|tools|vidora|tests|bench)/.*\\.cpp\$" >"$dir/clang-tidy.log" 2>&1 || {
+    "^$PWD/(?!tests/kolvex/rdzen/widget_w_rdzeniu\\.cpp)(common|kolvex|libs|tools|vidora|tests|bench)/.*\\.cpp\$" >"$dir/clang-tidy.log" 2>&1 || {
     grep -E "(warning|error):" "$dir/clang-tidy.log" | sort -u >&2
     echo "check.sh: clang-tidy found the faults above (full log: $dir/clang-tidy.log)" >&2
     exit 1
