@@ -669,7 +669,7 @@ private:
             const int month = l.date / 100;
             if (months_.count(month))
                 continue;
-            char first[16];
+            char first[48];
             std::snprintf(first, sizeof first, "%04d-%02d-01", month / 100, month % 100);
             if (!execParams("SELECT kolvar_month_partition($1)", {first}, error))
                 return false;
@@ -794,7 +794,7 @@ private:
         for (const auto& [key, s] : sums) {
             const char* sep = first ? "" : ",";
             first = false;
-            char day[16];
+            char day[48];
             std::snprintf(day, sizeof day, "%04d-%02d-01", key.first / 10000,
                           key.first / 100 % 100);
             months += sep + std::string(day);

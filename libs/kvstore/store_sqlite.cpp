@@ -363,7 +363,7 @@ private:
             return false;
         }
         const auto bindDay = [&](int i, std::int32_t v) {
-            char b[16];
+            char b[48];
             std::snprintf(b, sizeof b, "%04d-%02d-%02d", v / 10000, v / 100 % 100, v % 100);
             sqlite3_bind_text(s.get(), i, b, -1, SQLITE_TRANSIENT);
         };
@@ -385,7 +385,7 @@ private:
                 s.text(1, r.site);
                 s.num(2, id);
                 s.num(3, l.lineNo);
-                char start[32];
+                char start[80];
                 if (validDate(l.date)) {
                     const int c = validClock(l.clock) ? l.clock : 0;
                     std::snprintf(start, sizeof start, "%04d-%02d-%02d %02d:%02d:%02d",
